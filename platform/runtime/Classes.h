@@ -1,0 +1,83 @@
+#pragma once
+// The component model shared by every component: name, owner, tag and the owner's component list, as a mix-in
+// over the Qt object tree (a class cannot derive from QObject twice, so visual controls take QWidget and the
+// mix-in, non-visual components TComponent). Also the one dispatcher through which Qt calls reach our handlers.
+#include "RtExport.h"
+#include "SysUtils.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <exception>
+#include <functional>
+
+using TObject = QObject;
+using NativeInt = qintptr;
+using TNotifyEvent = std::function<void(TObject* Sender)>;
+
+class RT_EXPORT TComponentMixin {
+public:
+    virtual ~TComponentMixin();
+    virtual QObject* Self() = 0;
+    const QObject* Self() const { return const_cast<TComponentMixin*>(this)->Self(); }
+
+    QString Name() const { return Self()->objectName(); }
+    void SetName(const QString& name) { Self()->setObjectName(name); }
+
+    // The owner is the component responsible for freeing this one; by default the Qt parent at creation.
+    QObject* Owner() const { return m_owner; }
+    void SetOwner(QObject* owner) { m_owner = owner; }
+
+    // Components owned by this one, in creation order of the Qt tree (depth first), and lookup by name
+    // (case-insensitive, as component names are).
+    QList<QObject*> Components() const;
+    int ComponentCount() const { return static_cast<int>(Components().size()); }
+    QObject* Component(int index) const;
+    QObject* FindComponent(const QString& name) const;
+
+    NativeInt Tag = 0;
+
+protected:
+    void InitComponent(QObject* owner) { m_owner = owner; }
+
+private:
+    QPointer<QObject> m_owner;
+};
+
+// Non-visual component.
+class RT_EXPORT TComponent : public QObject, public TComponentMixin {
+    Q_OBJECT
+public:
+    explicit TComponent(QObject* owner = nullptr);
+    ~TComponent() override;
+    QObject* Self() override { return this; }
+};
+
+// The mix-in of any object, or nullptr when it is not a component.
+RT_EXPORT TComponentMixin* AsComponent(QObject* o);
+// Finds a component by name among those owned by owner.
+RT_EXPORT QObject* FindComponentIn(const QObject* owner, const QString& name);
+
+// Every component of type T owned by owner ("each TMPField of the form").
+template <class T>
+QList<T*> ComponentsOfType(const QObject* owner) {
+    QList<T*> out;
+    if (auto* c = AsComponent(const_cast<QObject*>(owner)))
+        for (QObject* o : c->Components())
+            if (auto* t = dynamic_cast<T*>(o)) out << t;
+    return out;
+}
+
+// Runs a handler reached from Qt (a signal, an event override). Nothing escapes into Qt: EAbort is dropped, any
+// other exception goes to the application's exception handling (Application->HandleException).
+RT_EXPORT void RtDispatch(const std::function<void()>& handler);
+// Installed by the application object; before that the dispatcher writes the message to stderr.
+RT_EXPORT void SetExceptionSink(std::function<void(std::exception_ptr)> sink);
+RT_EXPORT void DeliverException(std::exception_ptr e);
+
+// Invokes an event property if it is assigned, through the dispatcher when called from Qt.
+template <class F, class... A>
+void CallEvent(const F& f, A&&... args) {
+    if (f) f(std::forward<A>(args)...);
+}

@@ -1,0 +1,143 @@
+#include "DataPacket.h"
+
+#include "SysUtils.h"
+
+IProviderServer::~IProviderServer() = default;
+
+namespace {
+
+const Variant& at(const Variant& a, int i) {
+    if (!a.IsArray() || a.IsBytes() || i > a.ArrayHighBound())
+        throw EVariantError(QStringLiteral("Malformed data packet"));
+    return a[i];
+}
+
+Variant rowsToVariant(const std::vector<TVariantArray>& rows) {
+    TVariantArray out;
+    out.reserve(rows.size());
+    for (const auto& r : rows) out.push_back(Variant::Array(r));
+    return Variant::Array(std::move(out));
+}
+
+
+} // namespace
+
+Variant FieldsToVariant(const std::vector<TPacketField>& fields) {
+    TVariantArray out;
+    for (const auto& f : fields)
+        out.push_back(VarArrayOf({f.Name, static_cast<int>(f.DataType), f.Size, f.Required, f.InKey, f.ReadOnly}));
+    return Variant::Array(std::move(out));
+}
+
+std::vector<TPacketField> FieldsFromVariant(const Variant& v) {
+    std::vector<TPacketField> out;
+    if (!v.IsArray()) throw EVariantError(QStringLiteral("Malformed data packet"));
+    for (const auto& f : v.Items()) {
+        TPacketField pf;
+        pf.Name = at(f, 0).AsString();
+        int t = at(f, 1).AsInteger();
+        if (t < ftUnknown || t > ftWideMemo) throw EVariantError(QStringLiteral("Malformed data packet"));
+        pf.DataType = static_cast<TFieldType>(t);
+        pf.Size = at(f, 2).AsInteger();
+        pf.Required = at(f, 3).AsBoolean();
+        pf.InKey = at(f, 4).AsBoolean();
+        pf.ReadOnly = at(f, 5).AsBoolean();
+        out.push_back(pf);
+    }
+    return out;
+}
+
+Variant PacketToVariant(const TDataPacket& p) {
+    return VarArrayOf({FieldsToVariant(p.Fields), rowsToVariant(p.Rows)});
+}
+
+TDataPacket PacketFromVariant(const Variant& v) {
+    TDataPacket p;
+    p.Fields = FieldsFromVariant(at(v, 0));
+    const Variant& rows = at(v, 1);
+    if (!rows.IsArray()) throw EVariantError(QStringLiteral("Malformed data packet"));
+    p.Rows.reserve(rows.Items().size());
+    for (const auto& r : rows.Items()) {
+        if (!r.IsArray() || r.Items().size() != p.Fields.size())
+            throw EVariantError(QStringLiteral("Malformed data packet"));
+        p.Rows.push_back(r.Items());
+    }
+    return p;
+}
+
+Variant ParamsToVariant(const TPacketParams& params) {
+    TVariantArray out;
+    for (const auto& p : params)
+        out.push_back(VarArrayOf({p.Name, static_cast<int>(p.DataType), static_cast<int>(p.ParamType), p.Value}));
+    return Variant::Array(std::move(out));
+}
+
+TPacketParams ParamsFromVariant(const Variant& v) {
+    TPacketParams out;
+    if (v.IsEmpty()) return out;
+    if (!v.IsArray()) throw EVariantError(QStringLiteral("Malformed parameter list"));
+    for (const auto& p : v.Items()) {
+        TPacketParam pp;
+        pp.Name = at(p, 0).AsString();
+        int t = at(p, 1).AsInteger();
+        int k = at(p, 2).AsInteger();
+        if (t < ftUnknown || t > ftWideMemo || k < ptUnknown || k > ptResult)
+            throw EVariantError(QStringLiteral("Malformed parameter list"));
+        pp.DataType = static_cast<TFieldType>(t);
+        pp.ParamType = static_cast<TParamType>(k);
+        pp.Value = at(p, 3);
+        out.push_back(pp);
+    }
+    return out;
+}
+
+Variant DeltaToVariant(const TDelta& d) {
+    TVariantArray recs;
+    for (const auto& r : d.Records)
+        recs.push_back(VarArrayOf({static_cast<int>(r.Kind), Variant::Array(r.OldValues), Variant::Array(r.NewValues)}));
+    return VarArrayOf({FieldsToVariant(d.Fields), Variant::Array(std::move(recs))});
+}
+
+TDelta DeltaFromVariant(const Variant& v) {
+    TDelta d;
+    d.Fields = FieldsFromVariant(at(v, 0));
+    const Variant& recs = at(v, 1);
+    if (!recs.IsArray()) throw EVariantError(QStringLiteral("Malformed change log"));
+    for (const auto& r : recs.Items()) {
+        TDeltaRecord dr;
+        int k = at(r, 0).AsInteger();
+        if (k < ukModify || k > ukDelete) throw EVariantError(QStringLiteral("Malformed change log"));
+        dr.Kind = static_cast<TUpdateKind>(k);
+        const Variant& o = at(r, 1);
+        const Variant& n = at(r, 2);
+        if (!o.IsArray() || !n.IsArray()) throw EVariantError(QStringLiteral("Malformed change log"));
+        dr.OldValues = o.Items();
+        dr.NewValues = n.Items();
+        size_t w = d.Fields.size();
+        bool okOld = dr.Kind == ukInsert ? dr.OldValues.empty() : dr.OldValues.size() == w;
+        bool okNew = dr.Kind == ukDelete ? dr.NewValues.empty() : dr.NewValues.size() == w;
+        if (!okOld || !okNew) throw EVariantError(QStringLiteral("Malformed change log"));
+        d.Records.push_back(std::move(dr));
+    }
+    return d;
+}
+
+Variant ErrorsToVariant(const std::vector<TReconcileErrorInfo>& e) {
+    TVariantArray out;
+    for (const auto& x : e) out.push_back(VarArrayOf({x.RecordIndex, x.ErrorCode, x.Message}));
+    return Variant::Array(std::move(out));
+}
+
+std::vector<TReconcileErrorInfo> ErrorsFromVariant(const Variant& v) {
+    std::vector<TReconcileErrorInfo> out;
+    if (v.IsEmpty()) return out;
+    if (!v.IsArray()) throw EVariantError(QStringLiteral("Malformed error list"));
+    for (const auto& x : v.Items()) {
+        TReconcileErrorInfo r;
+        r.RecordIndex = at(x, 0).AsInteger();
+        r.ErrorCode = at(x, 1).AsInteger();
+        r.Message = at(x, 2).AsString();
+        out.push_back(r);
+    }
+    return out;
+}
