@@ -1,0 +1,81 @@
+#pragma once
+// One interface over the two engines' C libraries. Statements handed to Exec use the engine's own positional
+// markers (TSqlDialect::Placeholder); TSqlText turns the client's ":NAME" markers into them.
+#include "DataPacket.h"
+#include "SysUtils.h"
+#include "Variant.h"
+
+#include <QSet>
+#include <QString>
+#include <memory>
+#include <vector>
+
+class TSqlDialect;
+
+enum class TDbErrorKind { Other, Unique, ForeignKey, NotNull, Check, Denied, Syntax, Busy, Connection };
+
+class RT_EXPORT EDbError : public EDatabaseError {
+public:
+    EDbError(TDbErrorKind kind, const QString& msg) : EDatabaseError(msg), Kind(kind) {}
+    const char* ClassName() const override { return "EDatabaseError"; }
+    TDbErrorKind Kind;
+};
+
+struct TDbColumn {
+    QString Name;        // as the engine names the result column
+    QString OriginTable; // table and column it was read from, empty for an expression
+    QString OriginColumn;
+    TFieldType EngineType = ftUnknown;
+    int EngineSize = 0;
+};
+
+struct TDbResult {
+    std::vector<TDbColumn> Columns;
+    std::vector<TVariantArray> Rows;
+    qint64 RowsAffected = 0;
+};
+
+// What a client statement may touch; enforced by the engine while it runs (SQLite's authorizer, a PostgreSQL
+// role). Table names upper-case.
+struct TStmtRights {
+    QSet<QString> Read;
+    QSet<QString> Insert;
+    QSet<QString> Update;
+    QSet<QString> Delete;
+    QString PgRole; // the role holding exactly these rights, prepared by the caller
+};
+
+class IDbBackend {
+public:
+    virtual ~IDbBackend() = default;
+    virtual QString EngineName() const = 0; // "SQLITE" or "PG"
+    virtual const TSqlDialect& Dialect() const = 0;
+    virtual void Open(const QString& spec) = 0;
+    // Runs one statement with bound parameters. With rights, the engine refuses anything beyond them and any
+    // second statement in the text. Raises EDbError.
+    virtual TDbResult Exec(const QString& sql, const TVariantArray& params = {},
+                           const TStmtRights* rights = nullptr) = 0;
+    virtual void Begin() = 0; // a write transaction
+    virtual void Commit() = 0;
+    virtual void Rollback() = 0;
+    virtual void Savepoint(const QString& name) = 0;
+    virtual void RollbackTo(const QString& name) = 0;
+    virtual void Release(const QString& name) = 0;
+    virtual bool InTransaction() const = 0;
+    virtual QString LastError() const = 0;
+    virtual QString DatabaseName() const = 0;
+    virtual QString ServerName() const = 0;
+};
+
+std::unique_ptr<IDbBackend> CreateSqliteBackend();
+std::unique_ptr<IDbBackend> CreatePgBackend();
+// By the spec's prefix: "sqlite:" -> SQLite, anything else -> PostgreSQL. Opens it.
+std::unique_ptr<IDbBackend> OpenBackendFor(const QString& spec);
+
+// Date-times as both engines store them: 'YYYY-MM-DD HH:MM:SS.mmm' (SQLite keeps that text, so comparisons of
+// stored values and bound parameters sort correctly as text; PostgreSQL parses it into a timestamp).
+QString DateTimeToDbText(TDateTime value);
+bool DbTextToDateTime(const QString& text, TDateTime& value);
+
+// Exec with the component library's ":NAME" markers, bound in order of appearance.
+TDbResult RunSql(IDbBackend& db, const QString& sql, const TVariantArray& params, const TStmtRights* rights);

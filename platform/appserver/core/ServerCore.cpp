@@ -1,0 +1,310 @@
+#include "ServerCore.h"
+
+#include "DbBackend.h"
+#include "Schema.h"
+#include "SqlDialect.h"
+#include "SqlText.h"
+
+#include <sodium.h>
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QRegularExpression>
+#include <QSet>
+#include <mutex>
+
+TDbResult RunSql(IDbBackend& db, const QString& sql, const TVariantArray& params, const TStmtRights* rights) {
+    TTranslatedSql t = TranslateMarkers(sql, db.Dialect());
+    return db.Exec(t.Text, params, rights);
+}
+
+namespace {
+
+struct TThrottleEntry {
+    int Failures = 0;
+    qint64 LastFailure = 0;
+    qint64 LockedUntil = 0;
+};
+
+void createSchema(IDbBackend& db) {
+    const TSqlDialect& d = db.Dialect();
+    db.Begin();
+    try {
+        for (const auto& t : SchemaTables()) {
+            for (const auto& s : d.CreateTable(t))
+                db.Exec(s);
+            for (const auto& s : d.CreateIndexes(t))
+                db.Exec(s);
+        }
+        // The module's program and the two lookup programs whose help its labels open.
+        const QList<QStringList> programs = {
+            {"MNmTesal", "Maestro Parametros Disponibilidad", "MNmTesal.htm", "CNmTesal.pvml"},
+            {"MNmGrutr", "Maestro Grupos de Trabajo", "MNmGrutr.htm", "CNmGrutr.pvml"},
+            {"MNmTprot", "Maestro Prototipos", "MNmTprot.htm", "CNmTprot.pvml"},
+        };
+        for (const auto& p : programs)
+            RunSql(db,
+                   "INSERT INTO gn_progr (cod_prog, nom_prog, rtf_help, rut_prog) VALUES (:A, :B, :C, :D)",
+                   {p[0], p[1], p[2], p[3]}, nullptr);
+        for (const auto& r : DefaultProgramTables())
+            RunSql(db, "INSERT INTO SV_PRTAB (COD_PROG, NOM_TABL, TIP_ACCE) VALUES ('MNmTesal', :T, :A)",
+                   {QString::fromLatin1(r.Table), QString(QLatin1Char(r.Access))}, nullptr);
+        for (const char* lookup : {"MNmGrutr", "MNmTprot"}) {
+            QString main = QString::fromLatin1(lookup) == QLatin1String("MNmGrutr") ? "NM_GRUTR" : "nm_tprot";
+            for (const auto& r : DefaultProgramTables()) {
+                QString table = QString::fromLatin1(r.Table);
+                char access = table == main ? 'M' : (r.Access == 'M' ? 'L' : r.Access);
+                RunSql(db, "INSERT INTO SV_PRTAB (COD_PROG, NOM_TABL, TIP_ACCE) VALUES (:P, :T, :A)",
+                       {QString::fromLatin1(lookup), table, QString(QLatin1Char(access))}, nullptr);
+            }
+        }
+        db.Commit();
+    } catch (...) {
+        db.Rollback();
+        throw;
+    }
+}
+
+QString checkedCode(const QString& code) {
+    QString c = code.trimmed().toUpper();
+    static const QRegularExpression re(QStringLiteral("^[A-Z0-9_]{1,8}$"));
+    if (!re.match(c).hasMatch())
+        throw EDatabaseError(
+            QStringLiteral("Código de usuario no válido: \"%1\" (de 1 a 8 letras, cifras o _).").arg(code));
+    return c;
+}
+
+void checkedPassword(const QString& p) {
+    if (p.size() < 8) throw EDatabaseError(QStringLiteral("La contraseña debe tener al menos 8 caracteres."));
+}
+
+} // namespace
+
+struct TServerCore::Impl {
+    std::unique_ptr<IDbBackend> Admin;
+    std::mutex AdminLock;
+    std::mutex ThrottleLock;
+    QHash<QString, TThrottleEntry> Throttle;
+    std::mutex RoleLock;
+    QSet<QString> Roles;
+    QElapsedTimer Monotonic;
+};
+
+TServerCore::TServerCore(const TServerOptions& options) : m_options(options), d(std::make_unique<Impl>()) {
+    d->Monotonic.start();
+}
+
+TServerCore::~TServerCore() = default;
+
+std::unique_ptr<TServerCore> TServerCore::Create(const TServerOptions& options) {
+    if (sodium_init() < 0)
+        throw EDatabaseError(QStringLiteral("No se pudo iniciar la biblioteca criptográfica."));
+    std::unique_ptr<TServerCore> core(new TServerCore(options));
+    core->d->Admin = OpenBackendFor(options.DbSpec);
+    IDbBackend& db = *core->d->Admin;
+    if (RunSql(db, db.Dialect().SchemaProbe(), {}, nullptr).Rows.empty()) {
+        try {
+            createSchema(db);
+        } catch (const EDbError&) {
+            // Another server process may have created it meanwhile; only a schema still missing is an error.
+            if (RunSql(db, db.Dialect().SchemaProbe(), {}, nullptr).Rows.empty()) throw;
+        }
+    }
+    QByteArray random(32, '\0');
+    randombytes_buf(random.data(), size_t(random.size()));
+    core->m_dummyHash = core->HashPassword(QString::fromLatin1(random.toHex())).toUtf8();
+    return core;
+}
+
+std::unique_ptr<IDbBackend> TServerCore::OpenBackend() const {
+    return OpenBackendFor(m_options.DbSpec);
+}
+
+QString TServerCore::EngineName() const {
+    return d->Admin->EngineName();
+}
+
+IDbBackend& TServerCore::AdminDb() {
+    return *d->Admin;
+}
+
+QString TServerCore::HashPassword(const QString& password) const {
+    QByteArray p = password.toUtf8();
+    char out[crypto_pwhash_STRBYTES];
+    if (crypto_pwhash_str(out, p.constData(), size_t(p.size()), m_options.PwOpsLimit, m_options.PwMemLimit) !=
+        0) {
+        sodium_memzero(p.data(), size_t(p.size()));
+        throw EOutOfMemory(QStringLiteral("No hay memoria para calcular la clave."));
+    }
+    sodium_memzero(p.data(), size_t(p.size()));
+    return QString::fromLatin1(out);
+}
+
+bool TServerCore::VerifyPassword(const QByteArray& storedHash, const QString& password) const {
+    QByteArray p = password.toUtf8();
+    QByteArray h = storedHash;
+    h.append('\0');
+    bool ok = crypto_pwhash_str_verify(h.constData(), p.constData(), size_t(p.size())) == 0;
+    sodium_memzero(p.data(), size_t(p.size()));
+    return ok;
+}
+
+qint64 TServerCore::NowMs() const {
+    return m_options.ClockMs ? m_options.ClockMs() : d->Monotonic.elapsed();
+}
+
+qint64 TServerCore::ThrottleWait(const QString& key) {
+    std::lock_guard<std::mutex> g(d->ThrottleLock);
+    auto it = d->Throttle.find(key);
+    if (it == d->Throttle.end()) return 0;
+    qint64 now = NowMs();
+    if (now - it->LastFailure > m_options.FailureWindowMs && now >= it->LockedUntil) {
+        d->Throttle.erase(it);
+        return 0;
+    }
+    return qMax<qint64>(0, it->LockedUntil - now);
+}
+
+void TServerCore::ThrottleFailure(const QString& key) {
+    std::lock_guard<std::mutex> g(d->ThrottleLock);
+    qint64 now = NowMs();
+    TThrottleEntry& e = d->Throttle[key];
+    if (e.Failures > 0 && now - e.LastFailure > m_options.FailureWindowMs) e = {};
+    ++e.Failures;
+    e.LastFailure = now;
+    if (e.Failures >= m_options.FailuresBeforeLock) {
+        int doublings = qMin(e.Failures - m_options.FailuresBeforeLock, 30);
+        qint64 lock = qMin(m_options.LockMaxMs, m_options.LockBaseMs << doublings);
+        e.LockedUntil = now + lock;
+    }
+    // Bounded memory against a flood of invented keys: forget the oldest quiet entries.
+    if (d->Throttle.size() > 100000) {
+        for (auto i = d->Throttle.begin(); i != d->Throttle.end();)
+            i = (now - i->LastFailure > m_options.FailureWindowMs) ? d->Throttle.erase(i) : std::next(i);
+    }
+}
+
+void TServerCore::ThrottleSuccess(const QString& key) {
+    std::lock_guard<std::mutex> g(d->ThrottleLock);
+    d->Throttle.remove(key);
+}
+
+bool TServerCore::RoleReady(const QString& role) {
+    std::lock_guard<std::mutex> g(d->RoleLock);
+    return d->Roles.contains(role);
+}
+
+void TServerCore::MarkRoleReady(const QString& role) {
+    std::lock_guard<std::mutex> g(d->RoleLock);
+    d->Roles.insert(role);
+}
+
+void TServerCore::UserAdd(const QString& code, const QString& password, QChar type, const QString& name,
+                          const QList<int>& companies, int ownCompany) {
+    QString c = checkedCode(code);
+    QChar t = type.toUpper();
+    if (t != QLatin1Char('C') && t != QLatin1Char('D') && t != QLatin1Char('A'))
+        throw EDatabaseError(QStringLiteral("Tipo de usuario no válido: \"%1\" (C, D o A).").arg(type));
+    checkedPassword(password);
+    QString hash = HashPassword(password);
+    std::lock_guard<std::mutex> g(d->AdminLock);
+    IDbBackend& db = *d->Admin;
+    if (!RunSql(db, "SELECT 1 FROM SV_USUAR WHERE COD_USUA = :C", {c}, nullptr).Rows.empty())
+        throw EDatabaseError(QStringLiteral("El usuario %1 ya existe.").arg(c));
+    db.Begin();
+    try {
+        RunSql(db,
+               "INSERT INTO SV_USUAR (COD_USUA, NOM_USUA, HAS_CLAV, TIP_USUA, BLO_USUA, MSG_BLOQ, EMP_USUA) "
+               "VALUES (:C, :N, :H, :T, 'N', NULL, :E)",
+               {c, name, hash, QString(t), ownCompany}, nullptr);
+        for (int e : companies)
+            RunSql(db, "INSERT INTO SV_USEMP (COD_USUA, COD_EMPR) VALUES (:C, :E)", {c, e}, nullptr);
+        db.Commit();
+    } catch (const EDbError& e) {
+        db.Rollback();
+        if (e.Kind == TDbErrorKind::ForeignKey)
+            throw EDatabaseError(QStringLiteral("Alguna de las empresas del usuario %1 no existe.").arg(c));
+        throw;
+    } catch (...) {
+        db.Rollback();
+        throw;
+    }
+}
+
+void TServerCore::UserPasswd(const QString& code, const QString& password) {
+    QString c = checkedCode(code);
+    checkedPassword(password);
+    QString hash = HashPassword(password);
+    std::lock_guard<std::mutex> g(d->AdminLock);
+    if (RunSql(*d->Admin, "UPDATE SV_USUAR SET HAS_CLAV = :H WHERE COD_USUA = :C", {hash, c}, nullptr)
+            .RowsAffected != 1)
+        throw EDatabaseError(QStringLiteral("El usuario %1 no existe.").arg(c));
+}
+
+void TServerCore::UserBlock(const QString& code, bool blocked, const QString& message) {
+    QString c = checkedCode(code);
+    std::lock_guard<std::mutex> g(d->AdminLock);
+    Variant msg = blocked ? Variant(message.isEmpty() ? QStringLiteral("Usuario bloqueado.") : message)
+                          : Variant::Null();
+    if (RunSql(*d->Admin, "UPDATE SV_USUAR SET BLO_USUA = :B, MSG_BLOQ = :M WHERE COD_USUA = :C",
+               {QString(blocked ? "S" : "N"), msg, c}, nullptr)
+            .RowsAffected != 1)
+        throw EDatabaseError(QStringLiteral("El usuario %1 no existe.").arg(c));
+}
+
+void TServerCore::UserSetPermissions(const QString& code, const QString& program, const QString& flags) {
+    QString c = checkedCode(code);
+    QString f = flags.trimmed().toUpper();
+    static const QRegularExpression re(QStringLiteral("^[SN]{9}$"));
+    if (!re.match(f).hasMatch())
+        throw EDatabaseError(QStringLiteral("Los permisos deben ser nueve letras S o N: \"%1\".").arg(flags));
+    if (program.trimmed().isEmpty() || program.size() > 20)
+        throw EDatabaseError(QStringLiteral("Código de programa no válido: \"%1\".").arg(program));
+    std::lock_guard<std::mutex> g(d->AdminLock);
+    IDbBackend& db = *d->Admin;
+    if (RunSql(db, "SELECT 1 FROM SV_USUAR WHERE COD_USUA = :C", {c}, nullptr).Rows.empty())
+        throw EDatabaseError(QStringLiteral("El usuario %1 no existe.").arg(c));
+    db.Begin();
+    try {
+        RunSql(db, "DELETE FROM SV_PERMI WHERE COD_USUA = :C AND UPPER(COD_PROG) = UPPER(:P)",
+               {c, program.trimmed()}, nullptr);
+        RunSql(db, "INSERT INTO SV_PERMI (COD_USUA, COD_PROG, PER_FLAG) VALUES (:C, :P, :F)",
+               {c, program.trimmed(), f}, nullptr);
+        db.Commit();
+    } catch (...) {
+        db.Rollback();
+        throw;
+    }
+}
+
+TUserInfo TServerCore::UserGet(const QString& code) {
+    QString c = checkedCode(code);
+    std::lock_guard<std::mutex> g(d->AdminLock);
+    IDbBackend& db = *d->Admin;
+    auto r = RunSql(db,
+                    "SELECT COD_USUA, TIP_USUA, BLO_USUA, MSG_BLOQ, NOM_USUA, EMP_USUA FROM SV_USUAR "
+                    "WHERE COD_USUA = :C",
+                    {c}, nullptr);
+    if (r.Rows.empty()) throw EDatabaseError(QStringLiteral("El usuario %1 no existe.").arg(c));
+    const auto& row = r.Rows[0];
+    TUserInfo u;
+    u.Code = row[0].AsString();
+    u.Type = row[1].AsString().isEmpty() ? QChar() : row[1].AsString()[0];
+    u.Blocked = row[2].AsString() == QLatin1String("S");
+    u.BlockMessage = VarToStr(row[3]);
+    u.Name = VarToStr(row[4]);
+    u.OwnCompany = row[5].IsNull() ? 0 : row[5].AsInteger();
+    for (const auto& e :
+         RunSql(db, "SELECT COD_EMPR FROM SV_USEMP WHERE COD_USUA = :C ORDER BY COD_EMPR", {c}, nullptr).Rows)
+        u.Companies << e[0].AsInteger();
+    return u;
+}
+
+QStringList TServerCore::UserList() {
+    std::lock_guard<std::mutex> g(d->AdminLock);
+    QStringList out;
+    for (const auto& r :
+         RunSql(*d->Admin, "SELECT COD_USUA FROM SV_USUAR ORDER BY COD_USUA", {}, nullptr).Rows)
+        out << r[0].AsString();
+    return out;
+}

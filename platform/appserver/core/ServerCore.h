@@ -1,0 +1,158 @@
+#pragma once
+// The application server's core: one TServerCore per database, one TServerSession per client connection.
+//
+// Creating one:
+//     TServerOptions o;
+//     o.DbSpec = "sqlite:/var/lib/mirelo/mirelo.db";          // or "postgresql://user@host/db", "host=...
+//     dbname=..." auto core = TServerCore::Create(o);                     // opens, creates the schema on an
+//     empty database FillDemo(*core);                                        // optional: the demo company
+//     set (idempotent) auto session = core->NewSession("127.0.0.1:5123");      // one per connection, own
+//     database handle session->Invoke("ProgramLogin", args);
+//
+// A session may run on any thread, one call at a time; different sessions may run at once. The core itself is
+// shared by all sessions and thread-safe.
+//
+// Methods reached through Invoke (arguments are the elements of args; "var" ones are written back into args):
+//   ProgramLogin(var data[8], var result, var error) -> int: 1 refused (error set), 2 launch token required
+//       (only with TServerOptions::RequireLaunchToken), 0 signed on.
+//   Set_Appserver(var protocol, var address) -> Unassigned. Chosen on the client side; accepted and ignored
+//   here. AsignaEmpresa(var [company]) -> Unassigned; raises when the user does not have that company (0 =
+//   none). BuscarFechaServidor() -> the server's date and time (varDate). EjecutarSQL(var [statement, p1, p2,
+//   ...], var output, var error) -> int: 1 failed (error set), 0 done;
+//       output = rows affected (a SELECT gives its data packet, PacketToVariant).
+//   ActualizarSalidas(var program) -> Unassigned; records the program's exit.
+//   BuscarPathProgramaArreglo(var [codes as comma text], userText, var userType, var userCode, var output)
+//       -> Unassigned; output = [comma text of help paths, one per code].
+//   AS_GetRecords(provider, commandText, params as ParamsToVariant) -> PacketToVariant
+//   AS_ApplyUpdates(provider, commandText, delta as DeltaToVariant, maxErrors) -> ErrorsToVariant
+//   AS_Execute(provider, commandText, params as ParamsToVariant) -> rows affected (int)
+// Every method but ProgramLogin raises EDatabaseError ("La sesión no ha iniciado ...") before a sign-on;
+// EjecutarSQL reports it as result 1 instead, as it reports every other failure.
+//
+// Apply rule: the whole change log runs in one transaction, each row inside its own savepoint, so a refused
+// row is never half-written. maxErrors < 0: every good row is kept, every refused row comes back as a
+// reconcile error. maxErrors >= 0: when more than maxErrors rows are refused, the whole apply is rolled back
+// (nothing kept) and the refused rows found so far come back; maxErrors = 0 therefore makes the apply all or
+// nothing.
+#include "AppServerIntf.h"
+#include "DataPacket.h"
+#include "Variant.h"
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class IDbBackend;
+class TServerSession;
+
+struct TServerOptions {
+    // "sqlite:PATH" (":memory:" is refused: sessions need a shared file), "postgresql://...",
+    // "postgres://..." or a libpq key=value string ("host=/tmp dbname=x").
+    QString DbSpec;
+    // Argon2id cost of new password hashes (libsodium units). Tests lower them; verifying always uses the
+    // cost stored in the hash.
+    unsigned long long PwOpsLimit = 2;
+    size_t PwMemLimit = 19u * 1024u * 1024u;
+    // Sign-on throttling: after FailuresBeforeLock failures of one user (or from one peer) within
+    // FailureWindowMs, further attempts are refused for LockBaseMs, doubling with each further failure up to
+    // LockMaxMs.
+    int FailuresBeforeLock = 3;
+    qint64 FailureWindowMs = 15 * 60 * 1000;
+    qint64 LockBaseMs = 2000;
+    qint64 LockMaxMs = 5 * 60 * 1000;
+    // Monotonic milliseconds; tests inject a fake clock so nothing sleeps.
+    std::function<qint64()> ClockMs;
+    // Sign-on result 2 instead of 0 (the client then requires a launch token).
+    bool RequireLaunchToken = false;
+    QString ShortDateFormat = QStringLiteral("dd/MM/yyyy");
+    QString ServerVersion = QStringLiteral("1.0.0");
+    QString ServerDate = QStringLiteral("01/06/2025");
+};
+
+struct TUserInfo {
+    QString Code;
+    QChar Type; // 'C', 'D' or 'A'
+    bool Blocked = false;
+    QString BlockMessage;
+    QString Name;
+    int OwnCompany = 0;
+    QList<int> Companies;
+};
+
+class RT_EXPORT TServerCore {
+public:
+    // Opens the database named by the spec and creates the schema when the database is empty. Raises
+    // EDatabaseError with the engine's message when it cannot.
+    static std::unique_ptr<TServerCore> Create(const TServerOptions& options);
+    ~TServerCore();
+
+    std::unique_ptr<TServerSession> NewSession(const QString& peer);
+    QString EngineName() const; // "SQLITE" or "PG"
+    const TServerOptions& Options() const { return m_options; }
+
+    // User management (the mirelo-appserver "user" command). Codes are stored upper-case. Companies and
+    // per-program flags are replaced, not merged. Raise EDatabaseError on a failure (unknown user, bad type).
+    void UserAdd(const QString& code, const QString& password, QChar type, const QString& name,
+                 const QList<int>& companies, int ownCompany = 0);
+    void UserPasswd(const QString& code, const QString& password);
+    void UserBlock(const QString& code, bool blocked, const QString& message = QString());
+    // Nine "S"/"N" flags: edit, insert, delete, consult, print, group update by record, group update general,
+    // group delete by record, group delete general.
+    void UserSetPermissions(const QString& code, const QString& program, const QString& flags);
+    TUserInfo UserGet(const QString& code); // raises when unknown
+    QStringList UserList();
+
+    // A handle of the core's own (for the demo filler, the generator, maintenance). Not for client
+    // statements.
+    IDbBackend& AdminDb();
+
+    // Internals shared with the sessions.
+    std::unique_ptr<IDbBackend> OpenBackend() const;
+    QString HashPassword(const QString& password) const;
+    bool VerifyPassword(const QByteArray& storedHash, const QString& password) const;
+    const QByteArray& DummyHash() const { return m_dummyHash; }
+    // Throttle: milliseconds still to wait before key may try again (0 = may try), and the bookkeeping.
+    qint64 ThrottleWait(const QString& key);
+    void ThrottleFailure(const QString& key);
+    void ThrottleSuccess(const QString& key);
+    qint64 NowMs() const;
+    // PostgreSQL restricted roles already prepared in this database.
+    bool RoleReady(const QString& role);
+    void MarkRoleReady(const QString& role);
+
+private:
+    explicit TServerCore(const TServerOptions& options);
+    struct Impl;
+    TServerOptions m_options;
+    QByteArray m_dummyHash;
+    std::unique_ptr<Impl> d;
+};
+
+class RT_EXPORT TServerSession : public IAppServer {
+public:
+    ~TServerSession() override;
+    Variant Invoke(const QString& method, TVariantArray& args) override;
+
+    bool SignedOn() const;
+    QString UserCode() const;
+    QString ProgramCode() const;
+    int Company() const;
+    QString Peer() const;
+
+private:
+    friend class TServerCore;
+    TServerSession(TServerCore& core, const QString& peer);
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+// Demo data: three companies with work groups, prototypes, a few dozen NM_TESAL rows, menu definitions for
+// "MNmTesal", programs with help paths and the demo users (README.md lists them). Does nothing when the demo
+// companies exist already.
+RT_EXPORT void FillDemo(TServerCore& core);
+// Large data for benchmarks: `rows` rows of NM_TESAL spread over `companies` companies (created as needed,
+// codes from 101 on, with their work groups and prototypes), in batched transactions. Returns the rows
+// written.
+RT_EXPORT qint64 GenerateLargeData(TServerCore& core, qint64 rows, int companies = 4);

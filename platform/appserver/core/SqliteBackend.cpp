@@ -1,0 +1,382 @@
+// SQLite back end over the sqlite3 C library: WAL so readers never wait for the writer, a busy timeout so
+// concurrent writers queue instead of failing, foreign keys on, and the authorizer fencing client statements.
+#include "DbBackend.h"
+#include "SqlDialect.h"
+
+#include <sqlite3.h>
+
+#include <QFileInfo>
+#include <cmath>
+
+namespace {
+
+enum class TColKind { Auto, Int16, Int32, Int64, Float, Date, Text, Blob };
+
+TColKind kindOfDecl(const char* decl) {
+    if (!decl) return TColKind::Auto;
+    QByteArray d = QByteArray(decl).toUpper();
+    if (d.startsWith("SMALLINT")) return TColKind::Int16;
+    if (d.startsWith("BIGINT")) return TColKind::Int64;
+    if (d.startsWith("INT")) return TColKind::Int32;
+    if (d.startsWith("DOUBLE") || d.startsWith("REAL") || d.startsWith("FLOAT")) return TColKind::Float;
+    if (d.startsWith("TIMESTAMP") || d.startsWith("DATE")) return TColKind::Date;
+    if (d.startsWith("BLOB")) return TColKind::Blob;
+    return TColKind::Text;
+}
+
+TFieldType fieldTypeOf(TColKind k) {
+    switch (k) {
+    case TColKind::Int16:
+        return ftSmallint;
+    case TColKind::Int32:
+        return ftInteger;
+    case TColKind::Int64:
+        return ftLargeint;
+    case TColKind::Float:
+        return ftFloat;
+    case TColKind::Date:
+        return ftDateTime;
+    case TColKind::Blob:
+        return ftBlob;
+    case TColKind::Text:
+        return ftString;
+    case TColKind::Auto:
+        return ftUnknown;
+    }
+    return ftUnknown;
+}
+
+struct TAuthContext {
+    const TStmtRights* Rights = nullptr;
+};
+
+bool inSet(const QSet<QString>& s, const char* table) {
+    return table && s.contains(QString::fromUtf8(table).toUpper());
+}
+
+int authorize(void* p, int action, const char* a1, const char* a2, const char* db, const char* trigger) {
+    auto* ctx = static_cast<TAuthContext*>(p);
+    if (!ctx->Rights) return SQLITE_OK;
+    const TStmtRights& r = *ctx->Rights;
+    if (db && qstrcmp(db, "main") != 0) return SQLITE_DENY;
+    switch (action) {
+    case SQLITE_SELECT:
+    case SQLITE_RECURSIVE:
+    case SQLITE_FUNCTION:
+        return SQLITE_OK;
+    case SQLITE_READ:
+        return inSet(r.Read, a1) ? SQLITE_OK : SQLITE_DENY;
+    case SQLITE_INSERT:
+        return inSet(r.Insert, a1) ? SQLITE_OK : SQLITE_DENY;
+    case SQLITE_UPDATE:
+        return inSet(r.Update, a1) ? SQLITE_OK : SQLITE_DENY;
+    case SQLITE_DELETE:
+        return inSet(r.Delete, a1) ? SQLITE_OK : SQLITE_DENY;
+    default:
+        return SQLITE_DENY; // DDL, PRAGMA, ATTACH, transactions, ...
+    }
+}
+
+TDbErrorKind kindOfError(int ext) {
+    switch (ext) {
+    case SQLITE_CONSTRAINT_PRIMARYKEY:
+    case SQLITE_CONSTRAINT_UNIQUE:
+        return TDbErrorKind::Unique;
+    case SQLITE_CONSTRAINT_FOREIGNKEY:
+        return TDbErrorKind::ForeignKey;
+    case SQLITE_CONSTRAINT_NOTNULL:
+        return TDbErrorKind::NotNull;
+    case SQLITE_CONSTRAINT_CHECK:
+        return TDbErrorKind::Check;
+    case SQLITE_AUTH:
+        return TDbErrorKind::Denied;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return TDbErrorKind::Busy;
+    default:
+        break;
+    }
+    if ((ext & 0xff) == SQLITE_CONSTRAINT) return TDbErrorKind::Check;
+    if ((ext & 0xff) == SQLITE_ERROR) return TDbErrorKind::Syntax;
+    return TDbErrorKind::Other;
+}
+
+bool onlyBlank(const char* tail) {
+    // Blanks and comments may follow the statement; anything else is a second statement.
+    QString rest = QString::fromUtf8(tail).trimmed();
+    while (!rest.isEmpty()) {
+        if (rest.startsWith(QLatin1String("--"))) {
+            int nl = rest.indexOf(QLatin1Char('\n'));
+            rest = nl < 0 ? QString() : rest.mid(nl + 1).trimmed();
+        } else if (rest.startsWith(QLatin1String("/*"))) {
+            int e = rest.indexOf(QLatin1String("*/"));
+            rest = e < 0 ? QString() : rest.mid(e + 2).trimmed();
+        } else if (rest.startsWith(QLatin1Char(';'))) {
+            rest = rest.mid(1).trimmed();
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+class TSqliteBackend : public IDbBackend {
+public:
+    ~TSqliteBackend() override {
+        if (m_db) sqlite3_close_v2(m_db);
+    }
+    QString EngineName() const override { return QStringLiteral("SQLITE"); }
+    const TSqlDialect& Dialect() const override { return m_dialect; }
+
+    void Open(const QString& spec) override {
+        QString path = spec.startsWith(QLatin1String("sqlite:"), Qt::CaseInsensitive) ? spec.mid(7) : spec;
+        if (path.isEmpty() || path == QLatin1String(":memory:"))
+            throw EDbError(TDbErrorKind::Connection,
+                           QStringLiteral("La base de datos SQLite debe ser un archivo: \"%1\"").arg(path));
+        m_path = path;
+        int rc = sqlite3_open_v2(path.toUtf8().constData(), &m_db,
+                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+        if (rc != SQLITE_OK) {
+            QString msg = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("sin memoria");
+            if (m_db) sqlite3_close_v2(m_db);
+            m_db = nullptr;
+            throw EDbError(TDbErrorKind::Connection,
+                           QStringLiteral("No se pudo abrir la base de datos %1: %2").arg(path, msg));
+        }
+        sqlite3_extended_result_codes(m_db, 1);
+        sqlite3_busy_timeout(m_db, 10000);
+        sqlite3_set_authorizer(m_db, authorize, &m_auth);
+        simple("PRAGMA journal_mode=WAL");
+        simple("PRAGMA synchronous=NORMAL");
+        simple("PRAGMA foreign_keys=ON");
+    }
+
+    TDbResult Exec(const QString& sql, const TVariantArray& params, const TStmtRights* rights) override {
+        if (!m_db) throw EDbError(TDbErrorKind::Connection, QStringLiteral("Base de datos no abierta."));
+        QByteArray text = sql.toUtf8();
+        sqlite3_stmt* st = nullptr;
+        const char* tail = nullptr;
+        m_auth.Rights = rights;
+        int rc = sqlite3_prepare_v3(m_db, text.constData(), int(text.size()), 0, &st, &tail);
+        m_auth.Rights = nullptr;
+        if (rc != SQLITE_OK) fail(rc);
+        std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> guard(st, sqlite3_finalize);
+        if (!st) return {}; // blank text
+        if (!onlyBlank(tail))
+            throw EDbError(TDbErrorKind::Denied,
+                           QStringLiteral("Solo se permite una sentencia por llamada."));
+        bind(st, params);
+
+        TDbResult res;
+        const int ncol = sqlite3_column_count(st);
+        std::vector<TColKind> kinds(ncol);
+        res.Columns.resize(ncol);
+        for (int c = 0; c < ncol; ++c) {
+            kinds[c] = kindOfDecl(sqlite3_column_decltype(st, c));
+            auto& col = res.Columns[c];
+            col.Name = QString::fromUtf8(sqlite3_column_name(st, c));
+            col.OriginTable = QString::fromUtf8(sqlite3_column_table_name(st, c));
+            col.OriginColumn = QString::fromUtf8(sqlite3_column_origin_name(st, c));
+            col.EngineType = fieldTypeOf(kinds[c]);
+        }
+        for (;;) {
+            m_auth.Rights = rights; // a schema change makes SQLite prepare again, under the same fence
+            rc = sqlite3_step(st);
+            m_auth.Rights = nullptr;
+            if (rc == SQLITE_DONE) break;
+            if (rc != SQLITE_ROW) fail(rc);
+            TVariantArray row;
+            row.reserve(ncol);
+            for (int c = 0; c < ncol; ++c)
+                row.push_back(value(st, c, kinds[c], res.Columns[c]));
+            res.Rows.push_back(std::move(row));
+        }
+        if (!sqlite3_stmt_readonly(st)) res.RowsAffected = sqlite3_changes64(m_db);
+        return res;
+    }
+
+    void Begin() override { simple("BEGIN IMMEDIATE"); }
+    void Commit() override { simple("COMMIT"); }
+    void Rollback() override {
+        if (m_db && !sqlite3_get_autocommit(m_db)) simple("ROLLBACK");
+    }
+    void Savepoint(const QString& n) override { simple("SAVEPOINT " + n.toUtf8()); }
+    void RollbackTo(const QString& n) override { simple("ROLLBACK TO " + n.toUtf8()); }
+    void Release(const QString& n) override { simple("RELEASE " + n.toUtf8()); }
+    bool InTransaction() const override { return m_db && !sqlite3_get_autocommit(m_db); }
+    QString LastError() const override { return m_lastError; }
+    QString DatabaseName() const override { return QFileInfo(m_path).fileName(); }
+    QString ServerName() const override { return QStringLiteral("local"); }
+
+private:
+    [[noreturn]] void fail(int rc) {
+        int ext = sqlite3_extended_errcode(m_db);
+        m_lastError = QString::fromUtf8(sqlite3_errmsg(m_db));
+        if (rc == SQLITE_AUTH || ext == SQLITE_AUTH)
+            throw EDbError(TDbErrorKind::Denied,
+                           QStringLiteral("Operación no permitida para el programa: %1").arg(m_lastError));
+        throw EDbError(kindOfError(ext), m_lastError);
+    }
+
+    void simple(const QByteArray& sql) {
+        char* err = nullptr;
+        int rc = sqlite3_exec(m_db, sql.constData(), nullptr, nullptr, &err);
+        if (rc != SQLITE_OK) {
+            QString msg = err ? QString::fromUtf8(err) : QString::fromUtf8(sqlite3_errstr(rc));
+            sqlite3_free(err);
+            m_lastError = msg;
+            throw EDbError(kindOfError(sqlite3_extended_errcode(m_db)), msg);
+        }
+    }
+
+    void bind(sqlite3_stmt* st, const TVariantArray& params) {
+        const int n = sqlite3_bind_parameter_count(st);
+        if (n != int(params.size()))
+            throw EDbError(
+                TDbErrorKind::Syntax,
+                QStringLiteral("La sentencia espera %1 parámetros y recibió %2.").arg(n).arg(params.size()));
+        for (int i = 0; i < n; ++i) {
+            const Variant& v = params[i];
+            int rc = SQLITE_OK;
+            switch (v.VarType()) {
+            case varEmpty:
+            case varNull:
+                rc = sqlite3_bind_null(st, i + 1);
+                break;
+            case varSmallint:
+            case varInteger:
+            case varInt64:
+            case varByte:
+            case varBoolean:
+                rc = sqlite3_bind_int64(st, i + 1, v.AsInt64());
+                break;
+            case varDouble:
+                rc = sqlite3_bind_double(st, i + 1, v.AsDouble());
+                break;
+            case varDate: {
+                QByteArray t = DateTimeToDbText(v.AsDateTime()).toUtf8();
+                rc = sqlite3_bind_text(st, i + 1, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+                break;
+            }
+            default:
+                if (v.IsBytes()) {
+                    QByteArray b = v.AsBytes();
+                    rc = sqlite3_bind_blob(st, i + 1, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+                } else if (v.IsText()) {
+                    QString s = v.AsString();
+                    rc = sqlite3_bind_text16(st, i + 1, s.utf16(), int(s.size() * 2), SQLITE_TRANSIENT);
+                } else {
+                    throw EDbError(
+                        TDbErrorKind::Syntax,
+                        QStringLiteral("Tipo de parámetro no admitido en la posición %1.").arg(i + 1));
+                }
+            }
+            if (rc != SQLITE_OK) fail(rc);
+        }
+    }
+
+    static Variant value(sqlite3_stmt* st, int c, TColKind kind, TDbColumn& col) {
+        int t = sqlite3_column_type(st, c);
+        if (t == SQLITE_NULL) return Variant::Null();
+        if (kind == TColKind::Auto) {
+            // An expression: the first non-null value names its type for the whole column.
+            kind = t == SQLITE_INTEGER ? TColKind::Int32
+                   : t == SQLITE_FLOAT ? TColKind::Float
+                   : t == SQLITE_BLOB  ? TColKind::Blob
+                                       : TColKind::Text;
+            if (col.EngineType == ftUnknown) col.EngineType = fieldTypeOf(kind);
+        }
+        switch (kind) {
+        case TColKind::Int16:
+            return Variant(short(sqlite3_column_int(st, c)));
+        case TColKind::Int32: {
+            sqlite3_int64 x = sqlite3_column_int64(st, c);
+            if (x >= INT32_MIN && x <= INT32_MAX) return Variant(int(x));
+            return Variant(qint64(x));
+        }
+        case TColKind::Int64:
+            return Variant(qint64(sqlite3_column_int64(st, c)));
+        case TColKind::Float:
+            return Variant(sqlite3_column_double(st, c));
+        case TColKind::Date: {
+            if (t == SQLITE_TEXT) {
+                TDateTime d;
+                QString s = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)),
+                                              sqlite3_column_bytes(st, c));
+                if (DbTextToDateTime(s, d)) return Variant(d);
+                return Variant(s);
+            }
+            return Variant(TDateTime(sqlite3_column_double(st, c)));
+        }
+        case TColKind::Blob: {
+            const void* p = sqlite3_column_blob(st, c);
+            return Variant::FromBytes(QByteArray(static_cast<const char*>(p), sqlite3_column_bytes(st, c)));
+        }
+        default: {
+            const void* p = sqlite3_column_text16(st, c);
+            return Variant(
+                QString::fromUtf16(static_cast<const char16_t*>(p), sqlite3_column_bytes16(st, c) / 2));
+        }
+        }
+    }
+
+    sqlite3* m_db = nullptr;
+    QString m_path;
+    QString m_lastError;
+    TAuthContext m_auth;
+    TSqliteDialect m_dialect;
+};
+
+} // namespace
+
+std::unique_ptr<IDbBackend> CreateSqliteBackend() {
+    return std::make_unique<TSqliteBackend>();
+}
+
+std::unique_ptr<IDbBackend> OpenBackendFor(const QString& spec) {
+    auto b = spec.startsWith(QLatin1String("sqlite:"), Qt::CaseInsensitive) ? CreateSqliteBackend()
+                                                                            : CreatePgBackend();
+    b->Open(spec);
+    return b;
+}
+
+QString DateTimeToDbText(TDateTime value) {
+    const qint64 msPerDay = 86400000;
+    qint64 ms = qint64(std::llround(value.Val * double(msPerDay)));
+    qint64 day = ms >= 0 ? ms / msPerDay : -((-ms + msPerDay - 1) / msPerDay);
+    qint64 rest = ms - day * msPerDay;
+    QDate d = QDate(1899, 12, 30).addDays(day);
+    QTime t = QTime::fromMSecsSinceStartOfDay(int(rest));
+    return d.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char(' ') +
+           t.toString(QStringLiteral("HH:mm:ss.zzz"));
+}
+
+bool DbTextToDateTime(const QString& text, TDateTime& value) {
+    QString s = text.trimmed();
+    if (s.size() < 10) return false;
+    QDate d = QDate::fromString(s.left(10), QStringLiteral("yyyy-MM-dd"));
+    if (!d.isValid()) return false;
+    qint64 ms = 0;
+    if (s.size() > 10) {
+        if (s[10] != QLatin1Char(' ') && s[10] != QLatin1Char('T')) return false;
+        QString tp = s.mid(11);
+        int h = 0, m = 0, sec = 0;
+        double frac = 0;
+        QStringList hms = tp.split(QLatin1Char(':'));
+        if (hms.size() < 2) return false;
+        bool ok1, ok2, ok3 = true;
+        h = hms[0].toInt(&ok1);
+        m = hms[1].toInt(&ok2);
+        if (hms.size() > 2) {
+            QString secs = hms[2];
+            int dot = secs.indexOf(QLatin1Char('.'));
+            sec = secs.left(dot < 0 ? secs.size() : dot).toInt(&ok3);
+            if (dot >= 0) frac = (QStringLiteral("0") + secs.mid(dot)).toDouble();
+        }
+        if (!ok1 || !ok2 || !ok3) return false;
+        ms = (qint64(h) * 3600 + m * 60 + sec) * 1000 + qint64(std::llround(frac * 1000));
+    }
+    qint64 days = QDate(1899, 12, 30).daysTo(d);
+    value = TDateTime((double(days) * 86400000.0 + double(ms)) / 86400000.0);
+    return true;
+}
