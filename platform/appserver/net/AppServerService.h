@@ -1,0 +1,66 @@
+#pragma once
+// The network service: accepts connections, gives each its own thread and its own server session (and so its
+// own database handle), and answers its frames one at a time. A connection that sends garbage, a truncated or
+// oversized frame, or that stalls, is closed alone; the others go on being served.
+#include "AppServerIntf.h"
+#include "WireCodec.h"
+
+#include <QHostAddress>
+#include <QString>
+#include <atomic>
+#include <functional>
+#include <memory>
+
+struct RT_EXPORT TServiceOptions {
+    QHostAddress Address = QHostAddress::LocalHost;
+    quint16 Port = 0; // 0: the system picks one (see TAppServerService::Port)
+    QString CertFile; // PEM certificate and key; both given: every connection is TLS
+    QString KeyFile;
+    int MaxConnections = 64;
+    int IdleTimeoutMs = 600000; // no frame begins: the connection is closed
+    int ReadTimeoutMs = 30000;  // a frame must arrive whole within this time from its first byte
+    int WriteTimeoutMs = 60000; // a response must be taken by the client within this time
+    qint64 MaxFrame = 32 * 1024 * 1024;
+    QString ClassGuid; // the identity announced by the handshake
+    QString ServerName;
+    // Where connection events go (never call arguments, never passwords); null: nowhere.
+    std::function<void(const QString&)> Log;
+};
+
+// Makes the session of a new connection (peer is "address:port", for the sign-on throttle); it runs on that
+// connection's thread and is destroyed there.
+using TSessionFactory = std::function<std::unique_ptr<IAppServer>(const QString& peer)>;
+
+// The identification a client may ask for before anything else: the served class GUID, the server name and
+// the protocol version, as an array.
+inline constexpr char kIdentifyMethod[] = "__Identify";
+inline constexpr int kWireProtocolVersion = 1;
+
+class RT_EXPORT TAppServerService {
+public:
+    TAppServerService(TServiceOptions options, TSessionFactory factory);
+    ~TAppServerService(); // Stop()
+    TAppServerService(const TAppServerService&) = delete;
+    TAppServerService& operator=(const TAppServerService&) = delete;
+
+    // Starts listening; raises Exception with the reason when it cannot (address in use, unreadable
+    // certificate, TLS demanded for a non-loopback address).
+    void Start();
+    // Stops accepting, lets every call in progress finish and be answered, closes every connection and
+    // destroys the sessions. Idempotent.
+    void Stop();
+
+    quint16 Port() const;
+    QHostAddress Address() const;
+    int ActiveConnections() const;
+    // Connections refused because the limit was reached, since Start.
+    int RefusedConnections() const;
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> d;
+};
+
+// True for 127.0.0.0/8 and ::1: the only addresses the service may listen on without TLS.
+RT_EXPORT bool IsLoopbackAddress(const QHostAddress& a);

@@ -1,0 +1,59 @@
+#pragma once
+// The application server's wire format: Variants as CBOR, keeping every type code the callers test, and the
+// request and response messages that travel one per frame (a 4-byte big-endian length, then one CBOR value).
+// Decoding treats its input as hostile: every malformed, oversized or too deeply nested value raises
+// EWireError and nothing is allocated on the word of a declared length alone.
+#include "SysUtils.h"
+#include "Variant.h"
+
+#include <QByteArray>
+#include <QString>
+
+RT_DECLARE_EXCEPTION(EWireError, Exception)
+
+// Private CBOR tags of this protocol. The low 16 bits are the Variant type code they carry.
+namespace WireTag {
+inline constexpr quint64 Base = 0x4D520000; // "MR"
+inline constexpr quint64 Smallint = Base | varSmallint;
+inline constexpr quint64 Int64 = Base | varInt64;
+inline constexpr quint64 Date = Base | varDate;
+inline constexpr quint64 String = Base | varString;
+inline constexpr quint64 UString = Base | varUString;
+} // namespace WireTag
+
+struct RT_EXPORT TWireLimits {
+    qint64 MaxFrame = 32 * 1024 * 1024; // bytes of one frame's CBOR value
+    int MaxDepth = 32;                  // nested arrays inside one value
+};
+
+// A single Variant as a complete CBOR value, and back. DecodeVariant refuses trailing bytes.
+RT_EXPORT QByteArray EncodeVariant(const Variant& v);
+RT_EXPORT Variant DecodeVariant(const QByteArray& cbor, const TWireLimits& limits = {});
+
+struct RT_EXPORT TWireRequest {
+    quint64 Id = 0;
+    QString Method;
+    TVariantArray Args;
+};
+
+struct RT_EXPORT TWireResponse {
+    quint64 Id = 0;
+    Variant Result;
+    TVariantArray Args; // the call's arguments as the server left them: by-reference outputs written back
+    bool HasError = false;
+    QString ErrorClass; // the exception's class name, "EDatabaseError" and so on
+    QString ErrorMessage;
+};
+
+RT_EXPORT QByteArray EncodeRequest(const TWireRequest& r);
+RT_EXPORT TWireRequest DecodeRequest(const QByteArray& cbor, const TWireLimits& limits = {});
+RT_EXPORT QByteArray EncodeResponse(const TWireResponse& r);
+RT_EXPORT TWireResponse DecodeResponse(const QByteArray& cbor, const TWireLimits& limits = {});
+
+// The 4-byte big-endian length that goes before a payload.
+RT_EXPORT QByteArray FrameHeader(qint64 payloadSize);
+RT_EXPORT quint32 ParseFrameHeader(const char* fourBytes);
+
+// Raises the exception a response's error names: the same class where this side knows it (EDatabaseError,
+// EConvertError, ...), Exception otherwise, always with the server's message.
+[[noreturn]] RT_EXPORT void RaiseRemoteException(const QString& className, const QString& message);

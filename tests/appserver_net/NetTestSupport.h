@@ -1,0 +1,44 @@
+#pragma once
+// Helpers of the network tests: a Qt application object for the sockets, a session double that needs no
+// database, an in-process service on loopback, and a raw socket that speaks (or mangles) frames.
+#include "AppServerService.h"
+#include "WireCodec.h"
+
+#include <QByteArray>
+#include <QTcpSocket>
+#include <memory>
+
+// Creates the process's QCoreApplication once (Qt's TLS back end and QProcess want one).
+void EnsureQtApp();
+
+// Methods: "Echo" returns args[0]; "Twice" doubles args[0] in place (by reference) and returns the old value;
+// "Raise" throws the exception class named by args[0] with the message args[1]; "Sleep" waits args[0] ms;
+// "Count" returns how many calls this session has answered, so two connections show their sessions apart.
+class TEchoSession : public IAppServer {
+public:
+    Variant Invoke(const QString& method, TVariantArray& args) override;
+
+private:
+    int m_calls = 0;
+};
+
+// A started service on 127.0.0.1 with short time-outs and TEchoSession sessions unless a factory is given.
+std::unique_ptr<TAppServerService> StartEchoService(TServiceOptions o = {}, TSessionFactory factory = {});
+TServiceOptions ShortTimeoutOptions();
+
+// A plain socket connected to the service, for tests that send what a well-behaved client never would.
+class RawPeer {
+public:
+    explicit RawPeer(quint16 port);
+    bool Connected() const { return m_s.state() == QAbstractSocket::ConnectedState; }
+    void Send(const QByteArray& bytes);
+    void SendFrame(const QByteArray& payload);
+    // Waits up to ms for the server to close the connection; true when it did.
+    bool WaitClosed(int ms);
+    // Reads one response frame (up to ms); false when none came.
+    bool ReadResponse(TWireResponse& out, int ms);
+    QTcpSocket& Socket() { return m_s; }
+
+private:
+    QTcpSocket m_s;
+};
