@@ -146,6 +146,11 @@ using TMouseEvent =
     std::function<void(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y)>;
 using TMouseMoveEvent = std::function<void(TObject* Sender, TShiftState Shift, int X, int Y)>;
 
+// Results of modal forms and dialogs; the message-box results (IDOK...) have the same values.
+using TModalResult = int;
+constexpr TModalResult mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5, mrYes = 6,
+                       mrNo = 7, mrAll = 8, mrNoToAll = 9, mrYesToAll = 10, mrClose = 11;
+
 // The short part of a hint ("short|long") goes to the tool tip, the long part to the application's hint.
 RT_EXPORT QString GetShortHint(const QString& hint);
 RT_EXPORT QString GetLongHint(const QString& hint);

@@ -15,9 +15,9 @@
 #include <QList>
 #include <QPointer>
 
+#include "ImgList.h"
 #include <QMenu>
 #include <QMenuBar>
-class TImageList;
 
 RT_DECLARE_EXCEPTION(EMenuError, Exception)
 
