@@ -1,0 +1,138 @@
+// The mirelo-appserver program itself: its announcement, a clean exit on SIGTERM, the refusal to listen in
+// the clear outside loopback, and the user commands, whose passwords never appear in its output.
+#include "NetAppServerClient.h"
+#include "NetTestSupport.h"
+#include "ServerIdentities.h"
+
+#include <gtest/gtest.h>
+
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <csignal>
+
+namespace {
+
+const QString kExe = QStringLiteral(MIRELO_APPSERVER_EXE);
+
+struct Server {
+    QProcess proc;
+    quint16 port = 0;
+    QByteArray out;
+
+    // Starts the program and waits for its "listening on" line; false when it exits or stays silent.
+    bool start(const QStringList& args) {
+        proc.start(kExe, args);
+        if (!proc.waitForStarted(5000)) return false;
+        QDeadlineTimer dl(20000);
+        static const QRegularExpression re(QStringLiteral("^listening on 127\\.0\\.0\\.1:(\\d+)$"),
+                                           QRegularExpression::MultilineOption);
+        while (!dl.hasExpired() && proc.state() == QProcess::Running) {
+            proc.waitForReadyRead(100);
+            out += proc.readAllStandardOutput();
+            auto m = re.match(QString::fromUtf8(out));
+            if (m.hasMatch()) {
+                port = quint16(m.captured(1).toUInt());
+                return true;
+            }
+        }
+        return false;
+    }
+    // SIGTERM, then the exit status (-1 when it did not exit in time).
+    int terminate(int ms = 10000) {
+        ::kill(pid_t(proc.processId()), SIGTERM);
+        if (!proc.waitForFinished(ms)) {
+            proc.kill();
+            proc.waitForFinished();
+            return -1;
+        }
+        return proc.exitStatus() == QProcess::NormalExit ? proc.exitCode() : -2;
+    }
+};
+
+struct Outcome {
+    int code;
+    QString out, err;
+};
+
+Outcome run(const QStringList& args, const QByteArray& input = {}) {
+    QProcess p;
+    p.start(kExe, args);
+    p.waitForStarted(5000);
+    p.write(input);
+    p.closeWriteChannel();
+    if (!p.waitForFinished(60000)) p.kill();
+    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
+            QString::fromUtf8(p.readAllStandardError())};
+}
+
+class Process : public ::testing::Test {
+protected:
+    void SetUp() override { EnsureQtApp(); }
+    QString db() const { return QStringLiteral("sqlite:") + m_dir.filePath("server.db"); }
+    QTemporaryDir m_dir;
+};
+
+} // namespace
+
+TEST_F(Process, AnnouncesItsPortServesAndStopsCleanlyOnSigterm) {
+    Server s;
+    ASSERT_TRUE(s.start({"--db", db(), "--listen", "127.0.0.1:0", "--idle-timeout", "60"}))
+        << s.out.toStdString() << s.proc.readAllStandardError().toStdString();
+    TNetAppServerClient busy(QStringLiteral("127.0.0.1"), s.port);
+    busy.Connect();
+    TServerIdentity id = busy.Identify();
+    EXPECT_EQ(id.ServerName, QString::fromUtf16(ServerIdentities::RemoteServerName));
+    EXPECT_EQ(id.ClassGuid, QString::fromUtf16(ServerIdentities::RemoteClassGuid));
+    // A connected client that sends nothing must not hold the shutdown up.
+    EXPECT_EQ(s.terminate(), 0);
+    QString err = QString::fromUtf8(s.proc.readAllStandardError());
+    EXPECT_TRUE(err.contains(QStringLiteral("stopped"))) << err.toStdString();
+    TVariantArray none;
+    EXPECT_THROW(busy.Invoke(QStringLiteral("__Identify"), none), EDatabaseError);
+}
+
+TEST_F(Process, RefusesToListenInTheClearOutsideLoopback) {
+    Outcome r = run({"--db", db(), "--listen", "0.0.0.0:0"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("TLS"))) << r.err.toStdString();
+    EXPECT_FALSE(r.out.contains(QStringLiteral("listening")));
+}
+
+TEST_F(Process, UsageErrors) {
+    for (const QStringList& args :
+         {QStringList{}, QStringList{"--db"}, QStringList{"--db", db(), "--bogus", "1"},
+          QStringList{"--db", db(), "--max-connections", "0"},
+          QStringList{"user", "frobnicate", "X", "--db", db()},
+          QStringList{"user", "add", "X", "--db", db(), "--type", "Z"}}) {
+        SCOPED_TRACE(args.join(' ').toStdString());
+        EXPECT_EQ(run(args).code, 2);
+    }
+}
+
+TEST_F(Process, UserCommandsNeverShowThePassword) {
+    const QByteArray secret = "Zq9-secreta-77";
+    Outcome add =
+        run({"user", "add", "ana", "--db", db(), "--type", "C", "--name", "Ana Ruiz"}, secret + "\n");
+    ASSERT_EQ(add.code, 0) << add.err.toStdString();
+    Outcome pw = run({"user", "passwd", "ana", "--db", db()}, "Otra-clave-88\n");
+    EXPECT_EQ(pw.code, 0) << pw.err.toStdString();
+    Outcome block = run({"user", "block", "ana", "--db", db(), "--message", "Vacaciones"});
+    EXPECT_EQ(block.code, 0) << block.err.toStdString();
+    Outcome list = run({"user", "list", "--db", db()});
+    ASSERT_EQ(list.code, 0) << list.err.toStdString();
+    EXPECT_TRUE(list.out.contains(QRegularExpression(QStringLiteral("^ANA\\tC\\tbloqueado\\t\\tAna Ruiz$"),
+                                                     QRegularExpression::MultilineOption)))
+        << list.out.toStdString();
+    for (const Outcome& r : {add, pw, block, list}) {
+        EXPECT_FALSE(r.out.contains(QString::fromUtf8(secret)) || r.err.contains(QString::fromUtf8(secret)));
+        EXPECT_FALSE(r.out.contains(QStringLiteral("Otra-clave")) ||
+                     r.err.contains(QStringLiteral("Otra-clave")));
+    }
+    Outcome empty = run({"user", "passwd", "ana", "--db", db()}, "\n");
+    EXPECT_EQ(empty.code, 1);
+    Outcome unknown = run({"user", "passwd", "nadie", "--db", db()}, "x\n");
+    EXPECT_EQ(unknown.code, 1);
+}
