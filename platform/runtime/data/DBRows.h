@@ -1,0 +1,136 @@
+#pragma once
+// The compact row store behind every dataset.
+//
+// A row is rowSize bytes in a block of kBlockRows rows: first the null bitmap (one bit per stored field, set for
+// null), then the overflow bitmap (one bit per inline text slot), then the fixed slots, packed without padding:
+//   16-bit, 32-bit, 64-bit integers, doubles (floats, dates and times), a byte for Booleans,
+//   inline texts: Size bytes of Latin-1, NUL-padded, for fixed and short variable texts (the suite's 8-bit
+//     texts always fit); a value with a character outside Latin-1 or a NUL goes to the overflow table instead,
+//   out-of-line texts, blobs and variants: a 32-bit index into the store's pools.
+// Rows are addressed by a stable row id; freed ids are reused. The dataset keeps the visible order of row ids.
+#include "RtExport.h"
+#include "Variant.h"
+
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+enum class TSlotKind : uint8_t { I16, I32, I64, F64, Bool, InlineText, PoolText, PoolBytes, PoolVariant };
+
+struct TSlotInfo {
+    TSlotKind Kind = TSlotKind::I32;
+    uint32_t Offset = 0;
+    uint16_t Width = 0;      // bytes in the row
+    int16_t InlineIndex = -1; // overflow bit of an inline text
+};
+
+class RT_EXPORT TRowStore {
+public:
+    static constexpr uint32_t kBlockShift = 12;
+    static constexpr uint32_t kBlockRows = 1u << kBlockShift;
+    static constexpr uint32_t kNone = UINT32_MAX;
+
+    TRowStore() = default;
+    TRowStore(const TRowStore&) = delete;
+    TRowStore& operator=(const TRowStore&) = delete;
+
+    // Lays out the slots; drops every row. inlineWidth is the characters of an inline text (0: out of line).
+    struct SlotSpec {
+        TSlotKind Kind;
+        int InlineWidth = 0;
+    };
+    void Setup(const std::vector<SlotSpec>& slots);
+    void Clear();
+    int SlotCount() const { return static_cast<int>(m_slots.size()); }
+    const TSlotInfo& Slot(int i) const { return m_slots[i]; }
+    uint32_t RowSize() const { return m_rowSize; }
+    // Rows in use (allocated and not freed).
+    size_t LiveRows() const { return m_highWater - m_free.size(); }
+
+    uint32_t AllocRow();   // every slot null
+    void FreeRow(uint32_t id);
+    // dst becomes a deep copy of src (pool entries duplicated).
+    void CopyRow(uint32_t dst, uint32_t src);
+    // Exchanges the contents of two rows (pool entries and overflow texts move with them).
+    void SwapRows(uint32_t a, uint32_t b);
+    void ReserveRows(size_t n);
+
+    bool IsNull(uint32_t row, int slot) const {
+        const uint8_t* p = RowPtr(row);
+        return (p[slot >> 3] >> (slot & 7)) & 1;
+    }
+    void SetNull(uint32_t row, int slot);
+
+    int64_t GetInt(uint32_t row, int slot) const {
+        const uint8_t* p = RowPtr(row) + m_slots[slot].Offset;
+        switch (m_slots[slot].Kind) {
+        case TSlotKind::I16: { int16_t v; std::memcpy(&v, p, 2); return v; }
+        case TSlotKind::I32: { int32_t v; std::memcpy(&v, p, 4); return v; }
+        case TSlotKind::I64: { int64_t v; std::memcpy(&v, p, 8); return v; }
+        case TSlotKind::Bool: return *p;
+        default: return 0;
+        }
+    }
+    double GetDouble(uint32_t row, int slot) const {
+        double v;
+        std::memcpy(&v, RowPtr(row) + m_slots[slot].Offset, 8);
+        return v;
+    }
+    bool GetBool(uint32_t row, int slot) const { return RowPtr(row)[m_slots[slot].Offset] != 0; }
+    QString GetText(uint32_t row, int slot) const;
+    // Inline text bytes without making a QString (for scans); nullptr when the value is out of line.
+    const char* InlineBytes(uint32_t row, int slot, int& len) const;
+    QByteArray GetBytes(uint32_t row, int slot) const;
+    Variant GetVariant(uint32_t row, int slot) const;
+
+    void SetInt(uint32_t row, int slot, int64_t v);
+    void SetDouble(uint32_t row, int slot, double v);
+    void SetBool(uint32_t row, int slot, bool v);
+    void SetText(uint32_t row, int slot, const QString& v);
+    void SetBytes(uint32_t row, int slot, const QByteArray& v);
+    void SetVariant(uint32_t row, int slot, const Variant& v);
+
+    // Heap bytes held by the store (blocks, pools, overflow), for the memory benchmark.
+    size_t HeapBytes() const;
+
+    uint8_t* RowPtr(uint32_t id) { return m_blocks[id >> kBlockShift].get() + (id & (kBlockRows - 1)) * m_rowSize; }
+    const uint8_t* RowPtr(uint32_t id) const {
+        return m_blocks[id >> kBlockShift].get() + (id & (kBlockRows - 1)) * m_rowSize;
+    }
+
+private:
+    void clearNull(uint8_t* p, int slot) { p[slot >> 3] &= static_cast<uint8_t>(~(1u << (slot & 7))); }
+    bool overflowBit(const uint8_t* p, int inl) const {
+        int bit = m_nullBytes * 8 + inl;
+        return (p[bit >> 3] >> (bit & 7)) & 1;
+    }
+    void setOverflowBit(uint8_t* p, int inl, bool on);
+    void releaseSlot(uint32_t row, int slot);   // frees the pool entry or overflow text of a slot
+    uint32_t poolIndex(const uint8_t* p, int slot) const {
+        uint32_t v;
+        std::memcpy(&v, p + m_slots[slot].Offset, 4);
+        return v;
+    }
+    static uint64_t overflowKey(uint32_t row, int slot) { return (uint64_t(row) << 16) | uint32_t(slot); }
+    template <class T>
+    uint32_t poolPut(std::vector<T>& pool, std::vector<uint32_t>& freeList, const T& v);
+
+    std::vector<TSlotInfo> m_slots;
+    uint32_t m_rowSize = 0;
+    int m_nullBytes = 0;
+    std::vector<std::unique_ptr<uint8_t[]>> m_blocks;
+    uint32_t m_highWater = 0;
+    std::vector<uint32_t> m_free;
+    std::vector<uint8_t> m_template;   // an all-null row
+    std::vector<QString> m_texts;
+    std::vector<uint32_t> m_freeTexts;
+    std::vector<QByteArray> m_bytes;
+    std::vector<uint32_t> m_freeBytes;
+    std::vector<Variant> m_variants;
+    std::vector<uint32_t> m_freeVariants;
+    std::unordered_map<uint64_t, QString> m_overflow;
+};
