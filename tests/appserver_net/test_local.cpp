@@ -1,0 +1,112 @@
+// The local server object MNmTesalBD.MNmTesal: created from the registry with its identity, refusing calls until
+// Set_Appserver, and choosing its back end by protocol.
+#include "LocalAppServer.h"
+#include "LocalServerRegistry.h"
+#include "NetTestSupport.h"
+#include "ServerIdentities.h"
+
+#include <gtest/gtest.h>
+
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+namespace {
+
+const QString kGuid = QString::fromUtf16(ServerIdentities::LocalClassGuid);
+const QString kName = QString::fromUtf16(ServerIdentities::LocalServerName);
+const QString kToken = QString::fromUtf16(ServerIdentities::LocalPublicKeyToken);
+
+std::unique_ptr<IAppServer> create() { return CreateLocalServer(kGuid, kName, kToken); }
+
+void setAppserver(IAppServer& s, const QString& protocol, const QString& address) {
+    TVariantArray args{Variant(protocol), Variant(address)};
+    s.Invoke(QStringLiteral("Set_Appserver"), args);
+}
+
+template <typename E>
+QString messageOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const E& e) {
+        return e.Message;
+    }
+    return QStringLiteral("<no exception>");
+}
+
+} // namespace
+
+TEST(LocalServer, RegisteredUnderItsIdentityOnly) {
+    EXPECT_NE(create(), nullptr);
+    EXPECT_TRUE(messageOf<EOleException>([] { CreateLocalServer(kGuid, kName, "0000000000000000"); })
+                    .contains(QStringLiteral("token de clave pública")));
+    EXPECT_TRUE(messageOf<EOleException>([] {
+                    CreateLocalServer(QString::fromUtf16(ServerIdentities::RemoteClassGuid),
+                                      QString::fromUtf16(ServerIdentities::RemoteServerName), kToken);
+                }).contains(QStringLiteral("Clase no registrada")));
+    EXPECT_TRUE(messageOf<EOleException>([] { CreateLocalServer(kGuid, "MNmTesal.MNmTesalDmr", kToken); })
+                    .contains(QStringLiteral("no corresponde")));
+}
+
+TEST(LocalServer, RefusesCallsUntilSetAppserverAndUnknownProtocols) {
+    auto s = create();
+    TVariantArray none;
+    QString before = messageOf<EDatabaseError>([&] { s->Invoke(QStringLiteral("BuscarFechaServidor"), none); });
+    EXPECT_TRUE(before.contains(QStringLiteral("Set_Appserver"))) << before.toStdString();
+
+    const struct {
+        const char* protocol;
+        const char* address;
+    } unknown[] = {{"XYZ", "srv01"}, {"dcom", "srv01"}, {"", ""}, {"SQLITE3", "/tmp/x.db"}};
+    for (const auto& u : unknown) {
+        SCOPED_TRACE(u.protocol);
+        QString msg = messageOf<EOleException>([&] { setAppserver(*s, u.protocol, u.address); });
+        EXPECT_EQ(msg, QStringLiteral("Protocolo de conexión desconocido: %1").arg(QString::fromLatin1(u.protocol)));
+    }
+    // A failed choice leaves the object refusing calls, not half-connected.
+    EXPECT_TRUE(messageOf<EDatabaseError>([&] { s->Invoke(QStringLiteral("BuscarFechaServidor"), none); })
+                    .contains(QStringLiteral("Set_Appserver")));
+    TVariantArray oneArg{Variant("SQLITE")};
+    EXPECT_THROW(s->Invoke(QStringLiteral("Set_Appserver"), oneArg), EOleException);
+}
+
+TEST(LocalServer, SqliteCreatesTheDatabaseAndForwardsCalls) {
+    QTemporaryDir dir;
+    QString path = dir.filePath("sub/folder/local.db");
+    auto s = create();
+    setAppserver(*s, "SQLITE", path);
+    EXPECT_TRUE(QFileInfo::exists(path));
+    EXPECT_EQ(static_cast<TLocalAppServer&>(*s).Protocol(), QStringLiteral("SQLITE"));
+    // The session answers now (before a sign-on it refuses, but it is the session that refuses).
+    TVariantArray none;
+    QString msg = messageOf<EDatabaseError>([&] { s->Invoke(QStringLiteral("BuscarFechaServidor"), none); });
+    EXPECT_FALSE(msg.contains(QStringLiteral("Set_Appserver"))) << msg.toStdString();
+
+    EXPECT_THROW(setAppserver(*s, "SQLITE", dir.path()), EDatabaseError);
+    EXPECT_THROW(setAppserver(*s, "PG", ""), EDatabaseError);
+    EXPECT_THROW(setAppserver(*s, "PG", "sqlite:" + path), EDatabaseError);
+}
+
+TEST(LocalServer, TcpRelaysToANetworkServerThatServesTheModule) {
+    auto svc = StartEchoService(ShortTimeoutOptions());
+    auto s = create();
+    setAppserver(*s, "tcp", QStringLiteral("127.0.0.1:%1").arg(svc->Port()));
+    TVariantArray args{Variant(21)};
+    EXPECT_EQ(s->Invoke(QStringLiteral("Twice"), args).AsInteger(), 21);
+    EXPECT_EQ(args[0].AsInteger(), 42);
+
+    TServiceOptions other = ShortTimeoutOptions();
+    other.ClassGuid = QStringLiteral("{00000000-0000-0000-0000-000000000001}");
+    other.ServerName = QStringLiteral("Otro.Modulo");
+    auto wrong = StartEchoService(other);
+    QString msg = messageOf<EOleException>(
+        [&] { setAppserver(*s, "TCP", QStringLiteral("127.0.0.1:%1").arg(wrong->Port())); });
+    EXPECT_TRUE(msg.contains(QStringLiteral("no sirve"))) << msg.toStdString();
+
+    quint16 closed;
+    {
+        auto gone = StartEchoService(ShortTimeoutOptions());
+        closed = gone->Port();
+    }
+    EXPECT_THROW(setAppserver(*s, "TCP", QStringLiteral("127.0.0.1:%1").arg(closed)), EDatabaseError);
+    EXPECT_THROW(setAppserver(*s, "TCP", "127.0.0.1:notaport"), EConvertError);
+}
