@@ -36,6 +36,7 @@
 // nothing.
 #include "AppServerIntf.h"
 #include "DataPacket.h"
+#include "SysUtils.h"
 #include "Variant.h"
 
 #include <QString>

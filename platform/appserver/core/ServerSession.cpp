@@ -1,37 +1,432 @@
-#include "DbBackend.h"
+// The late-bound methods of a session. Argument forms are those the client's call sites use; the by-reference
+// outputs are written back into args.
 #include "ServerCore.h"
 
+#include "Schema.h"
+#include "SessionState.h"
+#include "SqlText.h"
+
+#include <QDateTime>
+#include <QRegularExpression>
+
+namespace {
+
+const QString kNotSignedOn = QStringLiteral(
+    "La sesión no ha iniciado: el servidor solo atiende ProgramLogin antes de iniciar sesión.");
+
+Variant& arg(TVariantArray& args, int i, const QString& method) {
+    if (int(args.size()) <= i)
+        throw EDatabaseError(
+            QStringLiteral("Faltan argumentos para %1: se esperaban al menos %2.").arg(method).arg(i + 1));
+    return args[i];
+}
+
+// Element i of a Variant array, Unassigned when missing (never throws).
+Variant elem(const Variant& a, int i) {
+    if (!a.IsArray() || a.IsBytes() || a.ArrayHighBound() < i) return {};
+    return a[i];
+}
+
+TDateTime serverNow() {
+    QDateTime now = QDateTime::currentDateTime();
+    // Whole milliseconds: what both engines keep, so a stamped value reads back equal.
+    return TDateTime::FromQDateTime(now);
+}
+
+QString peerHost(const QString& peer) {
+    int colon = peer.lastIndexOf(QLatin1Char(':'));
+    if (colon > 0 && !peer.startsWith(QLatin1Char('['))) {
+        QString host = peer.left(colon);
+        if (!host.contains(QLatin1Char(':'))) return host;
+    }
+    if (peer.startsWith(QLatin1Char('['))) return peer.mid(1, peer.indexOf(QLatin1Char(']')) - 1);
+    return peer;
+}
+
+} // namespace
+
+TEffectivePerms TEffectivePerms::From(QChar type, const QString& flags) {
+    auto f = [&](int i) { return i < flags.size() && flags[i] == QLatin1Char('S'); };
+    TEffectivePerms p;
+    if (type == QLatin1Char('C')) {
+        if (flags.size() < 9) return p; // the client applies nothing either; the server grants nothing
+        p.Edit = f(0);
+        p.Insert = f(1);
+        p.Delete = f(2);
+        p.Consult = f(3);
+        p.Print = f(4);
+        if (!p.Consult) p.Edit = p.Print = false;
+        p.GroupUpdateByRecord = f(5);
+        p.GroupUpdateGeneral = f(6);
+        p.GroupDeleteByRecord = f(7);
+        p.GroupDeleteGeneral = f(8);
+    } else if (type == QLatin1Char('D')) {
+        p.Edit = p.Insert = p.Delete = p.Consult = p.Print = true;
+        p.GroupUpdateByRecord = f(5);
+        p.GroupUpdateGeneral = f(6);
+        p.GroupDeleteByRecord = f(7);
+        p.GroupDeleteGeneral = f(8);
+    } else if (type == QLatin1Char('A')) {
+        p.Consult = p.Print = true;
+    }
+    return p;
+}
+
+void TSessionState::RequireSignOn() const {
+    if (!SignedOn) throw EDatabaseError(kNotSignedOn);
+}
+
+QString TSessionState::WriteRefusal(const QString& table, TWriteOp op, bool groupStatement) const {
+    QString t = table.toUpper();
+    auto it = Tables.find(t);
+    if (it == Tables.end())
+        return QStringLiteral("La tabla %1 no está permitida para el programa %2.").arg(table, Program);
+    const char* what = op == TWriteOp::Insert ? "insertar" : op == TWriteOp::Update ? "modificar" : "borrar";
+    QString denied = QStringLiteral("El usuario %1 no tiene permiso para %2 registros en %3.")
+                         .arg(User, QString::fromLatin1(what), table);
+    switch (*it) {
+    case 'M':
+        if (op == TWriteOp::Insert && !Perms.Insert) return denied;
+        if (op == TWriteOp::Update && !(Perms.Edit && (!groupStatement || Perms.GroupUpdateGeneral)))
+            return groupStatement && Perms.Edit
+                       ? QStringLiteral("El usuario %1 no tiene permiso de actualización en grupo.").arg(User)
+                       : denied;
+        if (op == TWriteOp::Delete && !(Perms.Delete && (!groupStatement || Perms.GroupDeleteGeneral)))
+            return groupStatement && Perms.Delete
+                       ? QStringLiteral("El usuario %1 no tiene permiso de borrado en grupo.").arg(User)
+                       : denied;
+        return {};
+    case 'D':
+        return Perms.Print ? QString() : denied;
+    case 'G':
+        return (op == TWriteOp::Insert && (Perms.Edit || Perms.Delete)) ? QString() : denied;
+    default:
+        return QStringLiteral("La tabla %1 es de solo consulta para el programa %2.").arg(table, Program);
+    }
+}
+
+TStmtRights TSessionState::Rights(const QString& writeTable, TWriteOp op, bool write) {
+    TStmtRights r;
+    for (auto it = Tables.begin(); it != Tables.end(); ++it)
+        r.Read.insert(it.key());
+    QString w = writeTable.toUpper();
+    if (write) {
+        if (op == TWriteOp::Insert) r.Insert.insert(w);
+        if (op == TWriteOp::Update) r.Update.insert(w);
+        if (op == TWriteOp::Delete) r.Delete.insert(w);
+    }
+    if (Db->EngineName() != QLatin1String("PG")) return r;
+
+    // PostgreSQL: a role per program and write right, holding SELECT on the program's tables and the one
+    // write.
+    QString role = QStringLiteral("mirelo_%1_%2")
+                       .arg(Program.toLower(),
+                            write ? QStringLiteral("%1_%2").arg(w.toLower(), op == TWriteOp::Insert   ? "i"
+                                                                             : op == TWriteOp::Update ? "u"
+                                                                                                      : "d")
+                                  : QStringLiteral("lectura"));
+    role.replace(QRegularExpression(QStringLiteral("[^a-z0-9_]")), QStringLiteral("_"));
+    r.PgRole = role.left(63);
+    if (!Core.RoleReady(r.PgRole)) {
+        QString q = QStringLiteral("\"%1\"").arg(r.PgRole);
+        QStringList tables;
+        for (const auto& t : r.Read)
+            tables << t.toLower();
+        tables.sort();
+        RunSql(*Db,
+               QStringLiteral(
+                   "DO $$BEGIN CREATE ROLE %1 NOLOGIN; EXCEPTION WHEN duplicate_object THEN NULL; END$$")
+                   .arg(q),
+               {}, nullptr);
+        RunSql(*Db,
+               QStringLiteral(
+                   "DO $$BEGIN EXECUTE format('GRANT USAGE ON SCHEMA %I TO %I', current_schema(), '%1'); "
+                   "EXECUTE format('REVOKE ALL ON ALL TABLES IN SCHEMA %I FROM %I', current_schema(), "
+                   "'%1'); END$$")
+                   .arg(r.PgRole),
+               {}, nullptr);
+        if (!tables.isEmpty())
+            RunSql(*Db, QStringLiteral("GRANT SELECT ON %1 TO %2").arg(tables.join(", "), q), {}, nullptr);
+        if (write) {
+            const char* priv = op == TWriteOp::Insert   ? "INSERT"
+                               : op == TWriteOp::Update ? "UPDATE"
+                                                        : "DELETE";
+            RunSql(*Db, QStringLiteral("GRANT %1 ON %2 TO %3").arg(QString::fromLatin1(priv), w.toLower(), q),
+                   {}, nullptr);
+        }
+        RunSql(*Db, QStringLiteral("GRANT %1 TO CURRENT_USER").arg(q), {}, nullptr);
+        Core.MarkRoleReady(r.PgRole);
+    }
+    return r;
+}
+
 struct TServerSession::Impl {
-    TServerCore& Core;
-    QString Peer;
-    std::unique_ptr<IDbBackend> Db;
+    TSessionState S;
+
+    Variant ProgramLogin(TVariantArray& args);
+    Variant AsignaEmpresa(TVariantArray& args);
+    Variant EjecutarSQL(TVariantArray& args);
+    Variant ActualizarSalidas(TVariantArray& args);
+    Variant BuscarPathProgramaArreglo(TVariantArray& args);
+    void LoadProgram(const QString& program);
 };
 
 TServerSession::TServerSession(TServerCore& core, const QString& peer)
-    : d(std::make_unique<Impl>(Impl{core, peer, core.OpenBackend()})) {}
+    : d(std::make_unique<Impl>(Impl{TSessionState(core, peer)})) {}
+
 TServerSession::~TServerSession() = default;
+
 std::unique_ptr<TServerSession> TServerCore::NewSession(const QString& peer) {
     return std::unique_ptr<TServerSession>(new TServerSession(*this, peer));
 }
-Variant TServerSession::Invoke(const QString& method, TVariantArray&) {
-    throw EDatabaseError(QStringLiteral("Método desconocido: %1").arg(method));
-}
+
 bool TServerSession::SignedOn() const {
-    return false;
+    return d->S.SignedOn;
 }
 QString TServerSession::UserCode() const {
-    return {};
+    return d->S.User;
 }
 QString TServerSession::ProgramCode() const {
-    return {};
+    return d->S.Program;
 }
 int TServerSession::Company() const {
-    return 0;
+    return d->S.Company;
 }
 QString TServerSession::Peer() const {
-    return d->Peer;
+    return d->S.Peer;
 }
-void FillDemo(TServerCore&) {}
-qint64 GenerateLargeData(TServerCore&, qint64, int) {
-    return 0;
+
+Variant TServerSession::Invoke(const QString& method, TVariantArray& args) {
+    TSessionState& s = d->S;
+    // A failed call must not leave a transaction open on the session's handle.
+    struct TxGuard {
+        IDbBackend& Db;
+        ~TxGuard() {
+            if (Db.InTransaction()) try {
+                    Db.Rollback();
+                } catch (...) {
+                }
+        }
+    } guard{*s.Db};
+
+    if (method == QLatin1String("ProgramLogin")) return d->ProgramLogin(args);
+    if (method == QLatin1String("EjecutarSQL")) return d->EjecutarSQL(args);
+    if (method == QLatin1String("Set_Appserver")) return {};
+    s.RequireSignOn();
+    if (method == QLatin1String("AsignaEmpresa")) return d->AsignaEmpresa(args);
+    if (method == QLatin1String("BuscarFechaServidor")) return Variant(serverNow());
+    if (method == QLatin1String("ActualizarSalidas")) return d->ActualizarSalidas(args);
+    if (method == QLatin1String("BuscarPathProgramaArreglo")) return d->BuscarPathProgramaArreglo(args);
+    if (method == QLatin1String("AS_GetRecords"))
+        return ProviderGetRecords(s, VarToStr(arg(args, 0, method)), VarToStr(elem(Variant::Array(args), 1)),
+                                  ParamsFromVariant(elem(Variant::Array(args), 2)));
+    if (method == QLatin1String("AS_ApplyUpdates")) {
+        Variant all = Variant::Array(args);
+        Variant maxErr = elem(all, 3);
+        return ProviderApply(s, VarToStr(arg(args, 0, method)), VarToStr(elem(all, 1)),
+                             DeltaFromVariant(arg(args, 2, method)),
+                             maxErr.IsEmpty() ? -1 : maxErr.AsInteger());
+    }
+    if (method == QLatin1String("AS_Execute")) {
+        Variant all = Variant::Array(args);
+        return Variant(ProviderExecute(s, VarToStr(arg(args, 0, method)), VarToStr(elem(all, 1)),
+                                       ParamsFromVariant(elem(all, 2))));
+    }
+    throw EDatabaseError(QStringLiteral("El servidor no tiene el método %1.").arg(method));
+}
+
+void TServerSession::Impl::LoadProgram(const QString& program) {
+    S.Tables.clear();
+    for (const auto& r :
+         RunSql(*S.Db, "SELECT NOM_TABL, TIP_ACCE FROM SV_PRTAB WHERE UPPER(COD_PROG) = UPPER(:P)", {program},
+                nullptr)
+             .Rows) {
+        QString access = r[1].AsString();
+        S.Tables.insert(r[0].AsString().toUpper(), access.isEmpty() ? 'L' : access[0].toLatin1());
+    }
+}
+
+Variant TServerSession::Impl::ProgramLogin(TVariantArray& args) {
+    // A new sign-on replaces whatever the session held, also when it fails.
+    S.SignedOn = false;
+    S.Tables.clear();
+    S.Companies.clear();
+    S.Company = 0;
+    while (args.size() < 3)
+        args.emplace_back();
+    Variant data = args[0];
+    auto refuse = [&](const QString& msg) {
+        args[2] = Variant(msg);
+        return Variant(1);
+    };
+    if (!data.IsArray() || data.IsBytes() || data.ArrayLength() < 8)
+        return refuse(QStringLiteral("Datos de inicio de sesión incompletos: se esperaban 8 elementos."));
+    QString user = VarToStr(data[1]).trimmed().toUpper();
+    QString password = VarToStr(data[2]);
+    int askedCompany = 0;
+    try {
+        askedCompany = data[4].AsInteger();
+    } catch (const Exception&) {
+        askedCompany = 0;
+    }
+    QString program = VarToStr(data[5]).trimmed();
+    QString ip = VarToStr(data[6]).trimmed().left(80);
+    QString protocol = VarToStr(data[7]).trimmed().left(20);
+
+    TServerCore& core = S.Core;
+    const QString userKey = QStringLiteral("u:") + user;
+    const QString peerKey = QStringLiteral("p:") + peerHost(S.Peer);
+    qint64 wait = qMax(core.ThrottleWait(userKey), core.ThrottleWait(peerKey));
+    if (wait > 0)
+        return refuse(
+            QStringLiteral("Demasiados intentos fallidos de inicio de sesión. Intente de nuevo en %1 "
+                           "segundos.")
+                .arg((wait + 999) / 1000));
+
+    // One hash verification on every path, against a dummy hash for an unknown user, so the answer takes the
+    // same time whether the user exists or not.
+    TDbResult u;
+    if (!user.isEmpty() && user.size() <= 8)
+        u = RunSql(*S.Db,
+                   "SELECT COD_USUA, HAS_CLAV, TIP_USUA, BLO_USUA, MSG_BLOQ, EMP_USUA FROM SV_USUAR "
+                   "WHERE COD_USUA = :C",
+                   {user}, nullptr);
+    bool known = !u.Rows.empty();
+    QByteArray hash = known ? u.Rows[0][1].AsString().toUtf8() : core.DummyHash();
+    bool ok = core.VerifyPassword(hash, password) && known;
+    if (!ok) {
+        core.ThrottleFailure(userKey);
+        core.ThrottleFailure(peerKey);
+        return refuse(QStringLiteral("Usuario o contraseña incorrectos."));
+    }
+    core.ThrottleSuccess(userKey);
+
+    const auto& row = u.Rows[0];
+    QString typeText = row[2].AsString();
+    QChar type = typeText.isEmpty() ? QChar() : typeText[0];
+    bool blocked = row[3].AsString() == QLatin1String("S");
+    QString blockMessage = VarToStr(row[4]);
+    int ownCompany = row[5].IsNull() ? 0 : row[5].AsInteger();
+
+    if (program.isEmpty() ||
+        RunSql(*S.Db, "SELECT 1 FROM gn_progr WHERE UPPER(cod_prog) = UPPER(:P)", {program}, nullptr)
+            .Rows.empty())
+        return refuse(QStringLiteral("El programa \"%1\" no está registrado en el servidor.").arg(program));
+
+    QStringList codes, names;
+    for (const auto& r : RunSql(*S.Db,
+                                "SELECT E.COD_EMPR, E.NOM_EMPR FROM SV_USEMP U, GN_EMPRE E "
+                                "WHERE U.COD_EMPR = E.COD_EMPR AND U.COD_USUA = :C ORDER BY E.COD_EMPR",
+                                {user}, nullptr)
+                             .Rows) {
+        S.Companies.insert(r[0].AsInteger());
+        codes << QString::number(r[0].AsInteger());
+        names << VarToStr(r[1]).trimmed();
+    }
+    int company = S.Companies.contains(askedCompany) ? askedCompany
+                  : S.Companies.contains(ownCompany) ? ownCompany
+                  : codes.isEmpty()                  ? askedCompany
+                                                     : codes.first().toInt();
+    auto perm =
+        RunSql(*S.Db, "SELECT PER_FLAG FROM SV_PERMI WHERE COD_USUA = :C AND UPPER(COD_PROG) = UPPER(:P)",
+               {user, program}, nullptr);
+    QString flags = perm.Rows.empty() ? QStringLiteral("NNNNNNNNN") : VarToStr(perm.Rows[0][0]).trimmed();
+
+    IDbBackend& db = *S.Db;
+    TVariantArray out(16);
+    out[0] = Variant(db.EngineName());
+    out[1] = Variant(db.DatabaseName());
+    out[2] = Variant(db.ServerName());
+    out[3] = Variant(blocked ? blockMessage : QString());
+    out[4] = Variant(blocked);
+    out[5] = Variant(false);
+    out[6] = Variant(!blocked && !codes.isEmpty());
+    out[7] = Variant(blocked ? QString() : ToCommaText(codes));
+    out[8] = Variant(blocked ? QString() : ToCommaText(names));
+    out[9] = Variant(core.Options().ServerVersion);
+    out[10] = Variant(core.Options().ServerDate);
+    out[11] = Variant(QString::number(company) + type + flags);
+    out[12] = Variant(QString());
+    out[13] = Variant(core.Options().ShortDateFormat);
+    out[14] = Variant(QString());
+    out[15] = Variant(false);
+    args[1] = Variant::Array(std::move(out));
+    args[2] = Variant(QString());
+    if (blocked) {
+        // The client shows elements 3 and 4 and ends; the session stays without sign-on.
+        S.Companies.clear();
+        return Variant(0);
+    }
+
+    S.User = user;
+    S.UserType = type;
+    S.Program = program;
+    S.Company = S.Companies.contains(company) ? company : 0;
+    S.Perms = TEffectivePerms::From(type, flags);
+    LoadProgram(program);
+    auto ins =
+        RunSql(db,
+               "INSERT INTO SV_SESIO (COD_USUA, COD_PROG, DIR_CLIE, PRO_CLIE, FEC_ENTR) "
+               "VALUES (:U, :P, :I, :R, :F) RETURNING RMT_SESI",
+               {user, program, ip.isEmpty() ? S.Peer.left(80) : ip, protocol, Variant(serverNow())}, nullptr);
+    S.SessionRow = ins.Rows.empty() ? -1 : ins.Rows[0][0].AsInt64();
+    S.SignedOn = true;
+    return Variant(core.Options().RequireLaunchToken ? 2 : 0);
+}
+
+Variant TServerSession::Impl::AsignaEmpresa(TVariantArray& args) {
+    Variant a = arg(args, 0, QStringLiteral("AsignaEmpresa"));
+    Variant v = a.IsArray() && !a.IsBytes() ? elem(a, 0) : a;
+    int company = v.AsInteger();
+    if (company != 0 && !S.Companies.contains(company))
+        throw EDatabaseError(
+            QStringLiteral("El usuario %1 no tiene permisos para la empresa %2.").arg(S.User).arg(company));
+    S.Company = company;
+    return {};
+}
+
+Variant TServerSession::Impl::EjecutarSQL(TVariantArray& args) {
+    while (args.size() < 3)
+        args.emplace_back();
+    try {
+        S.RequireSignOn();
+        const Variant& a = args[0];
+        if (!a.IsArray() || a.IsBytes() || a.ArrayLength() < 1)
+            throw EDatabaseError(
+                QStringLiteral("EjecutarSQL espera un arreglo con la sentencia y sus parámetros."));
+        TVariantArray values(a.Items().begin() + 1, a.Items().end());
+        Variant output;
+        qint64 n = RunClientStatement(S, VarToStr(a[0]), values, &output);
+        args[1] = output.IsEmpty() ? Variant(qint64(n)) : output;
+        args[2] = Variant(QString());
+        return Variant(0);
+    } catch (const Exception& e) {
+        args[2] = Variant(e.Message);
+        return Variant(1);
+    }
+}
+
+Variant TServerSession::Impl::ActualizarSalidas(TVariantArray& args) {
+    if (S.SessionRow >= 0)
+        RunSql(*S.Db, "UPDATE SV_SESIO SET FEC_SALI = :F WHERE RMT_SESI = :R",
+               {Variant(serverNow()), Variant(S.SessionRow)}, nullptr);
+    return {};
+}
+
+Variant TServerSession::Impl::BuscarPathProgramaArreglo(TVariantArray& args) {
+    while (args.size() < 5)
+        args.emplace_back();
+    Variant a = args[0];
+    QString text = VarToStr(a.IsArray() && !a.IsBytes() ? elem(a, 0) : a);
+    QStringList paths;
+    for (const QString& code : FromCommaText(text)) {
+        auto r = RunSql(*S.Db, "SELECT rtf_help FROM gn_progr WHERE UPPER(cod_prog) = UPPER(:P)",
+                        {code.trimmed()}, nullptr);
+        paths << (r.Rows.empty() ? QString() : VarToStr(r.Rows[0][0]).trimmed());
+    }
+    // The user text of argument 1 carries the password; the session is signed on already, so it is not read.
+    args[2] = Variant(QString(S.UserType));
+    args[3] = Variant(S.User);
+    args[4] = VarArrayOf({Variant(ToCommaText(paths))});
+    return {};
 }

@@ -1,0 +1,271 @@
+// The demo company set and the large-data generator.
+#include "DbBackend.h"
+#include "ServerCore.h"
+#include "SqlDialect.h"
+
+#include <QDateTime>
+
+namespace {
+
+// An 8 by 8 blue square: every demo company has a logo for the printed list's header.
+const char* kLogoHex =
+    "89504e470d0a1a0a0000000d49484452000000080000000808020000004b6d29dc0000001149444154789c6390b3e9c1"
+    "8a18869604005c923981783ddbd30000000049454e44ae426082";
+
+struct TCompany {
+    int Code;
+    const char* Initials;
+    const char* Name;
+    double Nit;
+    bool Default;
+};
+
+const TCompany kCompanies[] = {
+    {1, "INDMIR", "Industrias Mirelo S.A.", 890900123.0, true},
+    {2, "COMAND", "Comercializadora Andina Ltda.", 800456789.0, false},
+    {3, "SERBRE", "Servicios Brenholt S.A.S.", 900321654.0, false},
+};
+
+const char* kGroups[] = {"Administración", "Operarios de planta", "Ventas",       "Mantenimiento",
+                         "Conductores",    "Aprendices",          "Directivos",   "Temporales",
+                         "Bodega",         "Servicio al cliente", "Contabilidad", "Seguridad"};
+
+struct TPrototype {
+    int Code;
+    const char* Name;
+};
+const TPrototype kPrototypes[] = {{10, "Salario básico"},           {11, "Salario integral"},
+                                  {12, "Salario por horas"},        {20, "Auxilio de transporte"},
+                                  {21, "Bonificación no salarial"}, {22, "Auxilio de alimentación"}};
+
+TDateTime stamp(int daysAgo, int minute) {
+    QDateTime t(QDate(2025, 5, 30).addDays(-daysAgo), QTime(8, 0).addSecs(minute * 60));
+    return TDateTime::FromQDateTime(t);
+}
+
+void exec(IDbBackend& db, const QString& sql, const TVariantArray& params) {
+    RunSql(db, sql, params, nullptr);
+}
+
+} // namespace
+
+void FillDemo(TServerCore& core) {
+    IDbBackend& db = core.AdminDb();
+    if (!RunSql(db, "SELECT 1 FROM GN_EMPRE WHERE COD_EMPR = 1", {}, nullptr).Rows.empty()) return;
+    const Variant logo = Variant::FromBytes(QByteArray::fromHex(kLogoHex));
+    const QString user = QStringLiteral("ADMIN");
+    db.Begin();
+    try {
+        for (const auto& c : kCompanies) {
+            exec(db,
+                 "INSERT INTO GN_EMPRE (ACT_USUA, ACT_HORA, ACT_ESTA, COD_EMPR, INI_EMPR, NOM_EMPR, "
+                 "BMP_REPO, NIT_EMPR, "
+                 "PAI_EMPR, EMP_DEFA, UNI_DADE, UNI_DADS, CEN_TAVO, TER_MINA, FOR_CTVO) VALUES (:U, :H, 'A', "
+                 ":C, :I, "
+                 ":N, :B, :T, 57, :D, 'PESO', 'PESOS', 'CENTAVOS', 'MCTE', '*****')",
+                 {user, Variant(stamp(120, c.Code)), c.Code, c.Initials, c.Name, logo, c.Nit,
+                  QString(c.Default ? "S" : "N")});
+            for (int g = 1; g <= 12; ++g)
+                exec(db,
+                     "INSERT INTO NM_GRUTR (ACT_USUA, ACT_HORA, ACT_ESTA, COD_EMPR, COD_GRUT, NOM_GRUT) "
+                     "VALUES (:U, :H, 'A', :C, :G, :N)",
+                     {user, Variant(stamp(100, g)), c.Code, g, kGroups[g - 1]});
+            for (const auto& p : kPrototypes)
+                exec(db,
+                     "INSERT INTO nm_tprot (ACT_USUA, ACT_HORA, ACT_ESTA, cod_empr, cod_prot, nom_prot) "
+                     "VALUES (:U, :H, 'A', :C, :P, :N)",
+                     {user, Variant(stamp(100, p.Code)), c.Code, p.Code, p.Name});
+            // Eleven of the twelve groups have parameters; the last is left for adding one.
+            for (int g = 1; g <= 11; ++g) {
+                double base = 100.0 - (g % 4) * 5.0;
+                exec(db,
+                     "INSERT INTO NM_TESAL (ACT_USUA, ACT_HORA, ACT_ESTA, COD_EMPR, COD_GRUT, POR_SALA, "
+                     "POR_NSAL, "
+                     "PRO_SALA, PRO_NSAL, VAL_SEHO, PRO_DOME, POR_INEM, NUM_HOME) VALUES (:U, :H, :E, :C, "
+                     ":G, :PS, "
+                     ":PN, :RS, :RN, :VS, :PD, :PI, :NH)",
+                     {QString(g % 3 ? "ADMIN" : "DIGITA"), Variant(stamp(60 - g * 4 - c.Code, g * 7)),
+                      QString(g % 2 ? "A" : "M"), c.Code, g, base, 100.0 - base, 10 + (g % 3), 20 + (g % 3),
+                      5200.0 + g * 350.5, 180000.0 + g * 12500.0, g % 5 ? 66.67 : 100.0,
+                      g == 6 ? 120.0 : 240.0});
+            }
+        }
+        const QString prog = QStringLiteral("MNmTesal");
+        exec(db,
+             "INSERT INTO GN_DBREN (COD_PROG, COD_VARI, VAL_VARI, DES_VARI) VALUES (:P, 'REDONDEO_NOMINA', "
+             "'S', "
+             "'Redondear los valores de nómina al peso')",
+             {prog});
+        exec(db,
+             "INSERT INTO GN_DBREN (COD_PROG, COD_VARI, VAL_VARI, DES_VARI) VALUES (:P, 'VALIDA_PROTOTIPOS', "
+             "'S', "
+             "'Validar los prototipos al guardar')",
+             {prog});
+        exec(db,
+             "INSERT INTO GN_DREPO (ACT_USUA, ACT_HORA, ACT_ESTA, FOR_DREP, RMT_DREP, NOM_DREP, RUT_DREP, "
+             "REP_PLAN) "
+             "VALUES (:U, :H, 'A', :P, 1, 'Listado de parámetros', 'PLANTILLA DINAMICA FASTREPORTS', NULL)",
+             {user, Variant(stamp(30, 1)), prog});
+        exec(db,
+             "INSERT INTO GN_DGRAF (ACT_USUA, ACT_HORA, ACT_ESTA, FOR_DGRA, RMT_DGRA, NOM_DGRA) "
+             "VALUES (:U, :H, 'A', :P, 3, 'Altas')",
+             {user, Variant(stamp(30, 2)), prog});
+        exec(db,
+             "INSERT INTO GN_DGRAF (ACT_USUA, ACT_HORA, ACT_ESTA, FOR_DGRA, RMT_DGRA, NOM_DGRA) "
+             "VALUES (:U, :H, 'A', :P, 10, 'Bajas')",
+             {user, Variant(stamp(30, 3)), prog});
+        exec(db,
+             "INSERT INTO GN_CWORD (ACT_USUA, ACT_HORA, ACT_ESTA, FOR_CWOR, RMT_CWOR, NOM_CWOR, RUT_PLAN, "
+             "RUT_DATA, "
+             "CAM_GENE) VALUES (:U, :H, 'A', :P, 1, 'Carta de parámetros', "
+             "'c:\\Mirelo\\Word\\MNmTesal01.dot', "
+             "'c:\\Mirelo\\Word\\MNmTesal01.txt', 'COD_GRUT,POR_SALA,POR_NSAL,VAL_SEHO')",
+             {user, Variant(stamp(30, 4)), prog});
+        exec(db,
+             "INSERT INTO GN_REGLA (ACT_USUA, ACT_HORA, ACT_ESTA, FOR_REGL, RMT_REGL, NOM_REGL, DES_REGL) "
+             "VALUES (:U, "
+             ":H, 'A', :P, 1, 'Porcentajes suman cien', 'POR_SALA + POR_NSAL = 100')",
+             {user, Variant(stamp(30, 5)), prog});
+        exec(db,
+             "INSERT INTO GN_REGLA (ACT_USUA, ACT_HORA, ACT_ESTA, FOR_REGL, RMT_REGL, NOM_REGL, DES_REGL) "
+             "VALUES (:U, "
+             ":H, 'A', :P, 2, 'Horas mes máximas', 'NUM_HOME <= 240')",
+             {user, Variant(stamp(30, 6)), prog});
+        // A small organisation tree of company 1: company, area, section.
+        struct TNode {
+            int Key, Parent, Level, Code;
+            const char* Name;
+        };
+        const TNode nodes[] = {{1, 0, 1, 1, "Industrias Mirelo"}, {2, 1, 2, 5, "Producción"},
+                               {3, 1, 2, 12, "Administración"},   {4, 2, 3, 7, "Planta Medellín"},
+                               {5, 2, 3, 8, "Planta Bogotá"},     {6, 3, 3, 3, "Gestión Humana"}};
+        for (const auto& n : nodes) {
+            exec(db,
+                 "INSERT INTO GN_ANIVE (COD_EMPR, COD_ARBO, IDE_ARBO, RMT_ANIV, RMT_ANTE, NUM_NIVE, "
+                 "COD_NIVE, IDE_NIVE) "
+                 "VALUES (1, 1, 1, :K, :P, :L, :C, :K)",
+                 {n.Key, n.Parent, n.Level, n.Code, n.Key});
+            exec(
+                db,
+                "INSERT INTO GN_NIVEL (COD_EMPR, COD_ARBO, IDE_ARBO, NUM_NIVE, COD_NIVE, IDE_NIVE, NOM_NIVE) "
+                "VALUES (1, 1, 1, :L, :C, :K, :N)",
+                {n.Level, n.Code, n.Key, n.Name});
+        }
+        db.Commit();
+    } catch (...) {
+        db.Rollback();
+        throw;
+    }
+
+    struct TDemoUser {
+        const char* Code;
+        const char* Password;
+        char Type;
+        const char* Name;
+        QList<int> Companies;
+        const char* Flags;
+    };
+    const TDemoUser users[] = {
+        {"ADMIN", "Admin.2025", 'C', "Administrador de nómina", {1, 2, 3}, "SSSSSSSSS"},
+        {"CONSULTA", "Consulta.2025", 'C', "Usuario de consulta", {1, 2}, "NNNSSNNNN"},
+        {"DIGITA", "Digita.2025", 'D', "Digitador de nómina", {1, 3}, "NNNNNSNSN"},
+        {"AUDITOR", "Auditor.2025", 'A', "Auditor interno", {1, 2, 3}, "NNNSSNNNN"},
+        {"BLOQUEO", "Bloqueo.2025", 'C', "Usuario bloqueado", {1}, "SSSSSSSSS"},
+        {"SINEMPR", "Sinempr.2025", 'C', "Usuario sin empresas", {}, "SSSSSSSSS"},
+    };
+    for (const auto& u : users) {
+        core.UserAdd(u.Code, u.Password, QLatin1Char(u.Type), u.Name, u.Companies,
+                     u.Companies.isEmpty() ? 0 : u.Companies.first());
+        for (const char* prog : {"MNmTesal", "MNmGrutr", "MNmTprot"})
+            core.UserSetPermissions(u.Code, prog, u.Flags);
+    }
+    core.UserBlock("BLOQUEO", true,
+                   "Usuario bloqueado por el administrador. Comuníquese con Gestión Humana.");
+}
+
+qint64 GenerateLargeData(TServerCore& core, qint64 rows, int companies) {
+    if (rows <= 0) return 0;
+    companies = qMax(companies, 1);
+    // Work-group codes are small integers: spread over enough companies to stay within them.
+    while (rows / companies >= 32000)
+        ++companies;
+    IDbBackend& db = core.AdminDb();
+    const TSqlDialect& d = db.Dialect();
+    const qint64 perCompany = (rows + companies - 1) / companies;
+    const Variant now = Variant(TDateTime::FromQDateTime(QDateTime(QDate(2025, 5, 1), QTime(9, 0))));
+    qint64 written = 0;
+    const int batch = 200;
+
+    auto insertMany = [&](const QString& head, int width, const std::vector<TVariantArray>& tuples) {
+        QString sql = head + QStringLiteral(" VALUES ");
+        TVariantArray values;
+        values.reserve(tuples.size() * width);
+        for (size_t t = 0; t < tuples.size(); ++t) {
+            if (t) sql += QLatin1Char(',');
+            sql += QLatin1Char('(');
+            for (int c = 0; c < width; ++c) {
+                if (c) sql += QLatin1Char(',');
+                values.push_back(tuples[t][c]);
+                sql += d.Placeholder(int(values.size()));
+            }
+            sql += QLatin1Char(')');
+        }
+        db.Exec(sql, values, nullptr);
+    };
+
+    for (int ci = 0; ci < companies && written < rows; ++ci) {
+        const int company = 101 + ci;
+        qint64 here = qMin(perCompany, rows - written);
+        db.Begin();
+        try {
+            if (RunSql(db, "SELECT 1 FROM GN_EMPRE WHERE COD_EMPR = :C", {company}, nullptr).Rows.empty()) {
+                RunSql(db,
+                       "INSERT INTO GN_EMPRE (COD_EMPR, INI_EMPR, NOM_EMPR, NIT_EMPR, PAI_EMPR, EMP_DEFA) "
+                       "VALUES (:C, :I, :N, :T, 57, 'N')",
+                       {company, QStringLiteral("BENCH%1").arg(company),
+                        QStringLiteral("Empresa de prueba %1").arg(company), 900000000.0 + company},
+                       nullptr);
+                for (int p : {10, 20})
+                    RunSql(db, "INSERT INTO nm_tprot (cod_empr, cod_prot, nom_prot) VALUES (:C, :P, :N)",
+                           {company, p, QStringLiteral("Prototipo %1").arg(p)}, nullptr);
+            }
+            qint64 firstGroup =
+                RunSql(db, "SELECT COALESCE(MAX(COD_GRUT), 0) FROM NM_GRUTR WHERE COD_EMPR = :C", {company},
+                       nullptr)
+                    .Rows[0][0]
+                    .AsInt64() +
+                1;
+            here = qMin<qint64>(here, 32767 - firstGroup + 1);
+            std::vector<TVariantArray> groups, params;
+            auto flush = [&] {
+                if (!groups.empty())
+                    insertMany("INSERT INTO NM_GRUTR (COD_EMPR, COD_GRUT, NOM_GRUT)", 3, groups);
+                if (!params.empty())
+                    insertMany(
+                        "INSERT INTO NM_TESAL (ACT_USUA, ACT_HORA, ACT_ESTA, COD_EMPR, COD_GRUT, POR_SALA, "
+                        "POR_NSAL, PRO_SALA, PRO_NSAL, VAL_SEHO, PRO_DOME, POR_INEM, NUM_HOME)",
+                        13, params);
+                groups.clear();
+                params.clear();
+            };
+            for (qint64 i = 0; i < here; ++i) {
+                short g = short(firstGroup + i);
+                groups.push_back(
+                    {Variant(short(company)), Variant(g), Variant(QStringLiteral("Grupo %1").arg(g))});
+                double base = 60.0 + double(i % 40);
+                params.push_back({Variant(QStringLiteral("BENCH")), now, Variant(QStringLiteral("A")),
+                                  Variant(short(company)), Variant(g), Variant(base), Variant(100.0 - base),
+                                  Variant(short(10)), Variant(short(20)), Variant(4000.0 + double(i % 1000)),
+                                  Variant(150000.0 + double(i % 777)), Variant(66.67), Variant(240.0)});
+                if (int(groups.size()) == batch) flush();
+            }
+            flush();
+            db.Commit();
+        } catch (...) {
+            db.Rollback();
+            throw;
+        }
+        written += here;
+    }
+    return written;
+}

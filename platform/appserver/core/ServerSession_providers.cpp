@@ -1,0 +1,418 @@
+// Named providers: open (statement + parameters -> field metadata and rows), apply (change log -> keyed
+// INSERT/UPDATE/DELETE in one transaction) and execute, and the client statements of EjecutarSQL.
+#include "Schema.h"
+#include "SessionState.h"
+#include "SqlDialect.h"
+#include "SqlText.h"
+
+namespace {
+
+struct TProviderDef {
+    const char* Name;
+    const char* Statement; // empty: the client's statement is required
+    const char* Table;     // receiving table; empty: the single table of the client's statement
+    bool Apply;
+};
+
+// The statements are the ones the client datasets carry, so an empty command text gives the same rows.
+const TProviderDef kProviders[] = {
+    {"DtsPNmTesal", "SELECT * FROM NM_TESAL", "NM_TESAL", true},
+    {"DtsPNmTesalChk",
+     "SELECT * FROM NM_TESAL\r\nWHERE COD_EMPR =:COD_EMPR\r\n    AND  COD_GRUT =:COD_GRUT \r\n", "NM_TESAL",
+     false},
+    {"DtsPNmGrutr",
+     "SELECT COD_GRUT, NOM_GRUT  FROM NM_GRUTR\r\nWHERE COD_EMPR =:COD_EMPR\r\n  AND   COD_GRUT  "
+     "=:COD_GRUT\r\n",
+     "NM_GRUTR", false},
+    {"DtsPNmTprot",
+     "SELECT cod_prot, nom_prot FROM nm_tprot\r\nWHERE cod_empr =:COD_EMPR\r\n   and    cod_prot   "
+     "=:COD_PROT\r\n",
+     "nm_tprot", false},
+    {"DtsGnEmpre",
+     "SELECT COD_EMPR, INI_EMPR, NOM_EMPR, BMP_REPO, NIT_EMPR, PAI_EMPR FROM GN_EMPRE WHERE COD_EMPR = "
+     ":PSM_COD_EMPR",
+     "GN_EMPRE", false},
+    {"DtsPCWord", "SELECT * FROM GN_CWORD WHERE FOR_CWOR = :FORCWOR", "GN_CWORD", true},
+    {"DtsPDRepo",
+     "SELECT ACT_USUA, ACT_HORA, ACT_ESTA, FOR_DREP, RMT_DREP, NOM_DREP, RUT_DREP, REP_PLAN FROM GN_DREPO "
+     "WHERE UPPER (FOR_DREP) = UPPER (:FORDREP)",
+     "GN_DREPO", true},
+    {"DtsPTemporal", "", "", true},
+    {"DtsPExpExcel", "", "", false},
+};
+
+const TProviderDef& findProvider(const QString& name) {
+    for (const auto& p : kProviders)
+        if (name.compare(QLatin1String(p.Name), Qt::CaseInsensitive) == 0) return p;
+    throw EDatabaseError(QStringLiteral("El proveedor \"%1\" no existe en el servidor.").arg(name));
+}
+
+bool isServerTable(const QString& t) {
+    return t.startsWith(QLatin1String("SV_"), Qt::CaseInsensitive);
+}
+
+struct TResolved {
+    QString Sql;
+    QString Table; // receiving table, as declared
+    TStmtInfo Info;
+};
+
+// The statement a provider runs: its own, or the client's when one is given, which must be one SELECT (on the
+// provider's table when the provider has one).
+TResolved resolve(const TProviderDef& p, const QString& commandText) {
+    TResolved r;
+    QString text = commandText.trimmed().isEmpty() ? QString::fromLatin1(p.Statement) : commandText;
+    if (text.trimmed().isEmpty())
+        throw EDatabaseError(
+            QStringLiteral("El proveedor %1 necesita la sentencia de la consulta.").arg(p.Name));
+    r.Info = AnalyzeStatement(text);
+    if (r.Info.Statements != 1)
+        throw EDatabaseError(QStringLiteral("Solo se permite una sentencia por llamada."));
+    if (r.Info.Kind != TStmtKind::Select)
+        throw EDatabaseError(QStringLiteral("El proveedor %1 solo admite consultas (SELECT).").arg(p.Name));
+    QString table = QString::fromLatin1(p.Table);
+    if (!table.isEmpty() && r.Info.Table.compare(table, Qt::CaseInsensitive) != 0)
+        throw EDatabaseError(
+            QStringLiteral("La consulta del proveedor %1 debe ser sobre la tabla %2.").arg(p.Name, table));
+    if (table.isEmpty() && r.Info.SingleTable) {
+        if (const TTableDef* t = FindTable(r.Info.Table)) table = t->Name;
+    }
+    r.Sql = text;
+    r.Table = table;
+    return r;
+}
+
+Variant paramValue(const TPacketParam& p) {
+    const Variant& v = p.Value;
+    if (v.IsEmpty()) return Variant::Null();
+    if ((p.DataType == ftDate || p.DataType == ftTime || p.DataType == ftDateTime ||
+         p.DataType == ftTimeStamp) &&
+        !v.IsNull() && v.VarType() != varDate)
+        return Variant(v.AsDateTime());
+    return v;
+}
+
+TVariantArray bindByName(const TTranslatedSql& t, const TPacketParams& params) {
+    TVariantArray out;
+    out.reserve(t.ParamNames.size());
+    for (const QString& name : t.ParamNames) {
+        const TPacketParam* found = nullptr;
+        for (const auto& p : params)
+            if (p.Name.compare(name, Qt::CaseInsensitive) == 0) found = &p;
+        if (!found)
+            throw EDatabaseError(
+                QStringLiteral("No se ha asignado el parámetro %1 de la consulta.").arg(name));
+        out.push_back(paramValue(*found));
+    }
+    return out;
+}
+
+Variant coerce(const Variant& v, TFieldType t) {
+    if (v.IsNull()) return v;
+    switch (t) {
+    case ftFloat:
+        return v.IsNumeric() && v.VarType() != varDouble ? Variant(v.AsDouble()) : v;
+    case ftSmallint:
+        return v.VarType() == varInteger || v.VarType() == varInt64 ? Variant(v.AsSmallint()) : v;
+    case ftDateTime:
+        if (v.IsText()) {
+            TDateTime d;
+            if (DbTextToDateTime(v.AsString(), d)) return Variant(d);
+        } else if (v.IsNumeric()) {
+            return Variant(TDateTime(v.AsDouble()));
+        }
+        return v;
+    default:
+        return v;
+    }
+}
+
+// Reconcile messages the user reads in the error dialog.
+QString refusalText(const EDbError& e, const QString& table) {
+    switch (e.Kind) {
+    case TDbErrorKind::Unique:
+        return QStringLiteral("Ya existe un registro con la misma llave en la tabla %1.").arg(table);
+    case TDbErrorKind::ForeignKey:
+        return QStringLiteral(
+                   "El registro hace referencia a datos que no existen, o tiene registros que dependen de "
+                   "él (tabla %1).")
+            .arg(table);
+    case TDbErrorKind::NotNull:
+        return QStringLiteral("Falta un valor obligatorio en la tabla %1.").arg(table);
+    case TDbErrorKind::Check:
+        return QStringLiteral("Un valor no es válido o excede el tamaño permitido en la tabla %1.")
+            .arg(table);
+    case TDbErrorKind::Denied:
+        return e.Message;
+    default:
+        return QStringLiteral("No se pudo guardar el registro en la tabla %1: %2").arg(table, e.Message);
+    }
+}
+
+int errorCode(TDbErrorKind k) {
+    switch (k) {
+    case TDbErrorKind::Unique:
+        return 1;
+    case TDbErrorKind::ForeignKey:
+        return 2;
+    case TDbErrorKind::NotNull:
+        return 3;
+    case TDbErrorKind::Check:
+        return 4;
+    case TDbErrorKind::Denied:
+        return 6;
+    default:
+        return 9;
+    }
+}
+
+constexpr int kChangedByOther = 5;
+constexpr int kRefusedByRights = 6;
+
+} // namespace
+
+TDataPacket PacketOf(TSessionState& s, const TDbResult& r, const QString& receivingTable) {
+    TDataPacket p;
+    const bool pg = s.Db->EngineName() == QLatin1String("PG");
+    p.Fields.reserve(r.Columns.size());
+    for (const auto& c : r.Columns) {
+        TPacketField f;
+        const TTableDef* t = c.OriginTable.isEmpty() ? nullptr : FindTable(c.OriginTable);
+        const TColumnDef* col = t ? t->Column(c.OriginColumn) : nullptr;
+        if (col) {
+            bool receiver = receivingTable.compare(t->Name, Qt::CaseInsensitive) == 0;
+            f = FieldOf(*t, *col, receiver);
+            if (c.Name.compare(col->Name, Qt::CaseInsensitive) != 0) f.Name = c.Name;
+            if (!receiver) f.ReadOnly = true;
+        } else {
+            f.Name = c.Name;
+            f.DataType = c.EngineType == ftUnknown ? ftString : c.EngineType;
+            f.ReadOnly = true;
+            if (f.DataType == ftString) {
+                int longest = 1;
+                for (const auto& row : r.Rows)
+                    longest = qMax(longest, int(VarToStr(row[p.Fields.size()]).size()));
+                f.Size = longest;
+            }
+        }
+        // PostgreSQL folds unquoted aliases to lower case; the system's statements expect them as written,
+        // and they write them in capitals.
+        if (pg && f.Name == f.Name.toLower() && !col) f.Name = f.Name.toUpper();
+        p.Fields.push_back(f);
+    }
+    p.Rows = r.Rows;
+    for (size_t c = 0; c < p.Fields.size(); ++c) {
+        TFieldType t = p.Fields[c].DataType;
+        if (t != ftFloat && t != ftSmallint && t != ftDateTime) continue;
+        for (auto& row : p.Rows)
+            row[c] = coerce(row[c], t);
+    }
+    return p;
+}
+
+Variant ProviderGetRecords(TSessionState& s, const QString& provider, const QString& commandText,
+                           const TPacketParams& params) {
+    const TProviderDef& def = findProvider(provider);
+    TResolved r = resolve(def, commandText);
+    TTranslatedSql t = TranslateMarkers(r.Sql, s.Db->Dialect());
+    TVariantArray values = bindByName(t, params);
+    TStmtRights rights = s.Rights();
+    TDbResult res = s.Db->Exec(t.Text, values, &rights);
+    return PacketToVariant(PacketOf(s, res, r.Table));
+}
+
+Variant ProviderApply(TSessionState& s, const QString& provider, const QString& commandText,
+                      const TDelta& delta, int maxErrors) {
+    const TProviderDef& def = findProvider(provider);
+    if (!def.Apply) throw EDatabaseError(QStringLiteral("El proveedor %1 no admite cambios.").arg(def.Name));
+    QString tableName = QString::fromLatin1(def.Table);
+    if (tableName.isEmpty()) {
+        TResolved r = resolve(def, commandText);
+        tableName = r.Table;
+    }
+    const TTableDef* table = FindTable(tableName);
+    if (!table || isServerTable(table->Name))
+        throw EDatabaseError(
+            QStringLiteral("No se puede determinar la tabla que recibe los cambios del proveedor %1.")
+                .arg(def.Name));
+
+    // Delta fields that are columns of the receiving table; the rest (calculated, joined) are not written.
+    std::vector<const TColumnDef*> cols(delta.Fields.size(), nullptr);
+    for (size_t i = 0; i < delta.Fields.size(); ++i)
+        cols[i] = table->Column(delta.Fields[i].Name);
+    bool keyComplete = true;
+    for (const auto& k : table->Key) {
+        bool found = false;
+        for (size_t i = 0; i < cols.size(); ++i)
+            if (cols[i] && cols[i]->Name.compare(k, Qt::CaseInsensitive) == 0) found = true;
+        keyComplete = keyComplete && found;
+    }
+    int companyCol = -1;
+    for (size_t i = 0; i < cols.size(); ++i)
+        if (cols[i] && cols[i]->Name.compare(QLatin1String("COD_EMPR"), Qt::CaseInsensitive) == 0)
+            companyCol = int(i);
+
+    const TSqlDialect& dialect = s.Db->Dialect();
+    std::vector<TReconcileErrorInfo> errors;
+    auto refuse = [&](int index, int code, const QString& msg) { errors.push_back({index, code, msg}); };
+
+    s.Db->Begin();
+    for (size_t n = 0; n < delta.Records.size(); ++n) {
+        const TDeltaRecord& rec = delta.Records[n];
+        const int index = int(n);
+        TWriteOp op = rec.Kind == ukInsert   ? TWriteOp::Insert
+                      : rec.Kind == ukModify ? TWriteOp::Update
+                                             : TWriteOp::Delete;
+        QString why = s.WriteRefusal(table->Name, op, false);
+        if (why.isEmpty() && rec.Kind != ukInsert && !keyComplete)
+            why = QStringLiteral("No se puede identificar el registro: faltan columnas de la llave de %1.")
+                      .arg(table->Name);
+        if (why.isEmpty() && companyCol >= 0) {
+            // Every company a change touches must be one of the user's.
+            for (const TVariantArray* vals : {&rec.OldValues, &rec.NewValues}) {
+                if (vals->empty()) continue;
+                const Variant& v = (*vals)[companyCol];
+                if (v.IsEmpty() || v.IsNull()) continue;
+                int e = v.AsInteger();
+                if (!s.Companies.contains(e))
+                    why = QStringLiteral("El usuario %1 no tiene permisos para la empresa %2.")
+                              .arg(s.User)
+                              .arg(e);
+            }
+        }
+        if (!why.isEmpty()) {
+            refuse(index, kRefusedByRights, why);
+        } else {
+            QString sql;
+            TVariantArray values;
+            auto marker = [&](const Variant& v) {
+                values.push_back(v.IsEmpty() ? Variant::Null() : v);
+                return dialect.Placeholder(int(values.size()));
+            };
+            auto where = [&] {
+                QStringList conds;
+                for (size_t i = 0; i < cols.size(); ++i) {
+                    const TColumnDef* c = cols[i];
+                    if (!c || rec.OldValues[i].IsEmpty()) continue;
+                    bool key = table->InKey(c->Name);
+                    // Blobs and memos are not compared, as the component library leaves them out of its
+                    // WHERE.
+                    if (!key && (c->Type == TColType::Blob || c->Type == TColType::Memo)) continue;
+                    const Variant& old = rec.OldValues[i];
+                    if (old.IsNull())
+                        conds << c->Name + QStringLiteral(" IS NULL");
+                    else if (key)
+                        conds << c->Name + QStringLiteral(" = ") + marker(old);
+                    else
+                        conds << dialect.NullSafeEquals(c->Name, marker(old));
+                }
+                return conds.join(QStringLiteral(" AND "));
+            };
+            if (rec.Kind == ukInsert) {
+                QStringList names, marks;
+                for (size_t i = 0; i < cols.size(); ++i) {
+                    if (!cols[i] || cols[i]->Type == TColType::Serial || rec.NewValues[i].IsEmpty()) continue;
+                    names << cols[i]->Name;
+                    marks << marker(rec.NewValues[i]);
+                }
+                sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                          .arg(table->Name, names.join(", "), marks.join(", "));
+            } else if (rec.Kind == ukModify) {
+                QStringList sets;
+                for (size_t i = 0; i < cols.size(); ++i) {
+                    if (!cols[i] || cols[i]->Type == TColType::Serial || rec.NewValues[i].IsEmpty()) continue;
+                    sets << cols[i]->Name + QStringLiteral(" = ") + marker(rec.NewValues[i]);
+                }
+                if (!sets.isEmpty())
+                    sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                              .arg(table->Name, sets.join(", "), where());
+            } else {
+                sql = QStringLiteral("DELETE FROM %1 WHERE %2").arg(table->Name, where());
+            }
+            if (!sql.isEmpty()) {
+                s.Db->Savepoint(QStringLiteral("fila"));
+                try {
+                    TDbResult res = s.Db->Exec(sql, values, nullptr);
+                    if (rec.Kind != ukInsert && res.RowsAffected != 1) {
+                        s.Db->RollbackTo(QStringLiteral("fila"));
+                        refuse(
+                            index, kChangedByOther,
+                            QStringLiteral("El registro fue modificado o borrado por otro usuario después de "
+                                           "leerlo. Consulte de nuevo los datos."));
+                    }
+                    s.Db->Release(QStringLiteral("fila"));
+                } catch (const EDbError& e) {
+                    if (e.Kind == TDbErrorKind::Connection) {
+                        s.Db->Rollback();
+                        throw;
+                    }
+                    s.Db->RollbackTo(QStringLiteral("fila"));
+                    s.Db->Release(QStringLiteral("fila"));
+                    refuse(index, errorCode(e.Kind), refusalText(e, table->Name));
+                }
+            }
+        }
+        if (maxErrors >= 0 && int(errors.size()) > maxErrors) {
+            s.Db->Rollback();
+            return ErrorsToVariant(errors);
+        }
+    }
+    s.Db->Commit();
+    return ErrorsToVariant(errors);
+}
+
+int ProviderExecute(TSessionState& s, const QString& provider, const QString& commandText,
+                    const TPacketParams& params) {
+    const TProviderDef& def = findProvider(provider);
+    QString text = commandText.trimmed().isEmpty() ? QString::fromLatin1(def.Statement) : commandText;
+    TTranslatedSql t = TranslateMarkers(NormalizeStatement(text), s.Db->Dialect());
+    TVariantArray values = bindByName(t, params);
+    return int(RunClientStatement(s, text, values, nullptr));
+}
+
+qint64 RunClientStatement(TSessionState& s, const QString& rawSql, const TVariantArray& values,
+                          Variant* output) {
+    QString sql = NormalizeStatement(rawSql.trimmed());
+    TStmtInfo info = AnalyzeStatement(sql);
+    if (info.Statements == 0) throw EDatabaseError(QStringLiteral("La sentencia está vacía."));
+    if (info.Statements > 1)
+        throw EDatabaseError(QStringLiteral("Solo se permite una sentencia por llamada."));
+    TStmtRights rights;
+    switch (info.Kind) {
+    case TStmtKind::Select:
+        rights = s.Rights();
+        break;
+    case TStmtKind::Insert:
+    case TStmtKind::Update:
+    case TStmtKind::Delete: {
+        TWriteOp op = info.Kind == TStmtKind::Insert   ? TWriteOp::Insert
+                      : info.Kind == TStmtKind::Update ? TWriteOp::Update
+                                                       : TWriteOp::Delete;
+        const TTableDef* t = FindTable(info.Table);
+        if (!t || isServerTable(t->Name) || !s.TableAllowed(t->Name))
+            throw EDatabaseError(QStringLiteral("La tabla %1 no está permitida para el programa %2.")
+                                     .arg(info.Table, s.Program));
+        QString why = s.WriteRefusal(t->Name, op, op != TWriteOp::Insert);
+        if (!why.isEmpty()) throw EDatabaseError(why);
+        rights = s.Rights(t->Name, op, true);
+        break;
+    }
+    default:
+        throw EDatabaseError(QStringLiteral("Sentencia no permitida: %1.").arg(info.FirstWord));
+    }
+    TTranslatedSql t = TranslateMarkers(sql, s.Db->Dialect());
+    if (t.ParamNames.size() != int(values.size()))
+        throw EDatabaseError(QStringLiteral("La sentencia tiene %1 parámetros y se recibieron %2 valores.")
+                                 .arg(t.ParamNames.size())
+                                 .arg(values.size()));
+    TVariantArray bound;
+    bound.reserve(values.size());
+    for (const auto& v : values)
+        bound.push_back(v.IsEmpty() ? Variant::Null() : v);
+    TDbResult res = s.Db->Exec(t.Text, bound, &rights);
+    if (info.Kind == TStmtKind::Select) {
+        if (output) *output = PacketToVariant(PacketOf(s, res, QString()));
+        return qint64(res.Rows.size());
+    }
+    return res.RowsAffected;
+}

@@ -1,0 +1,303 @@
+// Sign-on, sessions and rights, enforced by the server whatever the client does, on both engines.
+#include "ServerFixture.h"
+#include "SqlText.h"
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+class Security : public EngineTest {};
+
+const QString kQuery = QStringLiteral("SELECT * FROM NM_TESAL WHERE COD_EMPR = :COD_EMPR ORDER BY COD_GRUT");
+
+TDataPacket company(IAppServer& s, int code) {
+    return Open(s, "DtsPNmTesal", kQuery, {Param("COD_EMPR", short(code))});
+}
+
+} // namespace
+
+TEST_P(Security, SignOnGivesTheSessionArrays) {
+    auto s = Core->NewSession("127.0.0.1:1");
+    TVariantArray args;
+    ASSERT_EQ(Login(*s, "admin", "Admin.2025", 2, args), 0) << args[2].AsString().toStdString();
+    const Variant& r = args[1];
+    ASSERT_GE(r.ArrayHighBound(), 15);
+    EXPECT_EQ(r[0].AsString(),
+              GetParam() == Engine::Sqlite ? QStringLiteral("SQLITE") : QStringLiteral("PG"));
+    EXPECT_FALSE(r[4].AsBoolean());
+    EXPECT_TRUE(r[6].AsBoolean());
+    EXPECT_EQ(r[7].AsString(), QStringLiteral("1,2,3"));
+    EXPECT_EQ(FromCommaText(r[8].AsString()).size(), 3);
+    EXPECT_EQ(r[11].AsString(),
+              QStringLiteral("2CSSSSSSSSS")); // the company asked for, the user's own letter
+    EXPECT_EQ(r[13].AsString(), QStringLiteral("dd/MM/yyyy"));
+    EXPECT_FALSE(r[15].AsBoolean());
+    EXPECT_TRUE(args[2].AsString().isEmpty());
+    EXPECT_EQ(s->Company(), 2);
+    EXPECT_EQ(s->UserCode(), QStringLiteral("ADMIN"));
+
+    // The other user types get their own letter and flags back.
+    TVariantArray a2;
+    auto d = Core->NewSession("127.0.0.1:2");
+    ASSERT_EQ(Login(*d, "DIGITA", "Digita.2025", 7, a2), 0);
+    EXPECT_EQ(a2[1][11].AsString(), QStringLiteral("1DNNNNNSNSN")); // 7 is not one of its companies
+    EXPECT_EQ(a2[1][7].AsString(), QStringLiteral("1,3"));
+}
+
+TEST_P(Security, RefusedSignOnsLeaveTheSessionClosed) {
+    struct Case {
+        const char* User;
+        const char* Password;
+        const char* Program;
+        const char* Says;
+    };
+    const Case cases[] = {
+        {"ADMIN", "equivocada", "MNmTesal", "Usuario o contraseña incorrectos."},
+        {"NADIE", "Admin.2025", "MNmTesal", "Usuario o contraseña incorrectos."},
+        {"", "", "MNmTesal", "Usuario o contraseña incorrectos."},
+        {"ADMIN", "Admin.2025", "MNoExiste", "no está registrado"},
+    };
+    for (const auto& c : cases) {
+        auto s = Core->NewSession(QStringLiteral("10.0.0.%1:5").arg(&c - cases));
+        TVariantArray args;
+        EXPECT_EQ(Login(*s, c.User, c.Password, 1, args, c.Program), 1) << c.User;
+        EXPECT_TRUE(args[2].AsString().contains(QString::fromUtf8(c.Says)))
+            << args[2].AsString().toStdString();
+        EXPECT_FALSE(s->SignedOn());
+    }
+    // Too short an array is refused the same way, not with a crash.
+    auto s = Core->NewSession("10.0.1.1:5");
+    TVariantArray bad{VarArrayOf({Variant("x")}), Variant(), Variant()};
+    EXPECT_EQ(s->Invoke("ProgramLogin", bad).AsInteger(), 1);
+}
+
+TEST_P(Security, BlockedUserGetsItsMessageAndNoSession) {
+    auto s = Core->NewSession("127.0.0.1:1");
+    TVariantArray args;
+    ASSERT_EQ(Login(*s, "BLOQUEO", "Bloqueo.2025", 1, args), 0);
+    EXPECT_TRUE(args[1][4].AsBoolean());
+    EXPECT_TRUE(args[1][3].AsString().contains("bloqueado")) << args[1][3].AsString().toStdString();
+    EXPECT_FALSE(args[1][6].AsBoolean());
+    EXPECT_FALSE(s->SignedOn());
+    EXPECT_THROW(company(*s, 1), EDatabaseError);
+    // The block is only told to whoever knows the password.
+    TVariantArray wrong;
+    EXPECT_EQ(Login(*s, "BLOQUEO", "otra-cosa", 1, wrong), 1);
+
+    Core->UserBlock("BLOQUEO", false);
+    ASSERT_EQ(Login(*s, "BLOQUEO", "Bloqueo.2025", 1, args), 0);
+    EXPECT_FALSE(args[1][4].AsBoolean());
+    EXPECT_TRUE(s->SignedOn());
+}
+
+TEST_P(Security, UserWithoutCompaniesSignsOnWithoutAnyCompany) {
+    auto s = Core->NewSession("127.0.0.1:1");
+    TVariantArray args;
+    ASSERT_EQ(Login(*s, "SINEMPR", "Sinempr.2025", 1, args), 0);
+    EXPECT_FALSE(args[1][6].AsBoolean());
+    EXPECT_TRUE(args[1][7].AsString().isEmpty());
+    TVariantArray a{VarArrayOf({Variant(1)})};
+    EXPECT_THROW(s->Invoke("AsignaEmpresa", a), EDatabaseError);
+}
+
+TEST_P(Security, NothingButProgramLoginBeforeSignOn) {
+    auto s = Core->NewSession("127.0.0.1:1");
+    const char* methods[] = {
+        "AsignaEmpresa", "BuscarFechaServidor", "ActualizarSalidas", "BuscarPathProgramaArreglo",
+        "AS_GetRecords", "AS_ApplyUpdates",     "AS_Execute",        "NoExiste"};
+    for (const char* m : methods) {
+        TVariantArray args{VarArrayOf({Variant(1)}), Variant(), Variant(), Variant(), Variant()};
+        try {
+            s->Invoke(m, args);
+            ADD_FAILURE() << m << " ran without a session";
+        } catch (const EDatabaseError& e) {
+            EXPECT_TRUE(e.Message.contains("La sesión no ha iniciado")) << m;
+        }
+    }
+    QString error;
+    EXPECT_EQ(EjecutarSQL(*s, {Variant("SELECT * FROM NM_TESAL")}, error), 1);
+    EXPECT_TRUE(error.contains("La sesión no ha iniciado"));
+
+    // A session signed on elsewhere gives nothing to this one.
+    auto other = SignOn("ADMIN", "Admin.2025");
+    EXPECT_FALSE(s->SignedOn());
+    EXPECT_THROW(company(*s, 1), EDatabaseError);
+    // A failed sign-on on a signed-on session closes it.
+    TVariantArray args;
+    EXPECT_EQ(Login(*other, "ADMIN", "mal", 1, args), 1);
+    EXPECT_FALSE(other->SignedOn());
+}
+
+TEST_P(Security, RepeatedFailuresAreThrottledPerUserAndPerPeer) {
+    auto s = Core->NewSession("192.168.1.9:777");
+    TVariantArray args;
+    for (int i = 0; i < Opts.FailuresBeforeLock; ++i)
+        EXPECT_EQ(Login(*s, "ADMIN", "mal", 1, args), 1);
+    // Locked now: even the right password waits.
+    EXPECT_EQ(Login(*s, "ADMIN", "Admin.2025", 1, args), 1);
+    EXPECT_TRUE(args[2].AsString().contains("Demasiados intentos")) << args[2].AsString().toStdString();
+    // Another user from the same peer is held too; the same user from another peer as well.
+    EXPECT_EQ(Login(*s, "AUDITOR", "Auditor.2025", 1, args), 1);
+    auto elsewhere = Core->NewSession("10.9.9.9:1");
+    EXPECT_EQ(Login(*elsewhere, "ADMIN", "Admin.2025", 1, args), 1);
+    EXPECT_EQ(Login(*elsewhere, "AUDITOR", "Auditor.2025", 1, args), 0);
+
+    FakeNow += Opts.LockBaseMs;
+    EXPECT_EQ(Login(*s, "ADMIN", "mal", 1, args), 1); // a failure after the lock doubles it
+    FakeNow += Opts.LockBaseMs;
+    EXPECT_EQ(Login(*s, "ADMIN", "Admin.2025", 1, args), 1);
+    FakeNow += Opts.LockBaseMs;
+    EXPECT_EQ(Login(*elsewhere, "ADMIN", "Admin.2025", 1, args), 0) << args[2].AsString().toStdString();
+}
+
+TEST_P(Security, CompaniesAreTheUsersOwn) {
+    auto s = SignOn("CONSULTA", "Consulta.2025");
+    TVariantArray three{VarArrayOf({Variant(3)})};
+    EXPECT_THROW(s->Invoke("AsignaEmpresa", three), EDatabaseError);
+    TVariantArray two{VarArrayOf({Variant(2)})};
+    s->Invoke("AsignaEmpresa", two);
+    EXPECT_EQ(s->Company(), 2);
+
+    // An edit that moves a row into a company the user does not have is refused.
+    auto d = SignOn("DIGITA", "Digita.2025");
+    TDataPacket p = company(*d, 1);
+    auto errors =
+        Apply(*d, "DtsPNmTesal", kQuery, DeltaOf(p, {ModifyOf(p, 0, {{"COD_EMPR", short(2)}})}), -1);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_TRUE(errors[0].Message.contains("empresa 2"));
+}
+
+TEST_P(Security, ConsultOnlyUsersCannotApplyWhateverTheClientSends) {
+    for (auto [user, password] :
+         {std::pair{"CONSULTA", "Consulta.2025"}, std::pair{"AUDITOR", "Auditor.2025"}}) {
+        auto s = SignOn(user, password);
+        TDataPacket p = company(*s, 1);
+        auto errors = Apply(*s, "DtsPNmTesal", kQuery,
+                            DeltaOf(p, {ModifyOf(p, 0, {{"POR_SALA", 1.0}}), DeleteOf(p, 1),
+                                        InsertOf(p, {{"COD_EMPR", short(1)}, {"COD_GRUT", short(12)}})}),
+                            -1);
+        ASSERT_EQ(errors.size(), 3u) << user;
+        for (const auto& e : errors)
+            EXPECT_TRUE(e.Message.contains("no tiene permiso")) << e.Message.toStdString();
+        EXPECT_EQ(company(*s, 1).Rows, p.Rows) << user;
+        // Definitions need the print permission, which both have; lookups are read-only for everybody.
+        TDataPacket g = Open(*s, "DtsPTemporal", "SELECT * FROM NM_GRUTR WHERE COD_EMPR = 1");
+        auto ge = Apply(*s, "DtsPTemporal", "SELECT * FROM NM_GRUTR WHERE COD_EMPR = 1",
+                        DeltaOf(g, {ModifyOf(g, 0, {{"NOM_GRUT", "X"}})}), -1);
+        ASSERT_EQ(ge.size(), 1u);
+        EXPECT_TRUE(ge[0].Message.contains("solo consulta"));
+    }
+}
+
+TEST_P(Security, ClientStatementsStayWithinTheProgramsTablesAndRights) {
+    struct Case {
+        const char* User;
+        const char* Sql;
+        bool Allowed;
+    };
+    const bool pg = GetParam() == Engine::Pg;
+    const Case cases[] = {
+        {"ADMIN", "DELETE NM_TESAL WHERE COD_EMPR = 3 AND COD_GRUT = 1", true},
+        {"ADMIN", "SELECT COUNT(*) AS N FROM NM_TESAL", true},
+        {"CONSULTA", "DELETE NM_TESAL WHERE COD_EMPR = 3 AND COD_GRUT = 2", false},
+        {"CONSULTA", "Update NM_TESAL set  POR_SALA = 1 WHERE COD_EMPR = 1", false},
+        {"DIGITA", "Update NM_TESAL set  POR_SALA = 1 WHERE COD_EMPR = 1", false}, // no general group update
+        {"ADMIN", "SELECT * FROM SV_USUAR", false},
+        {"ADMIN", "SELECT COUNT(*) FROM SV_USUAR", false},
+        {"ADMIN", "SELECT * FROM NM_TESAL WHERE COD_EMPR IN (SELECT EMP_USUA FROM SV_USUAR)", false},
+        {"ADMIN", "UPDATE NM_TESAL SET POR_SALA = (SELECT COUNT(*) FROM SV_USUAR) WHERE COD_EMPR = 1", false},
+        {"ADMIN", "DELETE FROM NM_GRUTR WHERE COD_EMPR = 3 AND COD_GRUT = 12", false},
+        {"ADMIN", "INSERT INTO SV_PERMI (COD_USUA, COD_PROG, PER_FLAG) VALUES ('CONSULTA', 'X', 'SSSSSSSSS')",
+         false},
+        {"ADMIN", "SELECT 1 FROM NM_TESAL; DELETE FROM NM_TESAL", false},
+        {"ADMIN", "DROP TABLE NM_TESAL", false},
+        {"ADMIN", "PRAGMA foreign_keys = OFF", false},
+        {"ADMIN", "ATTACH DATABASE '/tmp/mirelo-otra.db' AS otra", false},
+        {"ADMIN", pg ? "SELECT rolname FROM pg_authid" : "SELECT name FROM sqlite_master", false},
+        {"ADMIN",
+         "INSERT INTO GN_LOGBO (LOG_TIPO, LOG_USUA, LOG_FECH) VALUES ('D', 'ADMIN', '2025-06-01 10:00:00')",
+         true},
+    };
+    for (const auto& c : cases) {
+        auto s = SignOn(c.User, QString::fromLatin1(c.User).left(1) +
+                                    QString::fromLatin1(c.User).mid(1).toLower() + ".2025");
+        QString error;
+        int r = EjecutarSQL(*s, {Variant(c.Sql)}, error);
+        EXPECT_EQ(r == 0, c.Allowed) << c.User << ": " << c.Sql << " -> " << error.toStdString();
+        if (!c.Allowed) {
+            EXPECT_FALSE(error.isEmpty()) << c.Sql;
+        }
+    }
+    auto admin = SignOn("ADMIN", "Admin.2025");
+    EXPECT_EQ(company(*admin, 3).Rows.size(), 10u);
+    EXPECT_EQ(Core->UserList().size(), 6);
+    EXPECT_EQ(Open(*admin, "DtsPNmGrutr", "", {Param("COD_EMPR", 3), Param("COD_GRUT", 12)}).Rows.size(), 1u);
+}
+
+TEST_P(Security, HelpPathsAndExitBookkeeping) {
+    auto s = SignOn("ADMIN", "Admin.2025");
+    TVariantArray args{VarArrayOf({Variant("\"MNmGrutr\",\"MNmTprot\",\"MNmTprot\",\"MNada\"")}),
+                       Variant("ADMIN Admin.2025 1C"), Variant("C"), Variant("ADMIN"), Variant()};
+    s->Invoke("BuscarPathProgramaArreglo", args);
+    ASSERT_TRUE(args[4].IsArray());
+    EXPECT_EQ(args[4][0].AsString(), QStringLiteral("MNmGrutr.htm,MNmTprot.htm,MNmTprot.htm,\"\""));
+    TVariantArray exit{Variant("MNmTesal")};
+    s->Invoke("ActualizarSalidas", exit);
+    TVariantArray none;
+    Variant now = s->Invoke("BuscarFechaServidor", none);
+    EXPECT_EQ(now.VarType(), varDate);
+}
+
+TEST_P(Security, UserManagement) {
+    EXPECT_THROW(Core->UserAdd("ADMIN", "Otra.clave.1", 'C', "x", {1}), EDatabaseError);
+    EXPECT_THROW(Core->UserAdd("NUEVO", "corta", 'C', "x", {1}), EDatabaseError);
+    EXPECT_THROW(Core->UserAdd("NUEVO", "Larga.2025", 'X', "x", {1}), EDatabaseError);
+    EXPECT_THROW(Core->UserAdd("NUEVO", "Larga.2025", 'C', "x", {99}), EDatabaseError);
+    EXPECT_THROW(Core->UserAdd("NO VALE", "Larga.2025", 'C', "x", {1}), EDatabaseError);
+    Core->UserAdd("nuevo", "Larga.2025", 'D', "Nuevo usuario", {2});
+    TUserInfo u = Core->UserGet("NUEVO");
+    EXPECT_EQ(u.Type, QLatin1Char('D'));
+    EXPECT_EQ(u.Companies, QList<int>{2});
+    Core->UserPasswd("NUEVO", "Cambiada.2025");
+    auto s = Core->NewSession("127.0.0.1:1");
+    TVariantArray args;
+    EXPECT_EQ(Login(*s, "NUEVO", "Larga.2025", 2, args), 1);
+    EXPECT_EQ(Login(*s, "NUEVO", "Cambiada.2025", 2, args), 0);
+    EXPECT_THROW(Core->UserPasswd("NADIE", "Cambiada.2025"), EDatabaseError);
+    EXPECT_THROW(Core->UserSetPermissions("NUEVO", "MNmTesal", "SSS"), EDatabaseError);
+}
+
+TEST_P(Security, SessionsOnSeveralThreadsAtOnce) {
+    const int threads = 4, rounds = 15;
+    std::atomic<int> failures{0};
+    std::vector<std::thread> pool;
+    for (int t = 0; t < threads; ++t) {
+        pool.emplace_back([&, t] {
+            try {
+                auto s = Core->NewSession(QStringLiteral("127.0.0.1:%1").arg(t));
+                TVariantArray args;
+                if (Login(*s, "ADMIN", "Admin.2025", 1, args) != 0) {
+                    ++failures;
+                    return;
+                }
+                for (int i = 0; i < rounds; ++i) {
+                    TDataPacket p = company(*s, 1 + t % 3);
+                    size_t row = size_t(t / 3 * 5 + i % 5);
+                    auto e = Apply(*s, "DtsPNmTesal", kQuery,
+                                   DeltaOf(p, {ModifyOf(p, row, {{"NUM_HOME", double(100 * t + i)}})}), 0);
+                    // Two threads share company 1; a row the other one changed first is refused, never lost.
+                    for (const auto& x : e)
+                        if (x.ErrorCode != 5) ++failures;
+                }
+            } catch (...) {
+                ++failures;
+            }
+        });
+    }
+    for (auto& th : pool)
+        th.join();
+    EXPECT_EQ(failures.load(), 0);
+}
+
+INSTANTIATE_ENGINES(Security);
