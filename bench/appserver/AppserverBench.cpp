@@ -1,0 +1,326 @@
+// appserver_bench: NM_TESAL with many rows in a temporary SQLite file, opened whole through the local server
+// object and through a mirelo-appserver on loopback, beside the sqlite3 command-line client running the same
+// SELECT into /dev/null in the same run; then concurrent TCP clients doing open + edit + post cycles.
+//
+//   appserver_bench [--rows N] [--seconds S] [--clients N] [--repeat N]
+#include "DataPacket.h"
+#include "LocalServerRegistry.h"
+#include "NetAppServerClient.h"
+#include "ServerCore.h"
+#include "ServerIdentities.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+
+const char* kUser = "BENCH";
+const char* kPassword = "Bench#2024-rend";
+const char* kProgram = "MNmTesal";
+const char* kSelect = "SELECT * FROM NM_TESAL";
+
+struct Config {
+    qint64 rows = 100000;
+    int seconds = 10;
+    int clients = 32;
+    int repeat = 3;
+};
+
+Config parseArgs(const QStringList& a) {
+    Config c;
+    for (int i = 1; i + 1 < a.size(); i += 2) {
+        qint64 v = a[i + 1].toLongLong();
+        if (a[i] == "--rows")
+            c.rows = v;
+        else if (a[i] == "--seconds")
+            c.seconds = int(v);
+        else if (a[i] == "--clients")
+            c.clients = int(v);
+        else if (a[i] == "--repeat")
+            c.repeat = int(v);
+    }
+    return c;
+}
+
+Variant call(IAppServer& s, const char* method, TVariantArray args) {
+    return s.Invoke(method, args);
+}
+
+void signOn(IAppServer& s, int company) {
+    TVariantArray args{
+        VarArrayOf({"", kUser, kPassword, "C", Variant(company), kProgram, "127.0.0.1", "SQLITE"}), Variant(),
+        Variant(QString())};
+    int r = s.Invoke("ProgramLogin", args).AsInteger();
+    if (r == 1) throw Exception(QStringLiteral("ProgramLogin: ") + args[2].AsString());
+    TVariantArray e{VarArrayOf({Variant(company)})};
+    s.Invoke("AsignaEmpresa", e);
+}
+
+Variant noParams() {
+    return ParamsToVariant({});
+}
+
+// Opens the whole table through the provider and returns the row count.
+qint64 openAll(IAppServer& s) {
+    Variant packet = call(s, "AS_GetRecords", {Variant("DtsPNmTesal"), Variant(kSelect), noParams()});
+    return qint64(PacketFromVariant(packet).Rows.size());
+}
+
+double median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+double percentile(std::vector<double> v, double p) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    size_t i = std::min(v.size() - 1, size_t(p * double(v.size())));
+    return v[i];
+}
+
+// Best of n runs, in milliseconds.
+template <typename F> double best(int n, F&& f) {
+    double b = 1e300;
+    for (int i = 0; i < n; ++i) {
+        QElapsedTimer t;
+        t.start();
+        f();
+        b = std::min(b, t.nsecsElapsed() / 1e6);
+    }
+    return b;
+}
+
+double sqliteCliMs(const QString& cli, const QString& db, int repeat) {
+    return best(repeat, [&] {
+        QProcess p;
+        p.setStandardOutputFile(QStringLiteral("/dev/null"));
+        p.start(cli, {db, QString::fromLatin1(kSelect)});
+        p.waitForFinished(-1);
+        if (p.exitCode() != 0) throw Exception(QStringLiteral("sqlite3 failed"));
+    });
+}
+
+double peakMb(qint64 pid) {
+    QFile f(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    static const QRegularExpression re(QStringLiteral("VmHWM:\\s+(\\d+) kB"));
+    auto m = re.match(QString::fromLatin1(f.readAll()));
+    return m.hasMatch() ? m.captured(1).toDouble() / 1024.0 : 0;
+}
+
+struct CycleStats {
+    std::vector<double> latencies;
+    qint64 cycles = 0;
+    qint64 failed = 0;
+    QString firstFailure;
+};
+
+// One client: signs on, then for the given time opens one row of its own, changes NUM_HOME and posts it.
+void cycleClient(quint16 port, int index, int companies, const std::vector<int>& groups, int seconds,
+                 CycleStats& out) {
+    try {
+        TNetAppServerClient c(QStringLiteral("127.0.0.1"), port);
+        c.Connect();
+        int company = 101 + index % companies;
+        signOn(c, company);
+        QElapsedTimer run;
+        run.start();
+        int turn = 0;
+        while (run.elapsed() < qint64(seconds) * 1000) {
+            int group = groups[size_t((index / companies) + turn * 7) % groups.size()];
+            ++turn;
+            QElapsedTimer t;
+            t.start();
+            try {
+                TPacketParams ps{{"COD_EMPR", ftInteger, ptInput, Variant(company)},
+                                 {"COD_GRUT", ftInteger, ptInput, Variant(group)}};
+                Variant packetV =
+                    call(c, "AS_GetRecords",
+                         {Variant("DtsPNmTesal"),
+                          Variant("SELECT * FROM NM_TESAL WHERE COD_EMPR = :COD_EMPR AND COD_GRUT = "
+                                  ":COD_GRUT"),
+                          ParamsToVariant(ps)});
+                TDataPacket packet = PacketFromVariant(packetV);
+                if (packet.Rows.size() != 1) throw Exception(QStringLiteral("row not found"));
+                int col = -1;
+                for (size_t i = 0; i < packet.Fields.size(); ++i)
+                    if (packet.Fields[i].Name.compare("NUM_HOME", Qt::CaseInsensitive) == 0) col = int(i);
+                if (col < 0) throw Exception(QStringLiteral("NUM_HOME missing"));
+                TDelta delta;
+                delta.Fields = packet.Fields;
+                TDeltaRecord rec;
+                rec.Kind = ukModify;
+                rec.OldValues = packet.Rows[0];
+                rec.NewValues.assign(packet.Fields.size(), Variant());
+                double old = packet.Rows[0][col].IsNull() ? 0 : packet.Rows[0][col].AsDouble();
+                rec.NewValues[size_t(col)] = Variant(old >= 400 ? 100.0 : old + 1);
+                delta.Records.push_back(rec);
+                Variant errs =
+                    call(c, "AS_ApplyUpdates",
+                         {Variant("DtsPNmTesal"), Variant(QString()), DeltaToVariant(delta), Variant(0)});
+                auto refused = ErrorsFromVariant(errs);
+                if (!refused.empty()) throw Exception(QStringLiteral("refused: ") + refused[0].Message);
+                out.latencies.push_back(t.nsecsElapsed() / 1e6);
+                ++out.cycles;
+            } catch (const Exception& e) {
+                ++out.failed;
+                if (out.firstFailure.isEmpty()) out.firstFailure = e.Message;
+                if (!c.IsConnected()) c.Connect(), signOn(c, company);
+            }
+        }
+    } catch (const Exception& e) {
+        ++out.failed;
+        if (out.firstFailure.isEmpty()) out.firstFailure = e.Message;
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    std::signal(SIGPIPE, SIG_IGN);
+    Config cfg = parseArgs(app.arguments());
+    QString cli = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
+    QString serverExe = QCoreApplication::applicationDirPath() + QStringLiteral("/mirelo-appserver");
+    if (cli.isEmpty() || !QFile::exists(serverExe)) {
+        std::fprintf(stderr, "appserver_bench: needs the sqlite3 client and %s\n", qPrintable(serverExe));
+        return 1;
+    }
+    QTemporaryDir dir;
+    const QString db = dir.filePath(QStringLiteral("bench.db"));
+    const int companies = 4;
+    std::vector<int> groups;
+    try {
+        QElapsedTimer t;
+        t.start();
+        TServerOptions o;
+        o.DbSpec = QStringLiteral("sqlite:") + db;
+        auto core = TServerCore::Create(o);
+        FillDemo(*core);
+        qint64 written = GenerateLargeData(*core, cfg.rows, companies);
+        core->UserAdd(kUser, kPassword, 'C', QStringLiteral("Rendimiento"), {101, 102, 103, 104}, 101);
+        core->UserSetPermissions(kUser, kProgram, QStringLiteral("SSSSSSSSS"));
+        std::printf("data: %lld NM_TESAL rows generated in %.0f ms\n", written, double(t.elapsed()));
+    } catch (const Exception& e) {
+        std::fprintf(stderr, "appserver_bench: preparing the data: %s\n", qPrintable(e.Message));
+        return 1;
+    }
+    {
+        // The work groups that have a row in every company, for the cycles.
+        QProcess p;
+        p.start(cli,
+                {db, QStringLiteral("SELECT COD_GRUT FROM NM_TESAL GROUP BY COD_GRUT HAVING COUNT(*) = %1 "
+                                    "ORDER BY COD_GRUT LIMIT 2000")
+                         .arg(companies)});
+        p.waitForFinished(-1);
+        for (const QByteArray& line : p.readAllStandardOutput().split('\n'))
+            if (!line.trimmed().isEmpty()) groups.push_back(line.trimmed().toInt());
+        if (groups.empty()) {
+            std::fprintf(stderr, "appserver_bench: no work group found in every company\n");
+            return 1;
+        }
+    }
+
+    double cliMs = sqliteCliMs(cli, db, cfg.repeat);
+    std::printf("sqlite3 client, %s > /dev/null: %.1f ms\n", kSelect, cliMs);
+
+    double localMs = 0;
+    qint64 localRows = 0;
+    try {
+        auto local = CreateLocalServer(QString::fromUtf16(ServerIdentities::LocalClassGuid),
+                                       QString::fromUtf16(ServerIdentities::LocalServerName),
+                                       QString::fromUtf16(ServerIdentities::LocalPublicKeyToken));
+        call(*local, "Set_Appserver", {Variant("SQLITE"), Variant(db)});
+        signOn(*local, 101);
+        localMs = best(cfg.repeat, [&] { localRows = openAll(*local); });
+    } catch (const Exception& e) {
+        std::fprintf(stderr, "appserver_bench: local object: %s\n", qPrintable(e.Message));
+        return 1;
+    }
+    std::printf("local object, open all: %.1f ms (%lld rows)\n", localMs, localRows);
+
+    QProcess server;
+    server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    server.start(serverExe, {"--db", "sqlite:" + db, "--listen", "127.0.0.1:0", "--max-connections",
+                             QString::number(cfg.clients + 8)});
+    quint16 port = 0;
+    {
+        QByteArray out;
+        static const QRegularExpression re(QStringLiteral("listening on [^:]+:(\\d+)"));
+        while (port == 0 && server.waitForReadyRead(20000)) {
+            out += server.readAllStandardOutput();
+            auto m = re.match(QString::fromLatin1(out));
+            if (m.hasMatch()) port = quint16(m.captured(1).toUInt());
+        }
+        if (port == 0) {
+            std::fprintf(stderr, "appserver_bench: the server did not start\n");
+            return 1;
+        }
+    }
+    // The server's log goes to stderr; keep it out of the figures.
+    server.setProcessChannelMode(QProcess::SeparateChannels);
+
+    double tcpMs = 0;
+    qint64 tcpRows = 0;
+    try {
+        TNetAppServerClient c(QStringLiteral("127.0.0.1"), port);
+        c.Connect();
+        signOn(c, 101);
+        tcpMs = best(cfg.repeat, [&] { tcpRows = openAll(c); });
+    } catch (const Exception& e) {
+        std::fprintf(stderr, "appserver_bench: TCP client: %s\n", qPrintable(e.Message));
+    }
+    std::printf("TCP client, open all: %.1f ms (%lld rows)\n", tcpMs, tcpRows);
+
+    std::vector<CycleStats> stats(size_t(cfg.clients));
+    {
+        std::vector<std::thread> threads;
+        for (int i = 0; i < cfg.clients; ++i)
+            threads.emplace_back(
+                [&, i] { cycleClient(port, i, companies, groups, cfg.seconds, stats[size_t(i)]); });
+        for (auto& t : threads)
+            t.join();
+    }
+    CycleStats all;
+    for (auto& s : stats) {
+        all.cycles += s.cycles;
+        all.failed += s.failed;
+        all.latencies.insert(all.latencies.end(), s.latencies.begin(), s.latencies.end());
+        if (all.firstFailure.isEmpty()) all.firstFailure = s.firstFailure;
+    }
+    double p50 = median(all.latencies), p99 = percentile(all.latencies, 0.99);
+    std::printf(
+        "%d TCP clients, open + edit + post for %d s: %lld cycles (%.0f/s), %lld failed, p50 %.2f ms, "
+        "p99 %.2f ms\n",
+        cfg.clients, cfg.seconds, all.cycles, double(all.cycles) / cfg.seconds, all.failed, p50, p99);
+    if (!all.firstFailure.isEmpty()) std::printf("first failure: %s\n", qPrintable(all.firstFailure));
+
+    double serverMb = peakMb(server.processId());
+    ::kill(pid_t(server.processId()), SIGTERM);
+    if (!server.waitForFinished(30000)) server.kill();
+    std::printf("server peak memory (VmHWM): %.1f MB; server exit %d\n", serverMb, server.exitCode());
+
+    double localRatio = cliMs > 0 ? localMs / cliMs : 0, tcpRatio = cliMs > 0 ? tcpMs / cliMs : 0;
+    std::printf("targets: local <= 2x (%s), TCP <= 3x (%s), no failed cycle (%s)\n",
+                localRatio <= 2 ? "met" : "missed", tcpRatio <= 3 ? "met" : "missed",
+                all.failed == 0 ? "met" : "missed");
+    std::printf(
+        "RESULT appserver local_ratio=%.2f tcp_ratio=%.2f cycles=%lld failed=%lld p50_ms=%.2f p99_ms=%.2f "
+        "server_peak_mb=%.1f\n",
+        localRatio, tcpRatio, all.cycles, all.failed, p50, p99, serverMb);
+    return 0;
+}
