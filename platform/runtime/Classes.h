@@ -16,6 +16,9 @@ using TObject = QObject;
 using NativeInt = qintptr;
 using TNotifyEvent = std::function<void(TObject* Sender)>;
 
+// Text alignment, shared by fields and controls (the component library keeps it beside the component model).
+enum TAlignment { taLeftJustify, taRightJustify, taCenter };
+
 class RT_EXPORT TComponentMixin {
 public:
     virtual ~TComponentMixin();

@@ -40,8 +40,6 @@ enum TProviderFlag { pfInUpdate = 0x1, pfInWhere = 0x2, pfInKey = 0x4, pfHidden 
 Q_DECLARE_FLAGS(TProviderFlags, TProviderFlag)
 Q_DECLARE_OPERATORS_FOR_FLAGS(TProviderFlags)
 
-enum TAlignment { taLeftJustify, taRightJustify, taCenter };
-
 enum TLocateOption { loCaseInsensitive = 0x1, loPartialKey = 0x2 };
 Q_DECLARE_FLAGS(TLocateOptions, TLocateOption)
 Q_DECLARE_OPERATORS_FOR_FLAGS(TLocateOptions)
