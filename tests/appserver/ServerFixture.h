@@ -47,4 +47,4 @@ TDeltaRecord InsertOf(const TDataPacket& p, const std::vector<std::pair<QString,
 TDelta DeltaOf(const TDataPacket& p, std::vector<TDeltaRecord> records);
 
 #define INSTANTIATE_ENGINES(Suite)                                                                           \
-    INSTANTIATE_TEST_SUITE_P(Engines, Suite, testing::Values(Engine::Sqlite, Engine::Pg), EngineParamName)
+    INSTANTIATE_TEST_SUITE_P(appserver, Suite, testing::Values(Engine::Sqlite, Engine::Pg), EngineParamName)

@@ -3,6 +3,7 @@
 #include "SqlText.h"
 
 #include <atomic>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -271,6 +272,8 @@ TEST_P(Security, UserManagement) {
 TEST_P(Security, SessionsOnSeveralThreadsAtOnce) {
     const int threads = 4, rounds = 15;
     std::atomic<int> failures{0};
+    std::mutex lock;
+    QStringList messages;
     std::vector<std::thread> pool;
     for (int t = 0; t < threads; ++t) {
         pool.emplace_back([&, t] {
@@ -290,14 +293,16 @@ TEST_P(Security, SessionsOnSeveralThreadsAtOnce) {
                     for (const auto& x : e)
                         if (x.ErrorCode != 5) ++failures;
                 }
-            } catch (...) {
+            } catch (const Exception& e) {
                 ++failures;
+                std::lock_guard<std::mutex> g(lock);
+                messages << e.Message;
             }
         });
     }
     for (auto& th : pool)
         th.join();
-    EXPECT_EQ(failures.load(), 0);
+    EXPECT_EQ(failures.load(), 0) << messages.join(" | ").toStdString();
 }
 
 INSTANTIATE_ENGINES(Security);

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-TEST(SqlText, MarkersBecomeEnginePlaceholdersOutsideQuotesAndComments) {
+TEST(appserverSqlText, MarkersBecomeEnginePlaceholdersOutsideQuotesAndComments) {
     struct Case {
         const char* In;
         const char* Pg;
@@ -37,7 +37,7 @@ TEST(SqlText, MarkersBecomeEnginePlaceholdersOutsideQuotesAndComments) {
     }
 }
 
-TEST(SqlText, AnalyzeFindsKindTableAndStatementCount) {
+TEST(appserverSqlText, AnalyzeFindsKindTableAndStatementCount) {
     struct Case {
         const char* Sql;
         TStmtKind Kind;
@@ -69,14 +69,14 @@ TEST(SqlText, AnalyzeFindsKindTableAndStatementCount) {
     }
 }
 
-TEST(SqlText, DeleteWithoutFromGetsFrom) {
+TEST(appserverSqlText, DeleteWithoutFromGetsFrom) {
     EXPECT_EQ(NormalizeStatement(" DELETE \r\nNM_TESAL WHERE COD_EMPR = 5"),
               " DELETE FROM \r\nNM_TESAL WHERE COD_EMPR = 5");
     EXPECT_EQ(NormalizeStatement("DELETE FROM NM_TESAL"), "DELETE FROM NM_TESAL");
     EXPECT_EQ(NormalizeStatement("SELECT 'DELETE x' FROM t"), "SELECT 'DELETE x' FROM t");
 }
 
-TEST(SqlText, CommaTextRoundTripsNamesWithBlanksCommasAndQuotes) {
+TEST(appserverSqlText, CommaTextRoundTripsNamesWithBlanksCommasAndQuotes) {
     const QStringList items = {"1", "Industrias Mirelo S.A.", "Coma, y \"comillas\"", "", "Ñandú"};
     QString text = ToCommaText(items);
     EXPECT_EQ(text,

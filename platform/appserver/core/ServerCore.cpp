@@ -189,13 +189,15 @@ void TServerCore::ThrottleSuccess(const QString& key) {
     d->Throttle.remove(key);
 }
 
-bool TServerCore::RoleReady(const QString& role) {
+void TServerCore::EnsureRole(const QString& role, const std::function<void()>& create) {
     std::lock_guard<std::mutex> g(d->RoleLock);
-    return d->Roles.contains(role);
-}
-
-void TServerCore::MarkRoleReady(const QString& role) {
-    std::lock_guard<std::mutex> g(d->RoleLock);
+    if (d->Roles.contains(role)) return;
+    try {
+        create();
+    } catch (const EDbError&) {
+        // Another server process on the same database may have been granting at the same moment.
+        create();
+    }
     d->Roles.insert(role);
 }
 

@@ -127,7 +127,7 @@ TStmtRights TSessionState::Rights(const QString& writeTable, TWriteOp op, bool w
                                   : QStringLiteral("lectura"));
     role.replace(QRegularExpression(QStringLiteral("[^a-z0-9_]")), QStringLiteral("_"));
     r.PgRole = role.left(63);
-    if (!Core.RoleReady(r.PgRole)) {
+    Core.EnsureRole(r.PgRole, [&] {
         QString q = QStringLiteral("\"%1\"").arg(r.PgRole);
         QStringList tables;
         for (const auto& t : r.Read)
@@ -155,8 +155,7 @@ TStmtRights TSessionState::Rights(const QString& writeTable, TWriteOp op, bool w
                    {}, nullptr);
         }
         RunSql(*Db, QStringLiteral("GRANT %1 TO CURRENT_USER").arg(q), {}, nullptr);
-        Core.MarkRoleReady(r.PgRole);
-    }
+    });
     return r;
 }
 
