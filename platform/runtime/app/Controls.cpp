@@ -1,5 +1,6 @@
 #include "Controls.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QHash>
@@ -457,6 +458,19 @@ private:
 bool ControlEventBridge::eventFilter(QObject* watched, QEvent* e) {
     TControlMixin* c = m_c;
     QWidget* w = c->m_widget;
+    // A scroll area's mouse events arrive at its viewport; only those are taken from there.
+    if (watched != w) {
+        switch (e->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseMove:
+        case QEvent::ContextMenu:
+            break;
+        default:
+            return false;
+        }
+    }
     switch (e->type()) {
     case QEvent::Enter:
         RtDispatch([&] {
@@ -562,7 +576,8 @@ bool ControlEventBridge::key(QKeyEvent* ke, QWidget* target) {
             consumed = true;
             return;
         }
-        const QString text = ke->text();
+        QString text = ke->text();
+        if (ke->key() == Qt::Key_Backtab && text.isEmpty()) text = QStringLiteral("\t");
         if (text.size() != 1) return;
         QChar ch = text.at(0);
         if (form && form->DoKeyPress(ch)) {
@@ -590,7 +605,8 @@ bool ControlEventBridge::key(QKeyEvent* ke, QWidget* target) {
 TControlMixin::~TControlMixin() {
     if (m_widget && m_bridge) {
         m_widget->removeEventFilter(m_bridge);
-        if (QWidget* proxy = m_widget->focusProxy()) proxy->removeEventFilter(m_bridge);
+        if (auto* area = qobject_cast<QAbstractScrollArea*>(m_widget))
+            if (QWidget* vp = area->viewport()) vp->removeEventFilter(m_bridge);
     }
     delete m_bridge;
     if (m_handle) ReleaseHandle(m_handle);
@@ -613,6 +629,7 @@ void TControlMixin::InitControl(QObject* owner) {
     auto* bridge = new ControlEventBridge(this, w);
     m_bridge = bridge;
     w->installEventFilter(bridge);
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(w)) area->viewport()->installEventFilter(bridge);
 }
 
 HWND TControlMixin::Handle() {
