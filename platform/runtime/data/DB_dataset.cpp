@@ -62,7 +62,8 @@ void TDataSet::CheckActive() const {
 }
 
 void TDataSet::CheckInactive() const {
-    if (m_state != dsInactive) DatabaseError(QStringLiteral("Cannot perform this operation on an open dataset"), this);
+    // While opening, the dataset builds its own fields.
+    if (m_state != dsInactive && m_state != dsOpening) DatabaseError(QStringLiteral("Cannot perform this operation on an open dataset"), this);
 }
 
 void TDataSet::RaiseIfEditing(const char* what) const {
