@@ -1,0 +1,78 @@
+#pragma once
+// Prepared pages: what a report produced, as positioned page objects independent of any device, and their
+// rendering to a painter, an image, a PDF file or a printer.
+#include "frxClass.h"
+
+#include <QImage>
+#include <QRectF>
+#include <vector>
+
+class QPainter;
+class QPrinter;
+
+struct FRX_EXPORT TfrxPreparedObject {
+    enum TKind : quint8 { okMemo, okPicture, okLine };
+    TKind Kind = okMemo;
+    QRectF Rect;      // page units, from the paper's top-left corner
+    QString Name;     // the design object it came from
+    QString BandName; // the band that printed it
+    QString Text;     // memo text as printed
+    int Font = -1;    // index into the pages' font table
+    quint8 HAlign = haLeft, VAlign = vaTop;
+    bool WordWrap = true;
+    bool Diagonal = false;
+    bool Center = false, Stretched = true, KeepAspectRatio = true;
+    int FrameTyp = 0;
+    double FrameWidth = 1;
+    QRgb FrameColor = 0xFF000000;
+    QRgb FillColor = 0; // alpha 0: no fill
+    double GapX = 2, GapY = 1;
+    int Picture = -1; // index into the pages' picture table
+};
+
+struct FRX_EXPORT TfrxPreparedPage {
+    double PaperWidth = 210, PaperHeight = 297; // mm, as oriented
+    TPrinterOrientation Orientation = poPortrait;
+    std::vector<TfrxPreparedObject> Objects;
+
+    double WidthUnits() const { return PaperWidth * fr01cm; }
+    double HeightUnits() const { return PaperHeight * fr01cm; }
+    // The memo objects whose text equals, or, with contains, holds the given text.
+    std::vector<const TfrxPreparedObject*> FindText(const QString& text, bool contains = false) const;
+    std::vector<const TfrxPreparedObject*> ObjectsNamed(const QString& name) const;
+};
+
+class FRX_EXPORT TfrxPreparedPages {
+public:
+    TfrxPreparedPages();
+    ~TfrxPreparedPages();
+
+    int Count() const { return static_cast<int>(FPages.size()); }
+    const TfrxPreparedPage& Page(int index) const { return FPages.at(index); }
+    TfrxPreparedPage& Page(int index) { return FPages.at(index); }
+    void Clear();
+
+    int AddFont(const TfrxFont& font);
+    const TfrxFont& Font(int index) const { return FFonts.at(index); }
+    int AddPicture(const QImage& image, qint64 key);
+    const QImage& Picture(int index) const { return FPictures.at(index); }
+
+    // Draws one page with the painter's coordinate system in device pixels at the given dots per inch.
+    void RenderPage(int index, QPainter& painter, double dpi) const;
+    // The page as an image (white paper) at the given resolution.
+    QImage RenderToImage(int index, double dpi = 96) const;
+    // Pages from..to (zero-based, inclusive; -1 = last) to a PDF file; EfrxError when it cannot be written.
+    void SaveToPdf(const QString& fileName, const QString& title = {}, const QString& creator = {}) const;
+    // To a printer already set up; each page keeps its own paper size and orientation.
+    void Print(QPrinter& printer, int from = 0, int to = -1, int copies = 1) const;
+
+    // Appends the pages of another preparation (fonts and pictures re-indexed).
+    void Append(TfrxPreparedPages&& other);
+
+    std::vector<TfrxPreparedPage> FPages;
+
+private:
+    std::vector<TfrxFont> FFonts;
+    std::vector<QImage> FPictures;
+    std::vector<qint64> FPictureKeys;
+};

@@ -1,0 +1,96 @@
+// What a report does with windows and devices: preview, print, export, design.
+#include "frxClass.h"
+#include "frxDesgn.h"
+#include "frxExportPDF.h"
+#include "frxPrepared.h"
+#include "frxPreview.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
+
+namespace {
+
+bool isDefaultPrinterName(const QString& name) {
+    return name.isEmpty() || name.compare(QLatin1String("Por defecto"), Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+void TfrxReport::ShowReport(bool ClearLastReport) {
+    if (!PrepareReport(ClearLastReport))
+        throw EfrxError(
+            QStringLiteral("El reporte no se pudo preparar: %1").arg(Errors.join(QLatin1Char('\n'))));
+    ShowPreparedReport();
+}
+
+void TfrxReport::ShowPreparedReport() {
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        throw EfrxError(QStringLiteral("La vista previa necesita la aplicación de ventanas."));
+    TfrxPreviewForm form(this, QApplication::activeWindow());
+    if (!ReportOptions.Name.isEmpty()) form.SetCaption(ReportOptions.Name);
+    FPreviewForm = &form;
+    struct Reset {
+        TfrxPreviewForm*& p;
+        ~Reset() { p = nullptr; }
+    } reset{FPreviewForm};
+    CallEvent(OnPreview, this);
+    if (PreviewOptions.Modal) {
+        form.exec();
+    } else {
+        // A non-modal preview still lives only as long as this call: wait for it to close.
+        QEventLoop loop;
+        QObject::connect(&form, &QDialog::finished, &loop, &QEventLoop::quit);
+        form.show();
+        loop.exec();
+    }
+}
+
+void TfrxReport::Print() {
+    if (FPreparedPages->Count() == 0 && !PrepareReport(true))
+        throw EfrxError(
+            QStringLiteral("El reporte no se pudo preparar: %1").arg(Errors.join(QLatin1Char('\n'))));
+    QPrinterInfo info = isDefaultPrinterName(PrintOptions.Printer)
+                            ? QPrinterInfo::defaultPrinter()
+                            : QPrinterInfo::printerInfo(PrintOptions.Printer);
+    if (info.isNull() && !isDefaultPrinterName(PrintOptions.Printer)) info = QPrinterInfo::defaultPrinter();
+    if (info.isNull()) throw EfrxError(QStringLiteral("No hay una impresora instalada."));
+    QPrinter printer(info, QPrinter::HighResolution);
+    printer.setDocName(ReportOptions.Name.isEmpty() ? objectName() : ReportOptions.Name);
+    int from = 0, to = -1;
+    if (PrintOptions.ShowDialog) {
+        printer.setFromTo(1, FPreparedPages->Count());
+        QPrintDialog dlg(&printer, QApplication::activeWindow());
+        dlg.setMinMax(1, FPreparedPages->Count());
+        if (dlg.exec() != QDialog::Accepted) return;
+        if (printer.printRange() == QPrinter::PageRange) {
+            from = printer.fromPage() - 1;
+            to = printer.toPage() - 1;
+        }
+    }
+    FPreparedPages->Print(printer, from, to, PrintOptions.Copies);
+}
+
+bool TfrxReport::Export(TfrxCustomExportFilter* filter) {
+    if (!filter) throw EfrxError(QStringLiteral("No se indicó el formato de exportación."));
+    if (FPreparedPages->Count() == 0 && !PrepareReport(true))
+        throw EfrxError(
+            QStringLiteral("El reporte no se pudo preparar: %1").arg(Errors.join(QLatin1Char('\n'))));
+    if (filter->ShowDialog) {
+        QString name = QFileDialog::getSaveFileName(QApplication::activeWindow(), QStringLiteral("Exportar"),
+                                                    filter->FileName, filter->FilterDesc());
+        if (name.isEmpty()) return false;
+        if (!name.endsWith(filter->DefaultExt(), Qt::CaseInsensitive)) name += filter->DefaultExt();
+        filter->FileName = name;
+    }
+    filter->DoExport(*FPreparedPages);
+    return true;
+}
+
+void TfrxReport::DesignReport() {
+    const auto& hook = TfrxDesigner::DesignerHook();
+    if (!hook) throw EfrxError(QStringLiteral("El diseñador de reportes no está disponible."));
+    hook(this, TfrxDesigner::SettingsFor(this));
+}
