@@ -320,4 +320,17 @@ TEST_P(Providers, ExecuteStatementsAndTheLogThroughTheAdHocProvider) {
     EXPECT_EQ(logged.Rows[0][1].AsString().size(), 5000);
 }
 
+TEST_P(Providers, GeneratorWritesTheRowsAskedAcrossCompanies) {
+    EXPECT_EQ(GenerateLargeData(*Core, 1234, 2), 1234);
+    auto s = SignOn("ADMIN", "Admin.2025");
+    TDataPacket n = Open(*s, "DtsPTemporal",
+                         "SELECT COD_EMPR, COUNT(*) AS N FROM NM_TESAL WHERE COD_EMPR > 100 GROUP BY "
+                         "COD_EMPR ORDER BY COD_EMPR");
+    ASSERT_EQ(n.Rows.size(), 2u);
+    EXPECT_EQ(n.Rows[0][0].AsInteger(), 101);
+    EXPECT_EQ(n.Rows[0][1].AsInteger() + n.Rows[1][1].AsInteger(), 1234);
+    // A second run adds to the same companies without clashing keys.
+    EXPECT_EQ(GenerateLargeData(*Core, 100, 2), 100);
+}
+
 INSTANTIATE_ENGINES(Providers);

@@ -119,8 +119,8 @@ public:
     void ThrottleFailure(const QString& key);
     void ThrottleSuccess(const QString& key);
     qint64 NowMs() const;
-    // PostgreSQL restricted roles: create runs once per role and core, never two at once (concurrent GRANTs on
-    // the catalogue fail); a failure is retried on the next call.
+    // PostgreSQL restricted roles: create runs once per role and core, never two at once (concurrent GRANTs
+    // on the catalogue fail); a failure is retried on the next call.
     void EnsureRole(const QString& role, const std::function<void()>& create);
 
 private:

@@ -107,23 +107,29 @@ TVariantArray bindByName(const TTranslatedSql& t, const TPacketParams& params) {
     return out;
 }
 
-Variant coerce(const Variant& v, TFieldType t) {
-    if (v.IsNull()) return v;
+// Values of a declared column in the column's own type, whatever the engine's storage gave back (an integer
+// in a SQLite float column, a timestamp text from an expression).
+void coerce(Variant& v, TFieldType t) {
+    const TVarType vt = v.VarType();
+    if (vt == varNull) return;
     switch (t) {
     case ftFloat:
-        return v.IsNumeric() && v.VarType() != varDouble ? Variant(v.AsDouble()) : v;
+        if (vt != varDouble && v.IsNumeric()) v = Variant(v.AsDouble());
+        return;
     case ftSmallint:
-        return v.VarType() == varInteger || v.VarType() == varInt64 ? Variant(v.AsSmallint()) : v;
+        if (vt == varInteger || vt == varInt64) v = Variant(v.AsSmallint());
+        return;
     case ftDateTime:
+        if (vt == varDate) return;
         if (v.IsText()) {
             TDateTime d;
-            if (DbTextToDateTime(v.AsString(), d)) return Variant(d);
+            if (DbTextToDateTime(v.AsString(), d)) v = Variant(d);
         } else if (v.IsNumeric()) {
-            return Variant(TDateTime(v.AsDouble()));
+            v = Variant(TDateTime(v.AsDouble()));
         }
-        return v;
+        return;
     default:
-        return v;
+        return;
     }
 }
 
@@ -171,7 +177,7 @@ constexpr int kRefusedByRights = 6;
 
 } // namespace
 
-TDataPacket PacketOf(TSessionState& s, const TDbResult& r, const QString& receivingTable) {
+TDataPacket PacketOf(TSessionState& s, TDbResult& r, const QString& receivingTable) {
     TDataPacket p;
     const bool pg = s.Db->EngineName() == QLatin1String("PG");
     p.Fields.reserve(r.Columns.size());
@@ -200,12 +206,12 @@ TDataPacket PacketOf(TSessionState& s, const TDbResult& r, const QString& receiv
         if (pg && f.Name == f.Name.toLower() && !col) f.Name = f.Name.toUpper();
         p.Fields.push_back(f);
     }
-    p.Rows = r.Rows;
+    p.Rows = std::move(r.Rows);
     for (size_t c = 0; c < p.Fields.size(); ++c) {
         TFieldType t = p.Fields[c].DataType;
         if (t != ftFloat && t != ftSmallint && t != ftDateTime) continue;
         for (auto& row : p.Rows)
-            row[c] = coerce(row[c], t);
+            coerce(row[c], t);
     }
     return p;
 }

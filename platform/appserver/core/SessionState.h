@@ -51,4 +51,5 @@ int ProviderExecute(TSessionState& s, const QString& provider, const QString& co
                     const TPacketParams& params);
 // A client statement (EjecutarSQL, AS_Execute): checked, fenced and run; SELECT gives a packet in output.
 qint64 RunClientStatement(TSessionState& s, const QString& sql, const TVariantArray& values, Variant* output);
-TDataPacket PacketOf(TSessionState& s, const TDbResult& r, const QString& receivingTable);
+// Field metadata from the declared schema; takes the rows out of r.
+TDataPacket PacketOf(TSessionState& s, TDbResult& r, const QString& receivingTable);

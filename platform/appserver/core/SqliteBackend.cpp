@@ -340,43 +340,61 @@ std::unique_ptr<IDbBackend> OpenBackendFor(const QString& spec) {
     return b;
 }
 
+// Both conversions run once per date cell of every row read or written, so they avoid Qt's format parsers.
 QString DateTimeToDbText(TDateTime value) {
     const qint64 msPerDay = 86400000;
     qint64 ms = qint64(std::llround(value.Val * double(msPerDay)));
     qint64 day = ms >= 0 ? ms / msPerDay : -((-ms + msPerDay - 1) / msPerDay);
     qint64 rest = ms - day * msPerDay;
-    QDate d = QDate(1899, 12, 30).addDays(day);
-    QTime t = QTime::fromMSecsSinceStartOfDay(int(rest));
-    return d.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char(' ') +
-           t.toString(QStringLiteral("HH:mm:ss.zzz"));
+    int y, m, d;
+    QDate::fromJulianDay(QDate(1899, 12, 30).toJulianDay() + day).getDate(&y, &m, &d);
+    char buf[40];
+    int n = snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d.%03d", y, m, d, int(rest / 3600000),
+                     int(rest / 60000 % 60), int(rest / 1000 % 60), int(rest % 1000));
+    return QString::fromLatin1(buf, n);
 }
 
 bool DbTextToDateTime(const QString& text, TDateTime& value) {
-    QString s = text.trimmed();
-    if (s.size() < 10) return false;
-    QDate d = QDate::fromString(s.left(10), QStringLiteral("yyyy-MM-dd"));
-    if (!d.isValid()) return false;
-    qint64 ms = 0;
-    if (s.size() > 10) {
-        if (s[10] != QLatin1Char(' ') && s[10] != QLatin1Char('T')) return false;
-        QString tp = s.mid(11);
-        int h = 0, m = 0, sec = 0;
-        double frac = 0;
-        QStringList hms = tp.split(QLatin1Char(':'));
-        if (hms.size() < 2) return false;
-        bool ok1, ok2, ok3 = true;
-        h = hms[0].toInt(&ok1);
-        m = hms[1].toInt(&ok2);
-        if (hms.size() > 2) {
-            QString secs = hms[2];
-            int dot = secs.indexOf(QLatin1Char('.'));
-            sec = secs.left(dot < 0 ? secs.size() : dot).toInt(&ok3);
-            if (dot >= 0) frac = (QStringLiteral("0") + secs.mid(dot)).toDouble();
+    // 'YYYY-MM-DD', optionally ' HH:MM[:SS[.fraction]]' (or 'T' between).
+    const QChar* p = text.constData();
+    int n = int(text.size());
+    while (n > 0 && p[n - 1].isSpace())
+        --n;
+    int i = 0;
+    while (i < n && p[i].isSpace())
+        ++i;
+    auto num = [&](int digits, int& out) {
+        out = 0;
+        for (int k = 0; k < digits; ++k, ++i) {
+            if (i >= n || p[i] < QLatin1Char('0') || p[i] > QLatin1Char('9')) return false;
+            out = out * 10 + (p[i].unicode() - '0');
         }
-        if (!ok1 || !ok2 || !ok3) return false;
-        ms = (qint64(h) * 3600 + m * 60 + sec) * 1000 + qint64(std::llround(frac * 1000));
+        return true;
+    };
+    auto sep = [&](char c) { return i < n && p[i] == QLatin1Char(c) ? (++i, true) : false; };
+    int y, mo, d, h = 0, mi = 0, sec = 0;
+    if (!num(4, y) || !sep('-') || !num(2, mo) || !sep('-') || !num(2, d)) return false;
+    double frac = 0;
+    if (i < n) {
+        if (!sep(' ') && !sep('T')) return false;
+        if (!num(2, h) || !sep(':') || !num(2, mi)) return false;
+        if (sep(':')) {
+            if (!num(2, sec)) return false;
+            if (sep('.')) {
+                double scale = 0.1;
+                while (i < n && p[i] >= QLatin1Char('0') && p[i] <= QLatin1Char('9')) {
+                    frac += scale * (p[i].unicode() - '0');
+                    scale /= 10;
+                    ++i;
+                }
+            }
+        }
+        if (i != n) return false;
     }
-    qint64 days = QDate(1899, 12, 30).daysTo(d);
+    QDate date(y, mo, d);
+    if (!date.isValid() || h > 23 || mi > 59 || sec > 60) return false;
+    qint64 days = date.toJulianDay() - QDate(1899, 12, 30).toJulianDay();
+    qint64 ms = (qint64(h) * 3600 + mi * 60 + sec) * 1000 + qint64(std::llround(frac * 1000));
     value = TDateTime((double(days) * 86400000.0 + double(ms)) / 86400000.0);
     return true;
 }
