@@ -1,0 +1,185 @@
+#include "XDCOMConnection.h"
+
+#include "SysUtils.h"
+
+#ifdef MIRELO_SUITE_HAVE_APPSERVER_CLIENT
+#include "LocalServerRegistry.h"
+#include "NetAppServerClient.h"
+#include "ServerIdentities.h"
+#endif
+
+#include <QHostAddress>
+
+// ---------------------------------------------------------------------------------------------------------------
+// Arguments
+
+Variant TDispArg::Get() const {
+    switch (m_kind) {
+    case Value:
+        return m_value;
+    case RefVariant:
+        return *static_cast<Variant*>(m_ref);
+    case RefString:
+        return Variant(*static_cast<QString*>(m_ref));
+    case RefInt:
+        return Variant(*static_cast<int*>(m_ref));
+    case RefDouble:
+        return Variant(*static_cast<double*>(m_ref));
+    case RefBool:
+        return Variant(*static_cast<bool*>(m_ref));
+    }
+    return m_value;
+}
+
+void TDispArg::Put(const Variant& v) const {
+    // A Null written back into a typed variable reads as that type's empty value, as an out parameter of that
+    // type would receive it.
+    const bool none = v.IsNull() || v.IsEmpty();
+    switch (m_kind) {
+    case Value:
+        break;
+    case RefVariant:
+        *static_cast<Variant*>(m_ref) = v;
+        break;
+    case RefString:
+        *static_cast<QString*>(m_ref) = VarToStr(v);
+        break;
+    case RefInt:
+        *static_cast<int*>(m_ref) = none ? 0 : v.AsInteger();
+        break;
+    case RefDouble:
+        *static_cast<double*>(m_ref) = none ? 0.0 : v.AsDouble();
+        break;
+    case RefBool:
+        *static_cast<bool*>(m_ref) = none ? false : v.AsBoolean();
+        break;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Server object
+
+Variant TAppServerDispatch::Invoke(const QString& method, TVariantArray& args) {
+    if (!m_server)
+        throw EDatabaseError(
+            QStringLiteral("No hay conexión con el servidor de aplicaciones (llamada a %1)").arg(method));
+    return m_server->Invoke(method, args);
+}
+
+Variant TAppServerDispatch::Call(const QString& method, const std::vector<TDispArg>& args) {
+    TVariantArray values;
+    values.reserve(args.size());
+    for (const TDispArg& a : args)
+        values.push_back(a.Get());
+    Variant result = Invoke(method, values);
+    // A server that answers with fewer arguments than it was given has nothing to write back for the rest.
+    for (size_t i = 0; i < args.size() && i < values.size(); ++i)
+        if (args[i].ByRef()) args[i].Put(values[i]);
+    return result;
+}
+
+Variant TAppServerDispatch::Call(const QString& method, std::initializer_list<TDispArg> args) {
+    return Call(method, std::vector<TDispArg>(args));
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Connection
+
+XDCOMConnection::XDCOMConnection(QObject* owner) : TCustomRemoteServer(owner) {}
+
+XDCOMConnection::~XDCOMConnection() {
+    // No handler runs while the component is being destroyed: the form that bound them may be half gone.
+    BeforeDisconnect = nullptr;
+    AfterDisconnect = nullptr;
+    m_dispatch.m_server = nullptr;
+    m_owned.reset();
+}
+
+namespace {
+
+#ifdef MIRELO_SUITE_HAVE_APPSERVER_CLIENT
+bool isLoopbackHost(const QString& host) {
+    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0) return true;
+    QHostAddress a(host);
+    return !a.isNull() && a.isLoopback();
+}
+#endif
+
+} // namespace
+
+std::unique_ptr<IAppServer> XDCOMConnection::createServer() {
+#ifdef MIRELO_SUITE_HAVE_APPSERVER_CLIENT
+    if (UsesLocalServer()) {
+        // The registry refuses a class that is not registered, or whose name or key token differ.
+        return CreateLocalServer(m_ownGuid.trimmed(), m_ownName.trimmed(), PublicKeyToken.trimmed());
+    }
+    if (ServerGUID.trimmed().isEmpty() || ServerName.trimmed().isEmpty())
+        throw EOleException(QStringLiteral("No se ha indicado el servidor de aplicaciones: faltan el "
+                                           "identificador de clase (ServerGUID) o el nombre (ServerName)"));
+    // An empty computer name means this computer, as a DCOM server created locally would be.
+    QString where = ComputerName.trimmed();
+    if (where.isEmpty()) where = QStringLiteral("127.0.0.1");
+    TServerAddress a = ParseServerAddress(where, ServerIdentities::DefaultPort);
+    TNetClientOptions o;
+    o.CaFile = qEnvironmentVariable("MIRELO_APPSERVER_CA");
+    // The session's password crosses this connection: it never travels in clear beyond this computer.
+    o.UseTls = !o.CaFile.isEmpty() || !isLoopbackHost(a.Host);
+    auto client = std::make_unique<TNetAppServerClient>(a.Host, a.Port, o);
+    client->Connect();
+    client->CheckIdentity(ServerGUID.trimmed(), ServerName.trimmed());
+    return client;
+#else
+    throw EOleException(
+        QStringLiteral("Esta instalación no incluye el cliente del servidor de aplicaciones"));
+#endif
+}
+
+void XDCOMConnection::SetConnected(bool value) {
+    if (value == Connected()) return;
+    if (value) {
+        CallEvent(BeforeConnect, this);
+        if (m_override) {
+            m_dispatch.m_server = m_override;
+        } else {
+            std::unique_ptr<IAppServer> server = createServer();
+            m_owned = std::move(server);
+            m_dispatch.m_server = m_owned.get();
+        }
+        CallEvent(AfterConnect, this);
+    } else {
+        CallEvent(BeforeDisconnect, this);
+        m_dispatch.m_server = nullptr;
+        m_owned.reset();
+        CallEvent(AfterDisconnect, this);
+    }
+}
+
+TAppServerDispatch& XDCOMConnection::AppServer() {
+    SetConnected(true);
+    return m_dispatch;
+}
+
+IProviderServer* XDCOMConnection::GetServer() {
+    SetConnected(true);
+    return this;
+}
+
+TDataPacket XDCOMConnection::ProviderOpen(const QString& provider, const QString& commandText,
+                                          const TPacketParams& params) {
+    TVariantArray args{Variant(provider), Variant(commandText), ParamsToVariant(params)};
+    return PacketFromVariant(AppServer().Invoke(QStringLiteral("AS_GetRecords"), args));
+}
+
+std::vector<TReconcileErrorInfo> XDCOMConnection::ProviderApply(const QString& provider,
+                                                                const QString& commandText,
+                                                                const TDelta& delta, int maxErrors) {
+    TVariantArray args{Variant(provider), Variant(commandText), DeltaToVariant(delta), Variant(maxErrors)};
+    return ErrorsFromVariant(AppServer().Invoke(QStringLiteral("AS_ApplyUpdates"), args));
+}
+
+int XDCOMConnection::ProviderExecute(const QString& provider, const QString& commandText,
+                                     const TPacketParams& params) {
+    TVariantArray args{Variant(provider), Variant(commandText), ParamsToVariant(params)};
+    Variant r = AppServer().Invoke(QStringLiteral("AS_Execute"), args);
+    return r.IsNull() || r.IsEmpty() ? 0 : r.AsInteger();
+}
