@@ -1,0 +1,80 @@
+#include "HostSession.h"
+
+#include "ServerIdentities.h"
+#include "SysUtils.h"
+#include "Variant.h"
+#include "WideStrings.h"
+#include "XDCOMConnection.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <dlfcn.h>
+
+namespace {
+
+// The program the host starts; the server checks the user's rights for it.
+const QString kPrograma = QStringLiteral("MNmTesal");
+
+void ApuntarServidor(XDCOMConnection& c, const THostSession& s) {
+    if (s.Protocolo == QLatin1String("DCOM")) {
+        c.ComputerName = s.Servidor;
+        c.ServerGUID = QString::fromUtf16(ServerIdentities::RemoteClassGuid);
+        c.ServerName = QString::fromUtf16(ServerIdentities::RemoteServerName);
+        return;
+    }
+    c.ServerGUID = QString::fromUtf16(ServerIdentities::LocalClassGuid);
+    c.ServerName = QString::fromUtf16(ServerIdentities::LocalServerName);
+    c.SetServerGUID(c.ServerGUID);
+    c.SetServerName(c.ServerName);
+    c.PublicKeyToken = QString::fromUtf16(ServerIdentities::LocalPublicKeyToken);
+}
+
+} // namespace
+
+QString IniciarSesionHost(THostSession& s) {
+    try {
+        XDCOMConnection conexion;
+        ApuntarServidor(conexion, s);
+        conexion.SetConnected(true);
+        if (s.Protocolo != QLatin1String("DCOM")) {
+            QString protocolo = s.Protocolo, servidor = s.Servidor;
+            conexion.AppServer().Call(QStringLiteral("Set_Appserver"), {&protocolo, &servidor});
+        }
+        Variant datos =
+            VarArrayOf({Variant(s.DatoLogin), Variant(s.Usuario), Variant(s.Clave), Variant(QString()),
+                        Variant(0), Variant(kPrograma), Variant(QString()), Variant(s.Protocolo)});
+        Variant resultado;
+        QString error;
+        const int r = conexion.AppServer()
+                          .Call(QStringLiteral("ProgramLogin"), {&datos, &resultado, &error})
+                          .AsInteger();
+        if (r == 1)
+            return error.isEmpty() ? QStringLiteral("El servidor rechazó el inicio de sesión.") : error;
+        // A blocked user signs on here all the same: the module shows the server's message and ends.
+        if (s.Permisos.isEmpty()) s.Permisos = resultado[11].AsString();
+        conexion.SetConnected(false);
+        return QString();
+    } catch (const Exception& e) {
+        return e.Message;
+    }
+}
+
+bool DejarTokenLanzamiento(const QString& carpeta) {
+    const QByteArray ruta = QFile::encodeName(QDir(carpeta).filePath(QStringLiteral("MOpParams.so")));
+    void* lib = dlopen(ruta.constData(), RTLD_NOW | RTLD_LOCAL);
+    if (!lib) return false;
+    auto set = reinterpret_cast<void (*)(BSTR)>(dlsym(lib, "SetParams"));
+    if (set) {
+        quint32 bits[4];
+        QRandomGenerator::system()->fillRange(bits);
+        QString token;
+        for (quint32 b : bits)
+            token += QString::number(b, 16).rightJustified(8, QLatin1Char('0'));
+        BSTR valor = QStringToBstr(token);
+        set(valor);
+        SysFreeString(valor);
+    }
+    dlclose(lib);
+    return set != nullptr;
+}

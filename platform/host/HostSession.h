@@ -1,0 +1,24 @@
+#pragma once
+// The session the host hands to the module: where the server is, who signed on and what for.
+#include <QString>
+
+struct THostSession {
+    QString Protocolo; // "DCOM" (remote data module) or a local-server protocol: "SQLITE", "PG", "TCP"
+    QString DatoLogin;
+    QString Servidor;
+    QString Usuario;
+    QString Clave;    // never written anywhere; cleared by the host once the module has it
+    QString Permisos; // company code, user-type letter and nine flags; from the server when not given
+    QString Filtro;
+    QString CliVersion;
+    QString CliFecha;
+};
+
+// Checks the user and password against the chosen server, as the menu does before it starts a program, and
+// takes the permission string from the server's answer when the session does not bring one. Returns the
+// reason in Spanish when the server refuses or cannot be reached; empty on success.
+QString IniciarSesionHost(THostSession& sesion);
+
+// Leaves a fresh one-time launch token through the launch-parameter library beside the host. Returns false
+// when the library or its export is missing.
+bool DejarTokenLanzamiento(const QString& carpeta);

@@ -1,0 +1,158 @@
+// mirelo-host: signs the user on, leaves the launch token, loads CNmTesal.pvml and shows its screen.
+//
+//   mirelo-host --demo                       the embedded demo database, signed on as the demo user ADMIN
+//   mirelo-host [--protocolo P] [--servidor S] [--usuario U] [--permisos X] [--filtro F]
+//               [--version V] [--fecha D] [--dato-login L] [--password-stdin]
+//
+// The password comes from standard input (--password-stdin, one line), from MIRELO_PASSWORD, or from the
+// sign-in window; --password on the command line is accepted but other users of the machine can read it.
+#include "Forms.h"
+#include "HostSession.h"
+#include "HostWindow.h"
+#include "Paths.h"
+#include "SignInDialog.h"
+#include "SysUtils.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QMessageBox>
+#include <QTextStream>
+#include <QTimer>
+#include <cstdio>
+#include <iostream>
+
+namespace {
+
+// The demo installation's sign-on; this user and password exist only in the demo data.
+const char* const kDemoUsuario = "ADMIN";
+const char* const kDemoClave = "Admin.2025";
+
+QString LeerLineaEntrada() {
+    QTextStream in(stdin);
+    return in.readLine();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Mirelo QTV"));
+
+    QCommandLineParser p;
+    p.setApplicationDescription(
+        QStringLiteral("Menú Mirelo QTV: inicia sesión y abre Parámetros Disponibles."));
+    p.addHelpOption();
+    const QCommandLineOption demo(QStringLiteral("demo"),
+                                  QStringLiteral("Base de demostración embebida, usuario de demostración."));
+    const QCommandLineOption protocolo(QStringLiteral("protocolo"), QStringLiteral("DCOM, SQLITE, PG o TCP."),
+                                       QStringLiteral("P"));
+    const QCommandLineOption servidor(QStringLiteral("servidor"), QStringLiteral("Dirección del servidor."),
+                                      QStringLiteral("S"));
+    const QCommandLineOption usuario(QStringLiteral("usuario"), QStringLiteral("Código de usuario."),
+                                     QStringLiteral("U"));
+    const QCommandLineOption clave(QStringLiteral("password"),
+                                   QStringLiteral("Contraseña (visible para otros usuarios del equipo)."),
+                                   QStringLiteral("CLAVE"));
+    const QCommandLineOption claveEntrada(QStringLiteral("password-stdin"),
+                                          QStringLiteral("Lee la contraseña de la entrada estándar."));
+    const QCommandLineOption permisos(QStringLiteral("permisos"), QStringLiteral("Cadena de permisos."),
+                                      QStringLiteral("X"));
+    const QCommandLineOption filtro(QStringLiteral("filtro"), QStringLiteral("Filtro externo."),
+                                    QStringLiteral("F"));
+    const QCommandLineOption version(QStringLiteral("version"), QStringLiteral("Versión del cliente."),
+                                     QStringLiteral("V"));
+    const QCommandLineOption fecha(QStringLiteral("fecha"), QStringLiteral("Fecha del cliente."),
+                                   QStringLiteral("D"));
+    const QCommandLineOption datoLogin(QStringLiteral("dato-login"),
+                                       QStringLiteral("Dato de inicio de sesión."), QStringLiteral("L"));
+    const QCommandLineOption captura(QStringLiteral("screenshot"),
+                                     QStringLiteral("Guarda una imagen de la ventana y termina."),
+                                     QStringLiteral("ARCHIVO"));
+    p.addOptions({demo, protocolo, servidor, usuario, clave, claveEntrada, permisos, filtro, version, fecha,
+                  datoLogin, captura});
+    p.process(app);
+
+    THostSession s;
+    if (p.isSet(demo)) {
+        qputenv("MIRELO_DEMO", "1");
+        s.Protocolo = QStringLiteral("SQLITE");
+        s.Servidor = QDir(MireloHome()).filePath(QStringLiteral("Demo/mirelo-demo.db"));
+        QDir().mkpath(QDir(MireloHome()).filePath(QStringLiteral("Demo")));
+        s.Usuario = QString::fromLatin1(kDemoUsuario);
+        s.Clave = QString::fromLatin1(kDemoClave);
+    }
+    if (p.isSet(protocolo)) s.Protocolo = p.value(protocolo).trimmed();
+    if (p.isSet(servidor)) s.Servidor = p.value(servidor).trimmed();
+    if (p.isSet(usuario)) s.Usuario = p.value(usuario).trimmed().toUpper();
+    if (p.isSet(clave)) s.Clave = p.value(clave);
+    if (p.isSet(claveEntrada))
+        s.Clave = LeerLineaEntrada();
+    else if (s.Clave.isEmpty() && qEnvironmentVariableIsSet("MIRELO_PASSWORD"))
+        s.Clave = qEnvironmentVariable("MIRELO_PASSWORD");
+    qunsetenv("MIRELO_PASSWORD");
+    s.Permisos = p.value(permisos).trimmed();
+    s.Filtro = p.value(filtro);
+    s.DatoLogin = p.value(datoLogin);
+    s.CliVersion = p.isSet(version) ? p.value(version) : QCoreApplication::applicationVersion();
+    if (s.CliVersion.isEmpty()) s.CliVersion = QStringLiteral("1.0.0");
+    s.CliFecha = p.isSet(fecha) ? p.value(fecha) : DateTimeToStr(Now());
+    if (s.Protocolo.isEmpty()) s.Protocolo = QStringLiteral("SQLITE");
+
+    // The host's own check first: with everything given on the command line no window is shown.
+    bool firmado = false;
+    if (!s.Usuario.isEmpty() && !s.Clave.isEmpty()) {
+        const QString error = IniciarSesionHost(s);
+        if (error.isEmpty()) {
+            firmado = true;
+        } else if (p.isSet(captura)) {
+            std::cerr << "mirelo-host: " << error.toStdString() << std::endl;
+            return 1;
+        } else {
+            s.Clave.clear();
+            QMessageBox::warning(nullptr, QStringLiteral("Mirelo QTV"), error);
+        }
+    }
+    if (!firmado) {
+        TSignInDialog dlg(s);
+        if (dlg.exec() != QDialog::Accepted) return 0;
+    }
+
+    const QString carpeta = QCoreApplication::applicationDirPath();
+    DejarTokenLanzamiento(carpeta);
+
+    // The application object of the shared runtime is the module's as well.
+    Application->SetTitle(QStringLiteral("Mirelo QTV"));
+    int rc = 0;
+    {
+        THostWindow ventana;
+        QString error;
+        const bool cargado = ventana.CargarModulo(carpeta, s, error);
+        s.Clave.clear();
+        if (!cargado) {
+            std::cerr << "mirelo-host: " << error.toStdString() << std::endl;
+            if (!p.isSet(captura)) QMessageBox::critical(nullptr, QStringLiteral("Mirelo QTV"), error);
+            return 1;
+        }
+        // A failed user check inside the module's sign-on has already asked the application to end.
+        if (!Application->Terminated()) {
+            ventana.show();
+            if (p.isSet(captura)) {
+                const QString archivo = p.value(captura);
+                QTimer::singleShot(1500, &ventana, [&] {
+                    if (!ventana.grab().save(archivo)) {
+                        std::cerr << "mirelo-host: no se pudo guardar " << archivo.toStdString() << std::endl;
+                        rc = 1;
+                    }
+                    ventana.close();
+                    QCoreApplication::quit();
+                });
+            }
+            const int r = app.exec();
+            if (rc == 0) rc = r;
+        }
+        ventana.DescargarModulo();
+    }
+    DestroyApplication();
+    return rc;
+}
