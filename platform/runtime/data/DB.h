@@ -197,7 +197,7 @@ protected:
     void SetDataType(TFieldType t) { m_dataType = t; }
     // For a stored data field of an open dataset outside validation: the row to read straight from the store
     // (UINT32_MAX when there is none). False when the general path applies.
-    bool DirectRow(quint32& row) const;
+    bool DirectRow(quint32& row) const;   // defined after TDataSet
     // The stored value as a Variant of this field's natural type, Null when null.
     Variant ReadRaw() const;
     // Stores a Variant already converted to this field's natural type (or Null). Runs the checks (state,
@@ -858,7 +858,12 @@ public:
     // --- for the row store and field access -------------------------------------------------------------------
     TRowStore& Store() const { return *m_store; }
     // The row the fields read now: the edit buffer, the display row, the current row; UINT32_MAX for none.
-    quint32 ActiveRowId() const;
+    quint32 ActiveRowId() const {
+        if (m_displayRow != UINT32_MAX) return m_displayRow;
+        if ((m_state == dsEdit || m_state == dsInsert || m_inCalc) && m_editRow != UINT32_MAX) return m_editRow;
+        if (m_cur >= 0 && m_cur < static_cast<int>(m_order.size())) return m_order[m_cur];
+        return UINT32_MAX;
+    }
     const Variant& CalcValue(int calcSlot) const;
     // A field's value before the current row was changed: in edit state the value as the row was read; a client
     // dataset also answers for rows changed since they were fetched.
@@ -955,8 +960,16 @@ private:
     int m_calcCount = 0;
     qint64 m_calcRuns = 0;
     bool m_inCalc = false;
+    bool m_calcDirty = false;
+    bool m_hasLookups = false;
     quint32 m_generation = 0;
 };
+
+inline bool TField::DirectRow(quint32& row) const {
+    if (m_validating || !m_dataSet || m_kind != fkData || m_slot < 0 || m_dataSet->m_state == dsInactive) return false;
+    row = m_dataSet->ActiveRowId();
+    return true;
+}
 
 template <class T>
 T* AddFieldT(TDataSet* ds, const QString& name, int size, TFieldKind kind, QObject* owner) {

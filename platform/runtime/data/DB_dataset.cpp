@@ -167,6 +167,7 @@ void TDataSet::BindFields() {
     }
     std::vector<TRowStore::SlotSpec> specs;
     int calc = 0;
+    m_hasLookups = false;
     for (TField* f : m_fields->m_list) {
         if (f->FieldKind() == fkData || f->FieldKind() == fkInternalCalc) {
             int defIdx = m_fieldDefs->IndexOf(f->FieldName());
@@ -180,6 +181,7 @@ void TDataSet::BindFields() {
                 f->SetProviderFlags(f->ProviderFlags() | pfInKey);
         } else {
             f->BindStorage(0, -1, calc++);
+            if (f->FieldKind() == fkLookup) m_hasLookups = true;
         }
     }
     m_calcCount = calc;
@@ -248,7 +250,12 @@ void TDataSet::DataEvent(TDataEvent event, TField* info) {
 }
 
 void TDataSet::SendToSources(TDataEvent event, TField* info) {
-    for (TDataSource* s : QList<TDataSource*>(m_sources)) s->DataEvent(event, info);
+    if (m_sources.isEmpty()) return;
+    if (m_sources.size() == 1) return m_sources.first()->DataEvent(event, info);
+    // A source may leave the list while it handles the event: walk a copy.
+    const QList<TDataSource*> copy = m_sources;
+    for (TDataSource* s : copy)
+        if (m_sources.contains(s)) s->DataEvent(event, info);
 }
 
 void TDataSet::DisableControls() {
@@ -301,6 +308,7 @@ const Variant& TDataSet::CalcValue(int slot) const {
 }
 
 void TDataSet::SetCalcValue(int slot, const Variant& v) {
+    m_calcDirty = true;
     if (slot >= 0 && slot < static_cast<int>(m_calcValues.size())) m_calcValues[slot] = v;
 }
 
@@ -326,6 +334,13 @@ void TDataSet::RefreshLookupFields() {
 
 void TDataSet::RecomputeCalc() {
     if (m_calcCount == 0 || m_inCalc) return;
+    if (!OnCalcFields && !m_hasLookups) {
+        // Nothing computes them: they stay null, and a scan pays nothing for them.
+        if (m_calcDirty) ClearCalcBuffer();
+        m_calcDirty = false;
+        return;
+    }
+    m_calcDirty = true;
     ClearCalcBuffer();
     if (ActiveRowId() == TRowStore::kNone) return;
     TDataSetState saved = m_state;
@@ -346,13 +361,6 @@ void TDataSet::RecomputeCalc() {
 
 // ---------------------------------------------------------------------------------------------------------------
 // Rows the fields read
-
-quint32 TDataSet::ActiveRowId() const {
-    if (m_displayRow != TRowStore::kNone) return m_displayRow;
-    if ((m_state == dsEdit || m_state == dsInsert || m_inCalc) && m_editRow != TRowStore::kNone) return m_editRow;
-    if (m_cur >= 0 && m_cur < static_cast<int>(m_order.size())) return m_order[m_cur];
-    return TRowStore::kNone;
-}
 
 int TDataSet::DisplayRowCount() const {
     return static_cast<int>(m_order.size()) + (m_state == dsInsert ? 1 : 0);
@@ -463,7 +471,7 @@ bool TDataSet::IsEmpty() const { return !Active() || (m_order.empty() && m_state
 
 void TDataSet::SetCurrentIndex(int idx) {
     m_cur = idx;
-    RecomputeCalc();
+    if (m_calcCount && (OnCalcFields || m_hasLookups || m_calcDirty)) RecomputeCalc();
 }
 
 void TDataSet::Resync() {

@@ -136,12 +136,6 @@ Variant TField::ReadRaw() const {
     return m_dataSet->ReadFieldValue(this, row);
 }
 
-bool TField::DirectRow(quint32& row) const {
-    if (m_validating || !m_dataSet || m_kind != fkData || m_slot < 0 || !m_dataSet->Active()) return false;
-    row = m_dataSet->ActiveRowId();
-    return true;
-}
-
 bool TField::IsNull() const {
     if (m_validating) return m_validating->IsNull() || m_validating->IsEmpty();
     if (m_dataSet && m_dataSet->Active() && m_kind == fkData && m_slot >= 0) {
@@ -321,7 +315,14 @@ qint64 TIntegerField::GetAsLargeInt() const {
     return v.IsNull() || v.IsEmpty() ? 0 : v.AsInt64();
 }
 
-int TIntegerField::GetAsInteger() const { return static_cast<int>(GetAsLargeInt()); }
+int TIntegerField::GetAsInteger() const {
+    if (quint32 row; DirectRow(row)) {
+        const TRowStore& st = DataSet()->Store();
+        if (row == TRowStore::kNone || st.IsNull(row, StorageSlot())) return 0;
+        return static_cast<int>(st.GetInt(row, StorageSlot()));
+    }
+    return static_cast<int>(GetAsLargeInt());
+}
 
 Variant TIntegerField::GetAsVariant() const {
     if (IsNull()) return Null();
