@@ -1,0 +1,47 @@
+#include "UiTestSupport.h"
+
+#include <QKeyEvent>
+#include <QTimer>
+
+QApplication& TestApp() {
+    static QApplication* app = [] {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        static int argc = 1;
+        static char name[] = "mirelo-tests";
+        static char* argv[] = {name, nullptr};
+        return new QApplication(argc, argv);
+    }();
+    return *app;
+}
+
+void UiTest::SetUp() {
+    TestApp();
+    dialogs.OnUnscripted = [](const QString& what) { ADD_FAILURE() << what.toStdString(); };
+    dialogs.Install();
+    DestroyApplication();
+    Application->SetTitle(QStringLiteral("Mirelo"));
+}
+
+void UiTest::TearDown() {
+    DestroyApplication();
+    Screen->SetCursor(crDefault);
+    EXPECT_EQ(dialogs.PendingAnswers(), 0) << "scripted answers left unused";
+}
+
+void WhenModal(std::function<void(TForm*)> fn) {
+    QTimer::singleShot(0, [fn] {
+        auto* f = qobject_cast<TForm*>(QApplication::activeModalWidget());
+        if (!f) {
+            ADD_FAILURE() << "no modal form is showing";
+            return;
+        }
+        fn(f);
+    });
+}
+
+void TypeKey(QWidget* w, Qt::Key key, const QString& text, Qt::KeyboardModifiers mods) {
+    QKeyEvent press(QEvent::KeyPress, key, mods, text);
+    QCoreApplication::sendEvent(w, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, mods, text);
+    QCoreApplication::sendEvent(w, &release);
+}

@@ -1,0 +1,29 @@
+#pragma once
+// Helpers for tests of forms, controls and dialogs: a QApplication on the offscreen platform, scripted
+// dialogs that turn any unexpected dialog into a test failure, a fresh application object per test, and a way
+// to act on a modal form while its loop runs.
+#include "Dialogs.h"
+#include "Forms.h"
+
+#include <QApplication>
+#include <functional>
+#include <gtest/gtest.h>
+
+// The process's QApplication, created on first use (offscreen unless the environment says otherwise).
+QApplication& TestApp();
+
+class UiTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // Every dialog of the test goes here; one nobody answered fails the test.
+    TScriptedDialogService dialogs;
+};
+
+// Runs fn on the modal form as soon as its loop starts (from a zero timer); fails the test when no modal form
+// is showing by then.
+void WhenModal(std::function<void(TForm*)> fn);
+
+// Sends the key press and release of one character or key to a widget, as a user's typing would.
+void TypeKey(QWidget* w, Qt::Key key, const QString& text = QString(),
+             Qt::KeyboardModifiers mods = Qt::NoModifier);
