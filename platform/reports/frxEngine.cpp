@@ -143,8 +143,16 @@ public:
     }
 
     Variant GetAggregate(int id) override {
-        const Aggregate& a = FAggregates.at(id);
-        if (!a.error.isEmpty()) throw EfrxExprError(a.error);
+        const Aggregate& stored = FAggregates.at(id);
+        if (!stored.error.isEmpty()) throw EfrxExprError(stored.error);
+        // Inside its own data band an aggregate already counts the row being printed.
+        Aggregate running;
+        if (FBuilding && FBuilding == stored.band) {
+            running = stored;
+            addRow(running);
+            if (!running.error.isEmpty()) throw EfrxExprError(running.error);
+        }
+        const Aggregate& a = FBuilding && FBuilding == stored.band ? running : stored;
         const QString& fn = a.function;
         if (fn == QLatin1String("COUNT")) return Variant(static_cast<int>(a.count));
         if (fn == QLatin1String("SUM")) {
@@ -357,20 +365,24 @@ private:
     }
 
     void accumulate(TfrxDataBand* band) {
-        for (Aggregate& a : FAggregates) {
-            if (a.band != band || !a.error.isEmpty()) continue;
+        for (Aggregate& a : FAggregates)
+            if (a.band == band && a.error.isEmpty()) addRow(a);
+    }
+
+    void addRow(Aggregate& a) {
+        {
             if (a.function == QLatin1String("COUNT")) {
                 ++a.count;
-                continue;
+                return;
             }
             Variant v;
             try {
                 v = a.argument->Evaluate(*this);
             } catch (const EfrxExprError& e) {
                 a.error = e.Message;
-                continue;
+                return;
             }
-            if (v.IsNull() || v.IsEmpty()) continue;
+            if (v.IsNull() || v.IsEmpty()) return;
             try {
                 if (a.function == QLatin1String("MIN")) {
                     if (a.min.IsEmpty() || v.Compare(a.min) < 0) a.min = v;
@@ -433,6 +445,11 @@ private:
     }
 
     BuiltBand build(TfrxBand* band) {
+        struct Building {
+            TfrxDataBand*& slot;
+            ~Building() { slot = nullptr; }
+        } building{FBuilding};
+        FBuilding = dynamic_cast<TfrxDataBand*>(band);
         BuiltBand b;
         b.height = band->Height;
         struct Item {
@@ -540,6 +557,7 @@ private:
     std::unordered_map<const TfrxMemoView*, int> FFontIndex;
     std::vector<Aggregate> FAggregates;
     TfrxBand* FCompiling = nullptr;
+    TfrxDataBand* FBuilding = nullptr;
     std::unordered_map<QString, TfrxDataSet*> FDataSets;
     std::set<TfrxDataSet*> FInitialized;
     std::unordered_map<qint64, int> FPictureIndex;

@@ -193,6 +193,28 @@ public:
         }
     }
 
+    // Up to the root element; a document type (and with it any entity of its own) is refused.
+    void toRoot() {
+        for (;;) {
+            auto t = x.readNext();
+            if (x.hasError()) fail(x.errorString());
+            switch (t) {
+            case QXmlStreamReader::StartElement:
+                return;
+            case QXmlStreamReader::DTD:
+                fail(QStringLiteral("declaraciones de tipo no permitidas"));
+            case QXmlStreamReader::Characters:
+                if (!x.isWhitespace()) fail(QStringLiteral("no es un reporte"));
+                break;
+            case QXmlStreamReader::EndDocument:
+            case QXmlStreamReader::Invalid:
+                fail(QStringLiteral("no es un reporte"));
+            default:
+                break;
+            }
+        }
+    }
+
     void readObject(TfrxComponent& obj) {
         const QString cls = x.name().toString();
         readProps(obj, cls);
@@ -310,8 +332,7 @@ public:
         std::vector<std::unique_ptr<TfrxReportPage>> pages;
         Reader r(data);
         try {
-            if (!r.x.readNextStartElement())
-                r.fail(r.x.hasError() ? r.x.errorString() : QStringLiteral("no es un reporte"));
+            r.toRoot();
             if (r.x.name() != kRoot)
                 r.fail(QStringLiteral("no es un reporte de Mirelo (%1)").arg(r.x.name()));
             const QString version = r.x.attributes().value(QLatin1String("Version")).toString();

@@ -21,7 +21,7 @@ std::vector<QString> textsOf(const TfrxPreparedPage& page, const QString& name) 
 
 } // namespace
 
-TEST(ReportPrepare, ThreeRowsOnOnePageAtTheirPlaces) {
+TEST(reportsPrepare, ThreeRowsOnOnePageAtTheirPlaces) {
     ListReport r;
     ASSERT_TRUE(r.report.PrepareReport()) << r.report.Errors.join("; ").toStdString();
     const TfrxPreparedPages& pages = *r.report.PreparedPages();
@@ -72,9 +72,9 @@ TEST(ReportPrepare, ThreeRowsOnOnePageAtTheirPlaces) {
 }
 
 // The page is cut so that two rows fit; the third goes to a second page, with or without the column header.
-class ReportOverflow : public testing::TestWithParam<bool> {};
+class reportsOverflow : public testing::TestWithParam<bool> {};
 
-TEST_P(ReportOverflow, SecondPageRepeatsTheColumnHeaderWhenAsked) {
+TEST_P(reportsOverflow, SecondPageRepeatsTheColumnHeaderWhenAsked) {
     const bool reprint = GetParam();
     ListReport r;
     r.header->ReprintOnNewPage = reprint;
@@ -114,11 +114,11 @@ TEST_P(ReportOverflow, SecondPageRepeatsTheColumnHeaderWhenAsked) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Header, ReportOverflow, testing::Bool(), [](const testing::TestParamInfo<bool>& i) {
+INSTANTIATE_TEST_SUITE_P(Header, reportsOverflow, testing::Bool(), [](const testing::TestParamInfo<bool>& i) {
     return i.param ? "Reprinted" : "NotReprinted";
 });
 
-TEST(ReportPrepare, PreparingAgainClearsOrAppendsTheLastPages) {
+TEST(reportsPrepare, PreparingAgainClearsOrAppendsTheLastPages) {
     ListReport r;
     ASSERT_TRUE(r.report.PrepareReport());
     ASSERT_TRUE(r.report.PrepareReport(true));
@@ -130,7 +130,7 @@ TEST(ReportPrepare, PreparingAgainClearsOrAppendsTheLastPages) {
               std::vector<QString>{"Página: 2 de 2"});
 }
 
-TEST(ReportPrepare, ABandOnAMissingDatasetFailsAndKeepsThePagesBefore) {
+TEST(reportsPrepare, ABandOnAMissingDatasetFailsAndKeepsThePagesBefore) {
     ListReport r;
     ASSERT_TRUE(r.report.PrepareReport());
     r.master->SetDataSet(nullptr);
