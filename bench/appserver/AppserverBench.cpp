@@ -73,9 +73,13 @@ Variant noParams() {
     return ParamsToVariant({});
 }
 
-// Opens the whole table through the provider and returns the row count.
-qint64 openAll(IAppServer& s) {
+// Opens the whole table through the provider, as a client dataset does (the call, then the packet taken
+// apart into fields and rows), and returns the row count; callMs gets the call's share.
+qint64 openAll(IAppServer& s, double& callMs) {
+    QElapsedTimer t;
+    t.start();
     Variant packet = call(s, "AS_GetRecords", {Variant("DtsPNmTesal"), Variant(kSelect), noParams()});
+    callMs = t.nsecsElapsed() / 1e6;
     return qint64(PacketFromVariant(packet).Rows.size());
 }
 
@@ -129,20 +133,23 @@ struct CycleStats {
     QString firstFailure;
 };
 
-// One client: signs on, then for the given time opens one row of its own, changes NUM_HOME and posts it.
-void cycleClient(quint16 port, int index, int companies, const std::vector<int>& groups, int seconds,
-                 CycleStats& out) {
+// One client: signs on, then for the given time opens one row of its own, changes NUM_HOME and posts it. The
+// clients of one company take turns over disjoint work groups (slot, slot + groupSlots, ...), so no cycle
+// ever meets another client's change.
+void cycleClient(quint16 port, int index, int companies, int groupSlots, const std::vector<int>& groups,
+                 int seconds, CycleStats& out) {
     try {
         TNetAppServerClient c(QStringLiteral("127.0.0.1"), port);
         c.Connect();
         int company = 101 + index % companies;
+        int slot = index / companies;
         signOn(c, company);
         QElapsedTimer run;
         run.start();
-        int turn = 0;
+        size_t turn = 0;
+        const size_t perSlot = groups.size() / size_t(groupSlots);
         while (run.elapsed() < qint64(seconds) * 1000) {
-            int group = groups[size_t((index / companies) + turn * 7) % groups.size()];
-            ++turn;
+            int group = groups[size_t(slot) + size_t(groupSlots) * (turn++ % perSlot)];
             QElapsedTimer t;
             t.start();
             try {
@@ -238,7 +245,7 @@ int main(int argc, char** argv) {
     double cliMs = sqliteCliMs(cli, db, cfg.repeat);
     std::printf("sqlite3 client, %s > /dev/null: %.1f ms\n", kSelect, cliMs);
 
-    double localMs = 0;
+    double localMs = 0, localCallMs = 0;
     qint64 localRows = 0;
     try {
         auto local = CreateLocalServer(QString::fromUtf16(ServerIdentities::LocalClassGuid),
@@ -246,15 +253,17 @@ int main(int argc, char** argv) {
                                        QString::fromUtf16(ServerIdentities::LocalPublicKeyToken));
         call(*local, "Set_Appserver", {Variant("SQLITE"), Variant(db)});
         signOn(*local, 101);
-        localMs = best(cfg.repeat, [&] { localRows = openAll(*local); });
+        localMs = best(cfg.repeat, [&] { localRows = openAll(*local, localCallMs); });
     } catch (const Exception& e) {
         std::fprintf(stderr, "appserver_bench: local object: %s\n", qPrintable(e.Message));
         return 1;
     }
-    std::printf("local object, open all: %.1f ms (%lld rows)\n", localMs, localRows);
+    std::printf("local object, open all: %.1f ms (%lld rows; last call %.1f ms)\n", localMs, localRows,
+                localCallMs);
 
     QProcess server;
-    server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // The server's log would mix with the figures, and an unread pipe would stall it once full.
+    server.setStandardErrorFile(dir.filePath(QStringLiteral("server.log")));
     server.start(serverExe, {"--db", "sqlite:" + db, "--listen", "127.0.0.1:0", "--max-connections",
                              QString::number(cfg.clients + 8)});
     quint16 port = 0;
@@ -271,27 +280,30 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    // The server's log goes to stderr; keep it out of the figures.
-    server.setProcessChannelMode(QProcess::SeparateChannels);
-
-    double tcpMs = 0;
+    double tcpMs = 0, tcpCallMs = 0;
     qint64 tcpRows = 0;
     try {
         TNetAppServerClient c(QStringLiteral("127.0.0.1"), port);
         c.Connect();
         signOn(c, 101);
-        tcpMs = best(cfg.repeat, [&] { tcpRows = openAll(c); });
+        tcpMs = best(cfg.repeat, [&] { tcpRows = openAll(c, tcpCallMs); });
     } catch (const Exception& e) {
         std::fprintf(stderr, "appserver_bench: TCP client: %s\n", qPrintable(e.Message));
     }
-    std::printf("TCP client, open all: %.1f ms (%lld rows)\n", tcpMs, tcpRows);
+    std::printf("TCP client, open all: %.1f ms (%lld rows; last call %.1f ms)\n", tcpMs, tcpRows, tcpCallMs);
 
+    const int groupSlots = (cfg.clients + companies - 1) / companies;
+    if (groups.size() < size_t(groupSlots)) {
+        std::fprintf(stderr, "appserver_bench: too few work groups for %d clients\n", cfg.clients);
+        return 1;
+    }
     std::vector<CycleStats> stats(size_t(cfg.clients));
     {
         std::vector<std::thread> threads;
         for (int i = 0; i < cfg.clients; ++i)
-            threads.emplace_back(
-                [&, i] { cycleClient(port, i, companies, groups, cfg.seconds, stats[size_t(i)]); });
+            threads.emplace_back([&, i] {
+                cycleClient(port, i, companies, groupSlots, groups, cfg.seconds, stats[size_t(i)]);
+            });
         for (auto& t : threads)
             t.join();
     }

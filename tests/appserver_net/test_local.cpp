@@ -1,5 +1,5 @@
-// The local server object MNmTesalBD.MNmTesal: created from the registry with its identity, refusing calls until
-// Set_Appserver, and choosing its back end by protocol.
+// The local server object MNmTesalBD.MNmTesal: created from the registry with its identity, refusing calls
+// until Set_Appserver, and choosing its back end by protocol.
 #include "LocalAppServer.h"
 #include "LocalServerRegistry.h"
 #include "NetTestSupport.h"
@@ -16,15 +16,16 @@ const QString kGuid = QString::fromUtf16(ServerIdentities::LocalClassGuid);
 const QString kName = QString::fromUtf16(ServerIdentities::LocalServerName);
 const QString kToken = QString::fromUtf16(ServerIdentities::LocalPublicKeyToken);
 
-std::unique_ptr<IAppServer> create() { return CreateLocalServer(kGuid, kName, kToken); }
+std::unique_ptr<IAppServer> create() {
+    return CreateLocalServer(kGuid, kName, kToken);
+}
 
 void setAppserver(IAppServer& s, const QString& protocol, const QString& address) {
     TVariantArray args{Variant(protocol), Variant(address)};
     s.Invoke(QStringLiteral("Set_Appserver"), args);
 }
 
-template <typename E>
-QString messageOf(const std::function<void()>& f) {
+template <typename E> QString messageOf(const std::function<void()>& f) {
     try {
         f();
     } catch (const E& e) {
@@ -37,20 +38,23 @@ QString messageOf(const std::function<void()>& f) {
 
 TEST(LocalServer, RegisteredUnderItsIdentityOnly) {
     EXPECT_NE(create(), nullptr);
-    EXPECT_TRUE(messageOf<EOleException>([] { CreateLocalServer(kGuid, kName, "0000000000000000"); })
-                    .contains(QStringLiteral("token de clave pública")));
+    EXPECT_TRUE(messageOf<EOleException>([] {
+                    CreateLocalServer(kGuid, kName, "0000000000000000");
+                }).contains(QStringLiteral("token de clave pública")));
     EXPECT_TRUE(messageOf<EOleException>([] {
                     CreateLocalServer(QString::fromUtf16(ServerIdentities::RemoteClassGuid),
                                       QString::fromUtf16(ServerIdentities::RemoteServerName), kToken);
                 }).contains(QStringLiteral("Clase no registrada")));
-    EXPECT_TRUE(messageOf<EOleException>([] { CreateLocalServer(kGuid, "MNmTesal.MNmTesalDmr", kToken); })
-                    .contains(QStringLiteral("no corresponde")));
+    EXPECT_TRUE(messageOf<EOleException>([] {
+                    CreateLocalServer(kGuid, "MNmTesal.MNmTesalDmr", kToken);
+                }).contains(QStringLiteral("no corresponde")));
 }
 
 TEST(LocalServer, RefusesCallsUntilSetAppserverAndUnknownProtocols) {
     auto s = create();
     TVariantArray none;
-    QString before = messageOf<EDatabaseError>([&] { s->Invoke(QStringLiteral("BuscarFechaServidor"), none); });
+    QString before =
+        messageOf<EDatabaseError>([&] { s->Invoke(QStringLiteral("BuscarFechaServidor"), none); });
     EXPECT_TRUE(before.contains(QStringLiteral("Set_Appserver"))) << before.toStdString();
 
     const struct {
@@ -60,11 +64,14 @@ TEST(LocalServer, RefusesCallsUntilSetAppserverAndUnknownProtocols) {
     for (const auto& u : unknown) {
         SCOPED_TRACE(u.protocol);
         QString msg = messageOf<EOleException>([&] { setAppserver(*s, u.protocol, u.address); });
-        EXPECT_EQ(msg, QStringLiteral("Protocolo de conexión desconocido: %1").arg(QString::fromLatin1(u.protocol)));
+        EXPECT_EQ(
+            msg,
+            QStringLiteral("Protocolo de conexión desconocido: %1").arg(QString::fromLatin1(u.protocol)));
     }
     // A failed choice leaves the object refusing calls, not half-connected.
-    EXPECT_TRUE(messageOf<EDatabaseError>([&] { s->Invoke(QStringLiteral("BuscarFechaServidor"), none); })
-                    .contains(QStringLiteral("Set_Appserver")));
+    EXPECT_TRUE(messageOf<EDatabaseError>([&] {
+                    s->Invoke(QStringLiteral("BuscarFechaServidor"), none);
+                }).contains(QStringLiteral("Set_Appserver")));
     TVariantArray oneArg{Variant("SQLITE")};
     EXPECT_THROW(s->Invoke(QStringLiteral("Set_Appserver"), oneArg), EOleException);
 }

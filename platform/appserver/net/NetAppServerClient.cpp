@@ -154,8 +154,7 @@ Variant TNetAppServerClient::Invoke(const QString& method, TVariantArray& args) 
         lost(QStringLiteral("respuesta fuera de orden"));
     }
     if (resp.HasError) RaiseRemoteException(resp.ErrorClass, resp.ErrorMessage);
-    if (resp.Args.size() != args.size())
-        lost(QStringLiteral("respuesta inválida: argumentos de más o de menos"));
+    // The arguments as the method left them, exactly as an in-process call would leave them.
     args = std::move(resp.Args);
     return resp.Result;
 }

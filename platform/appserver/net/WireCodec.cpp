@@ -1,11 +1,10 @@
 #include "WireCodec.h"
 
-#include <QCborStreamReader>
-#include <QCborStreamWriter>
+#include <QStringDecoder>
 #include <QtEndian>
 
 #include <cmath>
-#include <functional>
+#include <cstring>
 #include <limits>
 #include <unordered_map>
 
@@ -15,212 +14,310 @@ namespace {
     throw EWireError(QStringLiteral("Mensaje mal formado: %1").arg(what));
 }
 
+// CBOR major types.
+enum : quint8 { kUint = 0, kNint = 1, kBytes = 2, kText = 3, kArray = 4, kMap = 5, kTag = 6, kSimple = 7 };
+constexpr quint8 kFalse = 0xF4, kTrue = 0xF5, kNull = 0xF6, kUndefined = 0xF7, kFloat64 = 0xFB, kBreak = 0xFF;
+
 // ---- encoding ----
+// Written by hand rather than through QCborStreamWriter: a data packet of a whole table is a million values,
+// and the per-value cost is what the user waits for.
 
-void writeText(QCborStreamWriter& w, const QString& s) {
-    w.append(QStringView(s));
-}
+class Writer {
+public:
+    explicit Writer(QByteArray& out) : m_out(out) {}
 
-void writeVariant(QCborStreamWriter& w, const Variant& v) {
-    switch (v.VarType()) {
-    case varEmpty:
-        w.append(QCborSimpleType::Undefined);
-        return;
-    case varNull:
-        w.append(nullptr);
-        return;
-    case varBoolean:
-        w.append(v.AsBoolean());
-        return;
-    case varInteger:
-        w.append(static_cast<qint64>(v.AsInteger()));
-        return;
-    case varSmallint:
-        w.append(QCborTag(WireTag::Smallint));
-        w.append(static_cast<qint64>(v.AsSmallint()));
-        return;
-    case varInt64:
-        w.append(QCborTag(WireTag::Int64));
-        w.append(v.AsInt64());
-        return;
-    case varDouble:
-        w.append(v.AsDouble());
-        return;
-    case varDate:
-        w.append(QCborTag(WireTag::Date));
-        w.append(v.AsDateTime().Val);
-        return;
-    case varOleStr:
-        writeText(w, v.AsString());
-        return;
-    case varString:
-        w.append(QCborTag(WireTag::String));
-        writeText(w, v.AsString());
-        return;
-    case varUString:
-        w.append(QCborTag(WireTag::UString));
-        writeText(w, v.AsString());
-        return;
-    case varArray | varByte:
-        w.append(v.AsBytes());
-        return;
-    case varArray | varVariant: {
-        const TVariantArray& items = v.Items();
-        w.startArray(items.size());
+    void head(quint8 major, quint64 v) {
+        char b[9];
+        int n;
+        const quint8 m = quint8(major << 5);
+        if (v < 24) {
+            b[0] = char(m | v);
+            n = 1;
+        } else if (v <= 0xFF) {
+            b[0] = char(m | 24);
+            b[1] = char(v);
+            n = 2;
+        } else if (v <= 0xFFFF) {
+            b[0] = char(m | 25);
+            qToBigEndian(quint16(v), b + 1);
+            n = 3;
+        } else if (v <= 0xFFFFFFFFu) {
+            b[0] = char(m | 26);
+            qToBigEndian(quint32(v), b + 1);
+            n = 5;
+        } else {
+            b[0] = char(m | 27);
+            qToBigEndian(quint64(v), b + 1);
+            n = 9;
+        }
+        m_out.append(b, n);
+    }
+    void byte(quint8 b) { m_out.append(char(b)); }
+    void integer(qint64 v) {
+        if (v >= 0)
+            head(kUint, quint64(v));
+        else
+            head(kNint, quint64(-1 - v));
+    }
+    void tag(quint64 t) { head(kTag, t); }
+    void real(double d) {
+        char b[9];
+        b[0] = char(kFloat64);
+        quint64 bits;
+        std::memcpy(&bits, &d, sizeof bits);
+        qToBigEndian(bits, b + 1);
+        m_out.append(b, 9);
+    }
+    void text(const QString& s) {
+        const QChar* c = s.constData();
+        const qsizetype n = s.size();
+        qsizetype i = 0;
+        while (i < n && c[i].unicode() < 0x80)
+            ++i;
+        if (i == n) { // plain ASCII: the UTF-8 bytes are the characters
+            head(kText, quint64(n));
+            qsizetype at = m_out.size();
+            m_out.resize(at + n);
+            char* dst = m_out.data() + at;
+            for (qsizetype k = 0; k < n; ++k)
+                dst[k] = char(c[k].unicode());
+            return;
+        }
+        QByteArray u = s.toUtf8();
+        head(kText, quint64(u.size()));
+        m_out.append(u);
+    }
+    void bytes(const QByteArray& b) {
+        head(kBytes, quint64(b.size()));
+        m_out.append(b);
+    }
+
+    void variant(const Variant& v) {
+        switch (v.VarType()) {
+        case varEmpty:
+            byte(kUndefined);
+            return;
+        case varNull:
+            byte(kNull);
+            return;
+        case varBoolean:
+            byte(v.AsBoolean() ? kTrue : kFalse);
+            return;
+        case varInteger:
+            integer(v.AsInteger());
+            return;
+        case varSmallint:
+            tag(WireTag::Smallint);
+            integer(v.AsSmallint());
+            return;
+        case varInt64:
+            tag(WireTag::Int64);
+            integer(v.AsInt64());
+            return;
+        case varDouble:
+            real(v.AsDouble());
+            return;
+        case varDate:
+            tag(WireTag::Date);
+            real(v.AsDateTime().Val);
+            return;
+        case varOleStr:
+            text(v.AsString());
+            return;
+        case varString:
+            tag(WireTag::String);
+            text(v.AsString());
+            return;
+        case varUString:
+            tag(WireTag::UString);
+            text(v.AsString());
+            return;
+        case varArray | varByte:
+            bytes(v.AsBytes());
+            return;
+        case varArray | varVariant:
+            args(v.Items());
+            return;
+        default:
+            throw EWireError(
+                QStringLiteral("Tipo de variante que no se puede transmitir: %1").arg(v.VarType()));
+        }
+    }
+    void args(const TVariantArray& items) {
+        head(kArray, items.size());
         for (const Variant& item : items)
-            writeVariant(w, item);
-        w.endArray();
-        return;
+            variant(item);
     }
-    default:
-        throw EWireError(QStringLiteral("Tipo de variante que no se puede transmitir: %1").arg(v.VarType()));
+    void key(const char* k) {
+        const qsizetype n = qsizetype(std::strlen(k));
+        head(kText, quint64(n));
+        m_out.append(k, n);
     }
-}
 
-void writeArgs(QCborStreamWriter& w, const TVariantArray& args) {
-    w.startArray(args.size());
-    for (const Variant& a : args)
-        writeVariant(w, a);
-    w.endArray();
-}
+private:
+    QByteArray& m_out;
+};
 
 // ---- decoding ----
 
+double halfToDouble(quint16 h) {
+    const int exp = (h >> 10) & 0x1F;
+    const int mant = h & 0x3FF;
+    double v;
+    if (exp == 0)
+        v = std::ldexp(mant, -24);
+    else if (exp != 31)
+        v = std::ldexp(mant + 1024, exp - 25);
+    else
+        v = mant == 0 ? std::numeric_limits<double>::infinity() : std::numeric_limits<double>::quiet_NaN();
+    return (h & 0x8000) ? -v : v;
+}
+
 class Decoder {
 public:
-    Decoder(const QByteArray& data, const TWireLimits& limits) : m_data(data), m_r(data), m_limits(limits) {
+    Decoder(const QByteArray& data, const TWireLimits& limits)
+        : m_p(reinterpret_cast<const quint8*>(data.constData())), m_end(m_p + data.size()), m_limits(limits) {
         if (data.isEmpty()) fail(QStringLiteral("mensaje vacío"));
         if (data.size() > limits.MaxFrame) fail(QStringLiteral("mensaje demasiado grande"));
     }
 
     Variant value(int depth) {
         if (depth > m_limits.MaxDepth) fail(QStringLiteral("anidamiento demasiado profundo"));
-        switch (m_r.type()) {
-        case QCborStreamReader::UnsignedInteger:
-        case QCborStreamReader::NegativeInteger: {
+        const quint8 ib = peek();
+        const quint8 major = ib >> 5;
+        switch (major) {
+        case kUint:
+        case kNint: {
             qint64 n = integer();
             if (n < std::numeric_limits<int>::min() || n > std::numeric_limits<int>::max())
                 fail(QStringLiteral("entero fuera de rango"));
             return Variant(static_cast<int>(n));
         }
-        case QCborStreamReader::Float16:
-        case QCborStreamReader::Float:
-        case QCborStreamReader::Double:
-            return Variant(floating());
-        case QCborStreamReader::String:
-            return Variant(text());
-        case QCborStreamReader::ByteArray:
+        case kBytes:
             return Variant::FromBytes(bytes());
-        case QCborStreamReader::Array: {
+        case kText:
+            return Variant(text());
+        case kArray: {
             TVariantArray items;
-            readArray(depth, [&](int d) { items.push_back(value(d)); });
+            array(depth, items);
             return Variant::Array(std::move(items));
         }
-        case QCborStreamReader::Tag:
-            return tagged();
-        case QCborStreamReader::SimpleType:
-            break;
-        case QCborStreamReader::Map:
+        case kMap:
             fail(QStringLiteral("un mapa no es un valor"));
-        case QCborStreamReader::Invalid:
-            invalid();
+        case kTag:
+            return tagged();
+        default:
+            break;
         }
-        if (m_r.isNull()) {
-            advance();
+        switch (ib) {
+        case kFalse:
+            ++m_p;
+            return Variant(false);
+        case kTrue:
+            ++m_p;
+            return Variant(true);
+        case kNull:
+            ++m_p;
             return Variant::Null();
-        }
-        if (m_r.isUndefined()) {
-            advance();
+        case kUndefined:
+            ++m_p;
             return Variant();
+        case 0xF9:
+        case 0xFA:
+        case 0xFB:
+            return Variant(real());
+        case kBreak:
+            fail(QStringLiteral("fin de lista inesperado"));
+        default:
+            fail(QStringLiteral("valor simple desconocido"));
         }
-        if (m_r.isFalse() || m_r.isTrue()) {
-            bool b = m_r.isTrue();
-            advance();
-            return Variant(b);
-        }
-        fail(QStringLiteral("valor simple desconocido"));
     }
 
-    // Calls item(depth + 1) once per element, with the reader on that element.
-    void readArray(int depth, const std::function<void(int)>& item) {
-        if (!m_r.isArray()) fail(QStringLiteral("se esperaba una lista"));
-        // Every element takes at least one byte, so a declared length beyond the bytes left is a lie.
-        if (m_r.isLengthKnown() && m_r.length() > static_cast<quint64>(remaining()))
-            fail(QStringLiteral("longitud de lista imposible"));
-        if (!m_r.enterContainer()) invalid();
-        while (m_r.lastError() == QCborError::NoError && m_r.hasNext())
-            item(depth + 1);
-        if (m_r.lastError() != QCborError::NoError) invalid();
-        if (!m_r.leaveContainer()) invalid();
+    void array(int depth, TVariantArray& items) {
+        quint64 n;
+        bool indefinite = containerHead(kArray, n);
+        if (!indefinite) {
+            items.reserve(size_t(n));
+            for (quint64 i = 0; i < n; ++i)
+                items.push_back(value(depth + 1));
+        } else {
+            while (peek() != kBreak)
+                items.push_back(value(depth + 1));
+            ++m_p;
+        }
     }
 
     qint64 integer() {
-        if (m_r.isUnsignedInteger()) {
-            quint64 u = m_r.toUnsignedInteger();
-            if (u > static_cast<quint64>(std::numeric_limits<qint64>::max()))
-                fail(QStringLiteral("entero fuera de rango"));
-            advance();
-            return static_cast<qint64>(u);
-        }
-        if (m_r.isNegativeInteger()) {
-            // CBOR stores -1 - n; n above INT64_MAX is below INT64_MIN.
-            quint64 n = quint64(m_r.toNegativeInteger()) - 1;
-            if (n > static_cast<quint64>(std::numeric_limits<qint64>::max()))
-                fail(QStringLiteral("entero fuera de rango"));
-            advance();
-            return -1 - static_cast<qint64>(n);
-        }
-        fail(QStringLiteral("se esperaba un entero"));
+        const quint8 major = peek() >> 5;
+        if (major != kUint && major != kNint) fail(QStringLiteral("se esperaba un entero"));
+        quint64 u = argument();
+        if (u > quint64(std::numeric_limits<qint64>::max())) fail(QStringLiteral("entero fuera de rango"));
+        return major == kUint ? qint64(u) : -1 - qint64(u);
     }
 
-    double floating() {
-        double d = 0;
-        if (m_r.isFloat16())
-            d = double(float(m_r.toFloat16()));
-        else if (m_r.isFloat())
-            d = double(m_r.toFloat());
-        else if (m_r.isDouble())
-            d = m_r.toDouble();
-        else
-            fail(QStringLiteral("se esperaba un número real"));
-        advance();
-        return d;
+    quint64 unsignedValue() {
+        if ((peek() >> 5) != kUint) fail(QStringLiteral("se esperaba un entero sin signo"));
+        return argument();
+    }
+
+    double real() {
+        const quint8 ib = peek();
+        ++m_p;
+        if (ib == 0xF9) return halfToDouble(qFromBigEndian<quint16>(take(2)));
+        if (ib == 0xFA) {
+            quint32 bits = qFromBigEndian<quint32>(take(4));
+            float f;
+            std::memcpy(&f, &bits, sizeof f);
+            return double(f);
+        }
+        if (ib == 0xFB) {
+            quint64 bits = qFromBigEndian<quint64>(take(8));
+            double d;
+            std::memcpy(&d, &bits, sizeof d);
+            return d;
+        }
+        --m_p;
+        fail(QStringLiteral("se esperaba un número real"));
     }
 
     QString text() {
-        if (!m_r.isString()) fail(QStringLiteral("se esperaba un texto"));
-        checkDeclaredLength();
-        QString out;
-        qint64 total = 0;
-        for (;;) {
-            auto chunk = m_r.readString();
-            if (chunk.status == QCborStreamReader::Error) invalid();
-            total += chunk.data.size();
-            if (total > remainingLimit()) fail(QStringLiteral("texto demasiado largo"));
-            out += chunk.data;
-            if (chunk.status == QCborStreamReader::EndOfString) break;
+        if ((peek() >> 5) != kText) fail(QStringLiteral("se esperaba un texto"));
+        if ((peek() & 0x1F) != 31) {
+            quint64 n = argument();
+            return utf8(take(n), qsizetype(n));
         }
-        return out;
+        ++m_p; // indefinite: definite chunks up to the break
+        QByteArray all;
+        while (peek() != kBreak) {
+            if ((peek() >> 5) != kText || (peek() & 0x1F) == 31)
+                fail(QStringLiteral("trozo de texto no válido"));
+            quint64 n = argument();
+            all.append(take(n), qsizetype(n));
+        }
+        ++m_p;
+        return utf8(all.constData(), all.size());
     }
 
     QByteArray bytes() {
-        if (!m_r.isByteArray()) fail(QStringLiteral("se esperaban bytes"));
-        checkDeclaredLength();
-        QByteArray out;
-        for (;;) {
-            auto chunk = m_r.readByteArray();
-            if (chunk.status == QCborStreamReader::Error) invalid();
-            if (out.size() + chunk.data.size() > remainingLimit())
-                fail(QStringLiteral("bytes demasiado largos"));
-            out += chunk.data;
-            if (chunk.status == QCborStreamReader::EndOfString) break;
+        if ((peek() >> 5) != kBytes) fail(QStringLiteral("se esperaban bytes"));
+        if ((peek() & 0x1F) != 31) {
+            quint64 n = argument();
+            return QByteArray(take(n), qsizetype(n));
         }
-        return out;
+        ++m_p;
+        QByteArray all;
+        while (peek() != kBreak) {
+            if ((peek() >> 5) != kBytes || (peek() & 0x1F) == 31)
+                fail(QStringLiteral("trozo de bytes no válido"));
+            quint64 n = argument();
+            all.append(take(n), qsizetype(n));
+        }
+        ++m_p;
+        return all;
     }
 
     Variant tagged() {
-        quint64 tag = quint64(m_r.toTag());
-        advance();
+        quint64 tag = argument();
         switch (tag) {
         case WireTag::Smallint: {
             qint64 n = integer();
@@ -231,7 +328,7 @@ public:
         case WireTag::Int64:
             return Variant(integer());
         case WireTag::Date:
-            return Variant(TDateTime(floating()));
+            return Variant(TDateTime(real()));
         case WireTag::String:
             return Variant(text(), varString);
         case WireTag::UString:
@@ -241,64 +338,90 @@ public:
         }
     }
 
-    quint64 unsignedValue() {
-        if (!m_r.isUnsignedInteger()) fail(QStringLiteral("se esperaba un entero sin signo"));
-        quint64 u = m_r.toUnsignedInteger();
-        advance();
-        return u;
-    }
-
-    bool atNull() const { return m_r.isNull(); }
-    void skipNull() { advance(); }
-
     // Reads a map whose keys are texts, calling field(key) with the reader on each value; a key seen twice is
     // refused.
-    void readMap(const std::function<void(const QString&)>& field) {
-        if (!m_r.isMap()) fail(QStringLiteral("se esperaba un mapa"));
-        if (m_r.isLengthKnown() && m_r.length() > static_cast<quint64>(remaining()))
-            fail(QStringLiteral("longitud de mapa imposible"));
-        if (!m_r.enterContainer()) invalid();
+    template <typename F> void map(F&& field) {
+        if ((peek() >> 5) != kMap) fail(QStringLiteral("se esperaba un mapa"));
+        quint64 n;
+        bool indefinite = containerHead(kMap, n);
         QStringList seen;
-        while (m_r.lastError() == QCborError::NoError && m_r.hasNext()) {
-            QString key = text();
-            if (seen.contains(key)) fail(QStringLiteral("clave repetida \"%1\"").arg(key));
-            seen << key;
-            if (!m_r.hasNext()) invalid();
-            field(key);
+        for (quint64 i = 0; indefinite ? peek() != kBreak : i < n; ++i) {
+            QString k = text();
+            if (seen.contains(k)) fail(QStringLiteral("clave repetida \"%1\"").arg(k));
+            seen << k;
+            field(k);
         }
-        if (m_r.lastError() != QCborError::NoError) invalid();
-        if (!m_r.leaveContainer()) invalid();
+        if (indefinite) ++m_p;
     }
 
-    void finish() {
-        if (m_r.lastError() != QCborError::NoError) invalid();
-        if (m_r.currentOffset() != m_data.size()) fail(QStringLiteral("datos sobrantes tras el valor"));
-    }
-
-    [[noreturn]] void invalid() {
-        QCborError e = m_r.lastError();
-        fail(e == QCborError::NoError ? QStringLiteral("tipo inesperado") : e.toString());
+    void finish() const {
+        if (m_p != m_end) fail(QStringLiteral("datos sobrantes tras el valor"));
     }
 
 private:
-    void advance() {
-        if (!m_r.next()) invalid();
+    quint8 peek() const {
+        if (m_p >= m_end) fail(QStringLiteral("faltan datos"));
+        return *m_p;
     }
-    qint64 remaining() const { return m_data.size() - m_r.currentOffset(); }
-    qint64 remainingLimit() const { return m_data.size(); }
-    void checkDeclaredLength() {
-        if (m_r.isLengthKnown() && m_r.length() > static_cast<quint64>(remaining()))
-            fail(QStringLiteral("longitud imposible"));
+    const char* take(quint64 n) {
+        if (n > quint64(m_end - m_p)) fail(QStringLiteral("faltan datos"));
+        const char* at = reinterpret_cast<const char*>(m_p);
+        m_p += n;
+        return at;
+    }
+    // The head's argument: the value itself, a length or a count.
+    quint64 argument() {
+        const quint8 ai = peek() & 0x1F;
+        ++m_p;
+        if (ai < 24) return ai;
+        switch (ai) {
+        case 24:
+            return quint8(*take(1));
+        case 25:
+            return qFromBigEndian<quint16>(take(2));
+        case 26:
+            return qFromBigEndian<quint32>(take(4));
+        case 27:
+            return qFromBigEndian<quint64>(take(8));
+        default:
+            --m_p;
+            fail(QStringLiteral("codificación de longitud no válida"));
+        }
+    }
+    // An array or map head; true when of indefinite length. A definite length beyond the bytes left is
+    // refused before anything is reserved for it (every element takes at least one byte).
+    bool containerHead(quint8 major, quint64& n) {
+        if ((peek() >> 5) != major)
+            fail(major == kArray ? QStringLiteral("se esperaba una lista")
+                                 : QStringLiteral("se esperaba un mapa"));
+        if ((peek() & 0x1F) == 31) {
+            ++m_p;
+            n = 0;
+            return true;
+        }
+        n = argument();
+        if (n > quint64(m_end - m_p)) fail(QStringLiteral("longitud imposible"));
+        return false;
+    }
+    static QString utf8(const char* p, qsizetype n) {
+        qsizetype i = 0;
+        while (i < n && quint8(p[i]) < 0x80)
+            ++i;
+        if (i == n) return QString::fromLatin1(p, n);
+        QStringDecoder dec(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
+        QString s = dec.decode(QByteArrayView(p, n));
+        if (dec.hasError()) fail(QStringLiteral("texto UTF-8 no válido"));
+        return s;
     }
 
-    const QByteArray& m_data;
-    QCborStreamReader m_r;
+    const quint8* m_p;
+    const quint8* m_end;
     TWireLimits m_limits;
 };
 
-TVariantArray readArgs(Decoder& d, int depth) {
+TVariantArray readArgs(Decoder& d) {
     TVariantArray args;
-    d.readArray(depth, [&](int dd) { args.push_back(d.value(dd)); });
+    d.array(0, args);
     return args;
 }
 
@@ -310,8 +433,7 @@ TVariantArray readArgs(Decoder& d, int depth) {
 
 QByteArray EncodeVariant(const Variant& v) {
     QByteArray out;
-    QCborStreamWriter w(&out);
-    writeVariant(w, v);
+    Writer(out).variant(v);
     return out;
 }
 
@@ -324,15 +446,14 @@ Variant DecodeVariant(const QByteArray& cbor, const TWireLimits& limits) {
 
 QByteArray EncodeRequest(const TWireRequest& r) {
     QByteArray out;
-    QCborStreamWriter w(&out);
-    w.startMap(3);
-    w.append(QLatin1String("id"));
-    w.append(r.Id);
-    w.append(QLatin1String("method"));
-    writeText(w, r.Method);
-    w.append(QLatin1String("args"));
-    writeArgs(w, r.Args);
-    w.endMap();
+    Writer w(out);
+    w.head(kMap, 3);
+    w.key("id");
+    w.head(kUint, r.Id);
+    w.key("method");
+    w.text(r.Method);
+    w.key("args");
+    w.args(r.Args);
     return out;
 }
 
@@ -340,7 +461,7 @@ TWireRequest DecodeRequest(const QByteArray& cbor, const TWireLimits& limits) {
     Decoder d(cbor, limits);
     TWireRequest r;
     bool hasId = false, hasMethod = false, hasArgs = false;
-    d.readMap([&](const QString& key) {
+    d.map([&](const QString& key) {
         if (key == QLatin1String("id")) {
             r.Id = d.unsignedValue();
             hasId = true;
@@ -348,7 +469,7 @@ TWireRequest DecodeRequest(const QByteArray& cbor, const TWireLimits& limits) {
             r.Method = d.text();
             hasMethod = true;
         } else if (key == QLatin1String("args")) {
-            r.Args = readArgs(d, 0);
+            r.Args = readArgs(d);
             hasArgs = true;
         } else {
             fail(QStringLiteral("clave desconocida \"%1\"").arg(key));
@@ -363,25 +484,23 @@ TWireRequest DecodeRequest(const QByteArray& cbor, const TWireLimits& limits) {
 
 QByteArray EncodeResponse(const TWireResponse& r) {
     QByteArray out;
-    QCborStreamWriter w(&out);
-    w.startMap(r.HasError ? 2 : 3);
-    w.append(QLatin1String("id"));
-    w.append(r.Id);
+    Writer w(out);
+    w.head(kMap, r.HasError ? 2 : 3);
+    w.key("id");
+    w.head(kUint, r.Id);
     if (r.HasError) {
-        w.append(QLatin1String("error"));
-        w.startMap(2);
-        w.append(QLatin1String("class"));
-        writeText(w, r.ErrorClass);
-        w.append(QLatin1String("message"));
-        writeText(w, r.ErrorMessage);
-        w.endMap();
+        w.key("error");
+        w.head(kMap, 2);
+        w.key("class");
+        w.text(r.ErrorClass);
+        w.key("message");
+        w.text(r.ErrorMessage);
     } else {
-        w.append(QLatin1String("result"));
-        writeVariant(w, r.Result);
-        w.append(QLatin1String("args"));
-        writeArgs(w, r.Args);
+        w.key("result");
+        w.variant(r.Result);
+        w.key("args");
+        w.args(r.Args);
     }
-    w.endMap();
     return out;
 }
 
@@ -389,7 +508,7 @@ TWireResponse DecodeResponse(const QByteArray& cbor, const TWireLimits& limits) 
     Decoder d(cbor, limits);
     TWireResponse r;
     bool hasId = false, hasResult = false, hasArgs = false;
-    d.readMap([&](const QString& key) {
+    d.map([&](const QString& key) {
         if (key == QLatin1String("id")) {
             r.Id = d.unsignedValue();
             hasId = true;
@@ -397,11 +516,11 @@ TWireResponse DecodeResponse(const QByteArray& cbor, const TWireLimits& limits) 
             r.Result = d.value(0);
             hasResult = true;
         } else if (key == QLatin1String("args")) {
-            r.Args = readArgs(d, 0);
+            r.Args = readArgs(d);
             hasArgs = true;
         } else if (key == QLatin1String("error")) {
             bool hasClass = false, hasMessage = false;
-            d.readMap([&](const QString& k) {
+            d.map([&](const QString& k) {
                 if (k == QLatin1String("class")) {
                     r.ErrorClass = d.text();
                     hasClass = true;
