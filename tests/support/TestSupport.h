@@ -13,3 +13,61 @@ public:
 private:
     QTemporaryDir m_dir;
 };
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+// A temporary MIRELO_HOME (the suite's "c:\Mirelo") and registry file for one test. The folder exists, the
+// registry file does not until something writes it; the previous environment comes back on destruction.
+class TestSuiteEnvironment {
+public:
+    TestSuiteEnvironment()
+        : m_oldHome(qgetenv("MIRELO_HOME")), m_oldRegistry(qgetenv("MIRELO_REGISTRY")),
+          m_hadHome(qEnvironmentVariableIsSet("MIRELO_HOME")),
+          m_hadRegistry(qEnvironmentVariableIsSet("MIRELO_REGISTRY")) {
+        QDir().mkpath(home());
+        qputenv("MIRELO_HOME", home().toLocal8Bit());
+        qputenv("MIRELO_REGISTRY", registryFile().toLocal8Bit());
+    }
+    ~TestSuiteEnvironment() {
+        restore("MIRELO_HOME", m_hadHome, m_oldHome);
+        restore("MIRELO_REGISTRY", m_hadRegistry, m_oldRegistry);
+    }
+    TestSuiteEnvironment(const TestSuiteEnvironment&) = delete;
+    TestSuiteEnvironment& operator=(const TestSuiteEnvironment&) = delete;
+
+    QString home() const { return m_dir.file(QStringLiteral("Mirelo")); }
+    QString registryFile() const { return m_dir.file(QStringLiteral("config/registry.ini")); }
+    // A file below MIRELO_HOME ("Version/textos.ini").
+    QString suiteFile(const QString& relative) const { return home() + QLatin1Char('/') + relative; }
+    // Writes a file below MIRELO_HOME, creating its folders.
+    void writeSuiteFile(const QString& relative, const QByteArray& content) const {
+        const QString path = suiteFile(relative);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile f(path);
+        if (f.open(QIODevice::WriteOnly)) f.write(content);
+    }
+    QByteArray readSuiteFile(const QString& relative) const {
+        QFile f(suiteFile(relative));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    // A scratch folder beside MIRELO_HOME, outside the suite's root.
+    QString outside() const {
+        const QString p = m_dir.file(QStringLiteral("outside"));
+        QDir().mkpath(p);
+        return p;
+    }
+
+private:
+    static void restore(const char* name, bool had, const QByteArray& value) {
+        if (had)
+            qputenv(name, value);
+        else
+            qunsetenv(name);
+    }
+    TestTempDir m_dir;
+    QByteArray m_oldHome, m_oldRegistry;
+    bool m_hadHome, m_hadRegistry;
+};

@@ -71,6 +71,8 @@ struct RT_EXPORT TFormatSettings {
     QString TimeAMString = QStringLiteral("a.m.");
     QString TimePMString = QStringLiteral("p.m.");
     QString CurrencyString = QStringLiteral("$");
+    // A two-digit year read by StrToDate lands within this many years before the current one (the rest after).
+    int TwoDigitYearCenturyWindow = 50;
     QStringList ShortMonthNames, LongMonthNames, ShortDayNames, LongDayNames;
     TFormatSettings();
 };
