@@ -81,7 +81,8 @@ public:
     // Every item followed by LineBreak; setting splits at CR LF, LF or CR (a final break adds no empty item).
     QString Text() const;
     void SetText(const QString& text);
-    QString LineBreak = sLineBreak;
+    // Not sLineBreak itself: a list built during static initialisation must not depend on its order.
+    QString LineBreak = QStringLiteral("\r\n");
 
     // UTF-8 files (code page 1252 files are read too); EFOpenError / EFCreateError on failure. Paths of the
     // suite ("c:\Mirelo\...") are mapped once the OS layer is loaded.
