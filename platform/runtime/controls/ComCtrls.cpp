@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QTabBar>
+#include <limits>
 
 // ---- status bar
 // ------------------------------------------------------------------------------------------------
@@ -204,8 +205,12 @@ void TToolBar::Arrange() {
     QList<TControlMixin*> controls;
     for (QObject* o : children())
         if (TControlMixin* c = AsControl(o); c && c->Visible()) controls << c;
+    // Controls already placed keep their order by position; new ones join at the end, in creation order.
+    auto key = [](TControlMixin* c) {
+        return c->Widget()->property("_rtPlaced").toBool() ? c->Left() : std::numeric_limits<int>::max();
+    };
     std::stable_sort(controls.begin(), controls.end(),
-                     [](TControlMixin* a, TControlMixin* b) { return a->Left() < b->Left(); });
+                     [&](TControlMixin* a, TControlMixin* b) { return key(a) < key(b); });
     int x = contentsRect().left();
     for (TControlMixin* c : controls) {
         int w = c->Width();
@@ -217,6 +222,7 @@ void TToolBar::Arrange() {
         } else {
             c->Widget()->move(x, contentsRect().top());
         }
+        c->Widget()->setProperty("_rtPlaced", true);
         x += w;
     }
     m_arranging = false;

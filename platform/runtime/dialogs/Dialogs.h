@@ -155,6 +155,7 @@ public:
     const TDialogRequest& Last() const; // EListError when nothing was shown
     void ClearDialogs() { m_dialogs.clear(); }
     int PendingAnswers() const { return static_cast<int>(m_answers.size()); }
+    void ClearAnswers() { m_answers.clear(); }
 
     // Called with a description of a dialog nothing answered; tests make it a test failure.
     std::function<void(const QString& description)> OnUnscripted;
