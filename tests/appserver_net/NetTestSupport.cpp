@@ -4,6 +4,8 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QThread>
 
 void EnsureQtApp() {
@@ -84,5 +86,23 @@ bool RawPeer::ReadResponse(TWireResponse& out, int ms) {
     QByteArray payload;
     if (ReadFrame(m_s, payload, 64 * 1024 * 1024, TFrameTimeouts{ms, ms}) != TFrameRead::Ok) return false;
     out = DecodeResponse(payload);
+    return true;
+}
+
+bool MakeSelfSignedCertificate(const QString& certFile, const QString& keyFile, QString& why) {
+    QString openssl = QStandardPaths::findExecutable(QStringLiteral("openssl"));
+    if (openssl.isEmpty()) {
+        why = QStringLiteral("openssl command-line tool not installed: TLS test skipped");
+        return false;
+    }
+    QProcess p;
+    p.start(openssl,
+            {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj", "/CN=localhost",
+             "-addext", "subjectAltName=DNS:localhost,IP:127.0.0.1", "-keyout", keyFile, "-out", certFile});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0) {
+        why = QStringLiteral("openssl could not make a certificate: ") +
+              QString::fromLocal8Bit(p.readAllStandardError());
+        return false;
+    }
     return true;
 }

@@ -26,6 +26,10 @@ private:
 std::unique_ptr<TAppServerService> StartEchoService(TServiceOptions o = {}, TSessionFactory factory = {});
 TServiceOptions ShortTimeoutOptions();
 
+// A self-signed certificate for localhost and 127.0.0.1 made with the openssl program; false (why says so)
+// when the program is missing or fails, so the caller can skip.
+bool MakeSelfSignedCertificate(const QString& certFile, const QString& keyFile, QString& why);
+
 // A plain socket connected to the service, for tests that send what a well-behaved client never would.
 class RawPeer {
 public:

@@ -1,8 +1,10 @@
 // The local server object MNmTesalBD.MNmTesal: created from the registry with its identity, refusing calls
 // until Set_Appserver, and choosing its back end by protocol.
+#include "DataPacket.h"
 #include "LocalAppServer.h"
 #include "LocalServerRegistry.h"
 #include "NetTestSupport.h"
+#include "PgCluster.h"
 #include "ServerIdentities.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +26,24 @@ void setAppserver(IAppServer& s, const QString& protocol, const QString& address
     TVariantArray args{Variant(protocol), Variant(address)};
     s.Invoke(QStringLiteral("Set_Appserver"), args);
 }
+
+int signOnAdmin(IAppServer& s) {
+    TVariantArray args{
+        VarArrayOf({"", "ADMIN", "Admin.2025", "C", Variant(1), "MNmTesal", "127.0.0.1", "PG"}), Variant(),
+        Variant(QString())};
+    return s.Invoke(QStringLiteral("ProgramLogin"), args).AsInteger();
+}
+
+qint64 tesalRows(IAppServer& s) {
+    TVariantArray args{Variant("DtsPNmTesal"), Variant(QString()), ParamsToVariant({})};
+    return qint64(PacketFromVariant(s.Invoke(QStringLiteral("AS_GetRecords"), args)).Rows.size());
+}
+
+// MIRELO_DEMO set for the life of the object.
+struct DemoWanted {
+    DemoWanted() { qputenv("MIRELO_DEMO", "1"); }
+    ~DemoWanted() { qunsetenv("MIRELO_DEMO"); }
+};
 
 template <typename E> QString messageOf(const std::function<void()>& f) {
     try {
@@ -116,4 +136,29 @@ TEST(LocalServer, TcpRelaysToANetworkServerThatServesTheModule) {
     }
     EXPECT_THROW(setAppserver(*s, "TCP", QStringLiteral("127.0.0.1:%1").arg(closed)), EDatabaseError);
     EXPECT_THROW(setAppserver(*s, "TCP", "127.0.0.1:notaport"), EConvertError);
+}
+
+TEST(LocalServer, DemoFlagFillsANewSqliteDatabase) {
+    QTemporaryDir dir;
+    {
+        auto plain = create();
+        setAppserver(*plain, "SQLITE", dir.filePath("plain.db"));
+        EXPECT_EQ(signOnAdmin(*plain), 1); // schema only: no users
+    }
+    DemoWanted demo;
+    auto s = create();
+    setAppserver(*s, "SQLITE", dir.filePath("demo.db"));
+    ASSERT_NE(signOnAdmin(*s), 1);
+    EXPECT_GT(tesalRows(*s), 0);
+}
+
+TEST(LocalServer, PostgreSqlInProcess) {
+    PgCluster* pg = PgCluster::Get();
+    if (!pg) GTEST_SKIP() << "PostgreSQL not available: " << PgCluster::SkipReason().toStdString();
+    DemoWanted demo;
+    auto s = create();
+    setAppserver(*s, "PG", pg->CreateDatabase());
+    EXPECT_EQ(static_cast<TLocalAppServer&>(*s).Protocol(), QStringLiteral("PG"));
+    ASSERT_NE(signOnAdmin(*s), 1);
+    EXPECT_GT(tesalRows(*s), 0);
 }

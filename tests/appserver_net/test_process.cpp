@@ -101,6 +101,26 @@ TEST_F(Process, RefusesToListenInTheClearOutsideLoopback) {
     EXPECT_FALSE(r.out.contains(QStringLiteral("listening")));
 }
 
+TEST_F(Process, ServesTlsWithACertificate) {
+    QString cert = m_dir.filePath("cert.pem"), key = m_dir.filePath("key.pem"), why;
+    if (!MakeSelfSignedCertificate(cert, key, why)) GTEST_SKIP() << why.toStdString();
+    Server s;
+    ASSERT_TRUE(s.start({"--db", db(), "--listen", "127.0.0.1:0", "--cert", cert, "--key", key}))
+        << s.proc.readAllStandardError().toStdString();
+    TNetClientOptions tls;
+    tls.UseTls = true;
+    tls.CaFile = cert;
+    TNetAppServerClient c(QStringLiteral("127.0.0.1"), s.port, tls);
+    c.Connect();
+    EXPECT_NO_THROW(c.CheckIdentity(QString::fromUtf16(ServerIdentities::RemoteClassGuid),
+                                    QString::fromUtf16(ServerIdentities::RemoteServerName)));
+    EXPECT_EQ(s.terminate(), 0);
+    Outcome bad =
+        run({"--db", db(), "--listen", "127.0.0.1:0", "--cert", cert, "--key", m_dir.filePath("none")});
+    EXPECT_EQ(bad.code, 1);
+    EXPECT_FALSE(bad.out.contains(QStringLiteral("listening")));
+}
+
 TEST_F(Process, UsageErrors) {
     for (const QStringList& args :
          {QStringList{}, QStringList{"--db"}, QStringList{"--db", db(), "--bogus", "1"},

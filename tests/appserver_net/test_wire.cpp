@@ -280,15 +280,9 @@ TEST(WireTls, PlainListeningIsRefusedOutsideLoopback) {
 
 TEST(WireTls, SelfSignedCertificate) {
     EnsureQtApp();
-    QString openssl = QStandardPaths::findExecutable(QStringLiteral("openssl"));
-    if (openssl.isEmpty()) GTEST_SKIP() << "openssl command-line tool not installed: TLS test skipped";
     QTemporaryDir dir;
-    QString cert = dir.filePath("cert.pem"), key = dir.filePath("key.pem");
-    QProcess p;
-    p.start(openssl, {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj", "/CN=localhost",
-                      "-addext", "subjectAltName=DNS:localhost,IP:127.0.0.1", "-keyout", key, "-out", cert});
-    ASSERT_TRUE(p.waitForFinished(60000));
-    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    QString cert = dir.filePath("cert.pem"), key = dir.filePath("key.pem"), why;
+    if (!MakeSelfSignedCertificate(cert, key, why)) GTEST_SKIP() << why.toStdString();
 
     TServiceOptions o = ShortTimeoutOptions();
     o.CertFile = cert;
