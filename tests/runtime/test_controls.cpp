@@ -308,3 +308,41 @@ TEST_F(ControlsTest, ButtonsCloseTheirModalFormAndGlyphsComeFromResources) {
 }
 
 } // namespace
+
+#include "Gauges.h"
+#include "Grids.h"
+
+namespace {
+
+TEST_F(ControlsTest, StringGridCellsTitlesAndRefusedSelection) {
+    TStringGrid grid;
+    grid.SetColCount(4);
+    grid.SetRowCount(3);
+    grid.SetOptions(grid.Options() | goEditing);
+    grid.SetCells(0, 0, QStringLiteral("Campo"));
+    grid.SetCells(1, 2, QStringLiteral("POR_SALA"));
+    EXPECT_EQ(grid.Cells(1, 2), QStringLiteral("POR_SALA"));
+    EXPECT_EQ(grid.Cells(3, 1), QString());
+    EXPECT_THROW(grid.Cells(4, 0), EInvalidOperation);
+    EXPECT_FALSE(grid.item(0, 0)->flags() & Qt::ItemIsEditable); // a title
+    EXPECT_TRUE(grid.item(2, 1)->flags() & Qt::ItemIsEditable);
+    grid.OnSelectCell = [](TObject*, int col, int, bool& can) { can = col != 3; };
+    grid.setCurrentCell(1, 1);
+    grid.setCurrentCell(1, 3); // refused by the handler
+    EXPECT_EQ(grid.Col(), 1);
+    grid.setCurrentCell(0, 2); // a title row cannot be selected
+    EXPECT_EQ(grid.Row(), 1);
+}
+
+TEST_F(ControlsTest, GaugeKeepsItsProgressInRange) {
+    TGauge gauge;
+    gauge.SetMaxValue(10);
+    gauge.AddProgress(4);
+    EXPECT_EQ(gauge.PercentDone(), 40);
+    gauge.AddProgress(20);
+    EXPECT_EQ(gauge.Progress(), 10);
+    gauge.SetForeColor(RGB(0, 255, 0));
+    EXPECT_EQ(gauge.palette().color(QPalette::Highlight), QColor(0, 255, 0));
+}
+
+} // namespace
