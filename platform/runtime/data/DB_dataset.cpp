@@ -75,7 +75,7 @@ bool TDataSet::CanModify() const { return m_state != dsInactive && !m_readOnly; 
 
 void TDataSet::SetReadOnly(bool v) {
     m_readOnly = v;
-    if (Active()) DataEvent(deUpdateState);
+    if (Active()) DataEvent(deDataSetChange);   // controls re-read what may be changed
 }
 
 void TDataSet::SetFilter(const QString& f) { m_filter = f; }
