@@ -48,17 +48,10 @@ struct BuiltBand {
 
 class Engine : public TfrxExprHost, public TfrxAggregateSink {
 public:
-    Engine(TfrxReport& report, TfrxPreparedPages& out, int pageOffset, int totalPages)
-        : R(report), Out(out), FPageOffset(pageOffset), FTotalPages(totalPages) {}
-
-    ~Engine() override {
-        for (TfrxDataSet* ds : FInitialized)
-            try {
-                ds->Finalize();
-            } catch (...) {
-                // Closing after a report never hides the report's own outcome.
-            }
-    }
+    // The datasets opened for the report are shared by both passes and finalized by the caller once.
+    Engine(TfrxReport& report, TfrxPreparedPages& out, int pageOffset, int totalPages,
+           std::set<TfrxDataSet*>& initialized)
+        : R(report), Out(out), FPageOffset(pageOffset), FTotalPages(totalPages), FInitialized(initialized) {}
 
     // Reads every text once; true when some text needs the page count.
     bool Compile() {
@@ -559,7 +552,7 @@ private:
     TfrxBand* FCompiling = nullptr;
     TfrxDataBand* FBuilding = nullptr;
     std::unordered_map<QString, TfrxDataSet*> FDataSets;
-    std::set<TfrxDataSet*> FInitialized;
+    std::set<TfrxDataSet*>& FInitialized;
     std::unordered_map<qint64, int> FPictureIndex;
     std::unordered_map<QString, QByteArray> FFileCache;
 
@@ -583,11 +576,23 @@ bool TfrxReport::PrepareReport(bool ClearLastReport) {
     Errors.clear();
     const int offset = ClearLastReport ? 0 : FPreparedPages->Count();
     auto fresh = std::make_unique<TfrxPreparedPages>();
+    std::set<TfrxDataSet*> initialized;
+    struct Finalize {
+        std::set<TfrxDataSet*>& sets;
+        ~Finalize() {
+            for (TfrxDataSet* ds : sets)
+                try {
+                    ds->Finalize();
+                } catch (...) {
+                    // Closing after a report never hides the report's own outcome.
+                }
+        }
+    } finalize{initialized};
     try {
         CallEvent(OnBeginDoc, this);
         int total = -1;
         {
-            Engine first(*this, *fresh, offset, -1);
+            Engine first(*this, *fresh, offset, -1, initialized);
             const bool needsTotal = first.Compile() || EngineOptions.DoublePass;
             first.Run();
             total = offset + first.PagesMade();
@@ -595,7 +600,7 @@ bool TfrxReport::PrepareReport(bool ClearLastReport) {
         }
         if (total >= 0) {
             fresh = std::make_unique<TfrxPreparedPages>();
-            Engine second(*this, *fresh, offset, total);
+            Engine second(*this, *fresh, offset, total, initialized);
             second.Compile();
             second.Run();
         }

@@ -1,7 +1,9 @@
 #pragma once
 // What the report tests share: a widget application for fonts and windows, an in-memory dataset, and the list
 // report they prepare.
+#include "DBClient.h"
 #include "frxClass.h"
+#include "frxDBSet.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>
@@ -54,13 +56,17 @@ template <class Band> Band* AddBand(TfrxReportPage* page, const QString& name, d
 }
 
 // The work-group list: page header with the page number, a column header, one band per row, the record count
-// in the summary and the program in the page footer.
+// in the summary and the program in the page footer. Its rows come from memory or, as in the module, from a
+// client dataset through TfrxDBDataset.
 struct ListReport {
     MemoryDataSet data{QStringLiteral("QryDatos"),
                        {QStringLiteral("COD_GRUT"), QStringLiteral("NOM_GRUT"), QStringLiteral("POR_SALA")},
                        {{Variant(1), Variant("Administrativo"), Variant(40.5)},
                         {Variant(2), Variant("Operativo"), Variant(30.0)},
                         {Variant(3), Variant("Dirección"), Variant(12.25)}}};
+    TClientDataSet cds;
+    TfrxDBDataset dbData;
+    TfrxDataSet* source = &data;
     TfrxReport report;
     TfrxReportPage* page = nullptr;
     TfrxHeader* header = nullptr;
@@ -68,9 +74,24 @@ struct ListReport {
 
     static constexpr double kHeaderH = 40, kColumnH = 20, kRowH = 20, kSummaryH = 20, kFooterH = 20;
 
-    ListReport() {
+    explicit ListReport(bool overClientDataSet = false) {
+        if (overClientDataSet) {
+            TDataPacket packet;
+            packet.Fields = {{QStringLiteral("COD_GRUT"), ftSmallint},
+                             {QStringLiteral("NOM_GRUT"), ftString, 40},
+                             {QStringLiteral("POR_SALA"), ftFloat}};
+            for (auto row : data.Rows) {
+                row[0] = Variant(static_cast<short>(row[0].AsInteger()));
+                packet.Rows.push_back(row);
+            }
+            cds.LoadFromPacket(packet);
+            dbData.UserName = QStringLiteral("QryDatos");
+            dbData.SetDataSet(&cds);
+            data.UserName = QStringLiteral("QryMemoria");
+            source = &dbData;
+        }
         report.setObjectName(QStringLiteral("frxRNmTesal"));
-        report.DataSets().Add(&data);
+        report.DataSets().Add(source);
         report.Variables().AddVariable(QStringLiteral(" Globales"), QStringLiteral("gStNomProg"), Variant());
         report.OnGetValue = [](const QString& name, Variant& v) {
             if (name == QLatin1String("gStNomProg")) v = Variant("MNmTesal");
@@ -89,9 +110,9 @@ struct ListReport {
         AddMemo(header, QStringLiteral("HdrNombre"), QStringLiteral("Nombre Grupo de Trabajo"), 80, 0, 300,
                 kColumnH);
         master = AddBand<TfrxMasterData>(page, QStringLiteral("MasterData1"), 80, kRowH);
-        master->SetDataSet(&data);
+        master->SetDataSet(source);
         auto* code = AddMemo(master, QStringLiteral("MemoCodigo"), QString(), 0, 0, 80, kRowH);
-        code->SetDataSet(&data);
+        code->SetDataSet(source);
         code->DataField = QStringLiteral("COD_GRUT");
         AddMemo(master, QStringLiteral("MemoNombre"), QStringLiteral("[QryDatos.\"NOM_GRUT\"]"), 80, 0, 300,
                 kRowH);

@@ -21,8 +21,12 @@ std::vector<QString> textsOf(const TfrxPreparedPage& page, const QString& name) 
 
 } // namespace
 
-TEST(reportsPrepare, ThreeRowsOnOnePageAtTheirPlaces) {
-    ListReport r;
+// Rows from memory, or from a client dataset as the module's list has them.
+class reportsPrepareSource : public testing::TestWithParam<bool> {};
+
+TEST_P(reportsPrepareSource, ThreeRowsOnOnePageAtTheirPlaces) {
+    const bool overClientDataSet = GetParam();
+    ListReport r(overClientDataSet);
     ASSERT_TRUE(r.report.PrepareReport()) << r.report.Errors.join("; ").toStdString();
     const TfrxPreparedPages& pages = *r.report.PreparedPages();
     ASSERT_EQ(pages.Count(), 1);
@@ -67,8 +71,32 @@ TEST(reportsPrepare, ThreeRowsOnOnePageAtTheirPlaces) {
     EXPECT_NEAR(footer.Rect.top(), r.footerTop(), 1e-6);
     EXPECT_EQ(only(p, "MemoTotal").Text, "Total página: 82,75");
 
-    // The data stay where the report found them: nothing is left half-read.
-    EXPECT_EQ(r.data.RecNo(), 3);
+    // The rows were read to the end, and a client dataset is left open for the screen that shows it.
+    EXPECT_EQ(r.source->RecNo(), 3);
+    if (overClientDataSet) {
+        EXPECT_TRUE(r.cds.Active());
+        EXPECT_TRUE(r.cds.Eof());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, reportsPrepareSource, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& i) {
+                             return i.param ? "ClientDataSet" : "Memory";
+                         });
+
+TEST(reportsPrepare, TheClientDataSetIsClosedAfterwardsOnlyWhenAsked) {
+    for (bool closeAfter : {false, true}) {
+        ListReport r(true);
+        r.dbData.CloseDataSource = closeAfter;
+        ASSERT_TRUE(r.report.PrepareReport()) << r.report.Errors.join("; ").toStdString();
+        EXPECT_EQ(r.report.PreparedPages()->Page(0).ObjectsNamed("MemoNombre").size(), 3u);
+        EXPECT_EQ(r.cds.Active(), !closeAfter);
+    }
+    // A closed one is opened for the report.
+    ListReport r(true);
+    r.cds.Close();
+    ASSERT_TRUE(r.report.PrepareReport()) << r.report.Errors.join("; ").toStdString();
+    EXPECT_TRUE(r.cds.Active());
 }
 
 // The page is cut so that two rows fit; the third goes to a second page, with or without the column header.
