@@ -155,6 +155,9 @@ TEST(Wire, IdleConnectionsAreClosedAndTheClientSaysSo) {
     auto c = connectTo(*svc);
     RawPeer idle(svc->Port());
     EXPECT_TRUE(idle.WaitClosed(3000));
+    // The client connected first, but its connection thread may have started a little later: one more idle
+    // period makes sure its time is up too.
+    QThread::msleep(o.IdleTimeoutMs);
     QString msg = messageOf<EDatabaseError>([&] { call(*c, "Echo"); });
     EXPECT_TRUE(msg.contains(QStringLiteral("Se perdió la conexión con el servidor de aplicaciones")) ||
                 msg.contains(QStringLiteral("No hay conexión")))

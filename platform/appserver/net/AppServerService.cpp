@@ -14,6 +14,7 @@
 #include <future>
 #include <list>
 #include <mutex>
+#include <unistd.h>
 
 namespace {
 
@@ -133,7 +134,10 @@ void TAppServerService::Impl::incoming(qintptr fd) {
 void TAppServerService::Impl::refuse(qintptr fd) {
     ++Refused;
     QTcpSocket s;
-    if (!s.setSocketDescriptor(fd)) return;
+    if (!s.setSocketDescriptor(fd)) {
+        ::close(int(fd));
+        return;
+    }
     log(QStringLiteral("refused %1:%2: connection limit (%3) reached")
             .arg(s.peerAddress().toString())
             .arg(s.peerPort())
@@ -204,7 +208,10 @@ void TAppServerService::Impl::serve(qintptr fd) {
     } else {
         sock = std::make_unique<QTcpSocket>();
     }
-    if (!sock->setSocketDescriptor(fd)) return;
+    if (!sock->setSocketDescriptor(fd)) {
+        ::close(int(fd));
+        return;
+    }
     const QString peer = QStringLiteral("%1:%2").arg(sock->peerAddress().toString()).arg(sock->peerPort());
     if (Tls) {
         auto* ssl = static_cast<QSslSocket*>(sock.get());
