@@ -79,7 +79,9 @@ FRX_EXPORT bool frxPropFromText(const TfrxPropRef& ref, const QString& text);
 struct FRX_EXPORT TfrxFont {
     enum { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
     QString Name = QStringLiteral("Arial");
-    int Size = 10; // points
+    double Size = 10; // points; a size in pixels of the report (96 per inch) is Pixels
+    double Pixels() const { return Size * 96.0 / 72.0; }
+    void SetPixels(double px) { Size = px * 72.0 / 96.0; }
     int Style = 0; // fsBold | fsItalic | ...
     QColor Color = QColor(Qt::black);
 
@@ -544,7 +546,7 @@ public:
     void Print();
     // Writes the prepared pages through an export filter; false when the user cancelled its file dialog.
     bool Export(TfrxCustomExportFilter* filter);
-    // Opens the designer registered with TfrxDesigner; EfrxError when none is available.
+    // Opens the designer modally: the engine's own, unless another was registered with TfrxDesigner.
     void DesignReport();
 
     // The stored form: XML of our own, data only. Loading reads from the current position to the end; a

@@ -1,6 +1,6 @@
 #pragma once
-// The designer's settings component, and the place where a designer window registers itself. Until one is
-// registered, TfrxReport::DesignReport says that no designer is available.
+// The designer's settings component, and the place where another designer window can register itself instead
+// of the engine's own (TfrxDesignerForm).
 #include "frxClass.h"
 
 #include <QFont>
@@ -20,7 +20,8 @@ public:
     QString TemplateExt = QStringLiteral("fr3");
     int Restrictions = 0;
 
-    // The designer of the process: runs modally on a report and returns when the user closes it.
+    // A designer that replaces the engine's own: runs modally on a report and returns when the user closes
+    // it.
     using TDesignerHook = std::function<void(TfrxReport* report, TfrxDesigner* settings)>;
     static void SetDesignerHook(TDesignerHook hook);
     static const TDesignerHook& DesignerHook();

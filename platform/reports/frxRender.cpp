@@ -23,7 +23,8 @@ namespace {
 
 struct FontKey {
     QString name;
-    int size, style;
+    double size;
+    int style;
     bool operator<(const FontKey& o) const {
         return std::tie(name, size, style) < std::tie(o.name, o.size, o.style);
     }

@@ -1,6 +1,7 @@
 // What a report does with windows and devices: preview, print, export, design.
 #include "frxClass.h"
 #include "frxDesgn.h"
+#include "frxDesignerForm.h"
 #include "frxExportPDF.h"
 #include "frxPrepared.h"
 #include "frxPreview.h"
@@ -90,7 +91,12 @@ bool TfrxReport::Export(TfrxCustomExportFilter* filter) {
 }
 
 void TfrxReport::DesignReport() {
-    const auto& hook = TfrxDesigner::DesignerHook();
-    if (!hook) throw EfrxError(QStringLiteral("El diseñador de reportes no está disponible."));
-    hook(this, TfrxDesigner::SettingsFor(this));
+    if (const auto& hook = TfrxDesigner::DesignerHook()) {
+        hook(this, TfrxDesigner::SettingsFor(this));
+        return;
+    }
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        throw EfrxError(QStringLiteral("El diseñador de reportes necesita la aplicación de ventanas."));
+    TfrxDesignerForm form(this, QApplication::activeWindow());
+    form.exec();
 }
