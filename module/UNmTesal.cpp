@@ -1,0 +1,44 @@
+#include "UNmTesal.h"
+
+#include "DNmTesal.h"
+#include "MNavegador.h"
+#include "MNotas.h"
+#include "MSDBQbe.h"
+#include "MireloDBgrid.h"
+#include "MsCodigo.h"
+#include "XClientDataSet.h"
+#include "XDCOMConnection.h"
+
+#include "DB.h"
+
+QPointer<TFrmNmTesal> FrmNmTesal;
+
+TFrmNmTesal::TFrmNmTesal(QObject* owner) : TfrmFormaMaestro(owner) {
+    SetCaption(QStringLiteral("GESTIÓN Y ADMÓN. DE REC. HUMANOS - Nómina - Parámetros Disponibles"));
+    setObjectName(QStringLiteral("FrmNmTesal"));
+    NotasMirelo->TituloForma = QStringLiteral("Maestro Parametros Disponibilidad");
+    DBQbe1->SQLUpperCase = true;
+    DCOMCnction->ServerGUID = QStringLiteral("{08CFEBB9-87B9-4998-9339-3C5B5330E245}");
+    DCOMCnction->ServerName = QStringLiteral("MNmTesal.MNmTesalDmr");
+    // Same names as the master form's: these take their place in the bindings.
+    Publish(QStringLiteral("FormCreate"), this, &TFrmNmTesal::FormCreate);
+    Publish(QStringLiteral("cmbEmpresaChange"), this, &TFrmNmTesal::cmbEmpresaChange);
+}
+
+TFrmNmTesal::~TFrmNmTesal() = default;
+
+void TFrmNmTesal::FormCreate(TObject* Sender) {
+    // The sign-on hooks the main dataset through the query button, so both are bound before it runs.
+    if (DtmNmTesal) {
+        DtmNmTesal->AsignarConexion(DCOMCnction);
+        dtsFrm->SetDataSet(DtmNmTesal->QryNmTesal);
+        DBQbe1->SetDataset(DtmNmTesal->QryNmTesal);
+    }
+    gStCodigoPrograma = QStringLiteral("MNmTesal");
+    TfrmFormaMaestro::FormCreate(Sender);
+}
+
+void TFrmNmTesal::cmbEmpresaChange(TObject* Sender) {
+    TfrmFormaMaestro::cmbEmpresaChange(Sender);
+    // The header row, the help labels and their keys follow with the screen's own issue.
+}

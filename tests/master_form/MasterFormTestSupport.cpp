@@ -1,0 +1,98 @@
+#include "MasterFormTestSupport.h"
+
+#include "MNavegador.h"
+#include "MNotas.h"
+#include "MSDBQbe.h"
+#include "MireloDBgrid.h"
+#include "MsCodigo.h"
+#include "ServerCore.h"
+#include "ServerIdentities.h"
+#include "StringList.h"
+#include "XClientDataSet.h"
+#include "XDCOMConnection.h"
+
+#include <QApplication>
+
+void EnsureMasterFormApp() {
+    if (QCoreApplication::instance()) return;
+    static int argc = 1;
+    static char name[] = "master_form_tests";
+    static char* argv[] = {name, nullptr};
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    new QApplication(argc, argv);
+}
+
+QString DemoDatabasePath() {
+    static QTemporaryDir dir;
+    static const QString path = [] {
+        EnsureMasterFormApp();
+        const QString p = dir.filePath(QStringLiteral("mirelo.db"));
+        TServerOptions o;
+        o.DbSpec = QStringLiteral("sqlite:") + p;
+        FillDemo(*TServerCore::Create(o));
+        return p;
+    }();
+    return path;
+}
+
+TFrmPrueba::TFrmPrueba(QObject* owner) : TfrmFormaMaestro(owner) {
+    setObjectName(QStringLiteral("FrmPrueba"));
+    NotasMirelo->TituloForma = QStringLiteral("Maestro Parametros Disponibilidad");
+    QryPrueba = new XClientDataSet(this);
+    QryPrueba->SetName(QStringLiteral("QryPrueba"));
+    QryPrueba->ProviderName = QStringLiteral("DtsPNmTesal");
+    QryPrueba->SetCommandText(QStringLiteral("SELECT * FROM NM_TESAL\r\n"));
+    QryPrueba->SetRemoteServer(DCOMCnction);
+    AddField(QryPrueba, ftSmallint, QStringLiteral("COD_EMPR"));
+    AddField(QryPrueba, ftSmallint, QStringLiteral("COD_GRUT"));
+    Publish(QStringLiteral("FormCreate"), this, &TFrmPrueba::FormCreate);
+}
+
+void TFrmPrueba::FormCreate(TObject* Sender) {
+    dtsFrm->SetDataSet(QryPrueba);
+    DBQbe1->SetDataset(QryPrueba);
+    gStCodigoPrograma = QStringLiteral("MNmTesal");
+    if (AntesDeIniciar) AntesDeIniciar(this);
+    TfrmFormaMaestro::FormCreate(Sender);
+}
+
+TServidorDoble::TServidorDoble(const QString& dbPath) {
+    TServerOptions o;
+    o.DbSpec = QStringLiteral("sqlite:") + dbPath;
+    m_core = TServerCore::Create(o);
+    m_sesion = m_core->NewSession(QStringLiteral("prueba"));
+}
+
+TServidorDoble::~TServidorDoble() {
+    m_sesion.reset();
+    m_core.reset();
+}
+
+Variant TServidorDoble::Invoke(const QString& method, TVariantArray& args) {
+    Llamadas << method;
+    Variant r = m_sesion->Invoke(method, args);
+    if (method == QLatin1String("ProgramLogin") && ReescribirLogin) {
+        while (args.size() < 3)
+            args.emplace_back();
+        QString error = args[2].AsString();
+        ReescribirLogin(r, args[1], error);
+        args[2] = Variant(error);
+    }
+    return r;
+}
+
+void PrepararSesion(const QString& usuario, const QString& clave, const QString& permisos) {
+    LimpiarSesion();
+    gStProtocolo = QStringLiteral("SQLITE");
+    gStServidor = DemoDatabasePath();
+    gStUsuario = usuario;
+    gStClave = clave;
+    gStPermisos = permisos;
+    gStCliVersion = QStringLiteral("1.0.0");
+    gStCliFecha = QStringLiteral("15/03/2024 10:20:00");
+    gStServerGuid = QString::fromUtf16(ServerIdentities::RemoteClassGuid);
+    gStServerName = QString::fromUtf16(ServerIdentities::RemoteServerName);
+    gStServerGuidNet = QString::fromUtf16(ServerIdentities::LocalClassGuid);
+    gStServerNameNet = QString::fromUtf16(ServerIdentities::LocalServerName);
+    gStServerPublicT = QString::fromUtf16(ServerIdentities::LocalPublicKeyToken);
+}

@@ -1,0 +1,49 @@
+#pragma once
+// What the master form's tests share: the Qt application, a demo database, a screen on the master form bound
+// to a main dataset as the module's screen binds its own, and a server double for answers the demo server
+// does not give.
+#include "AppServerIntf.h"
+#include "Dialogs.h"
+#include "TestSupport.h"
+#include "Ugnnorma.h"
+
+#include <QTemporaryDir>
+#include <functional>
+#include <memory>
+
+class TServerCore;
+class XClientDataSet;
+
+void EnsureMasterFormApp();
+
+// The demo database, made once per test program (hashing the demo passwords takes a while).
+QString DemoDatabasePath();
+
+// A screen as a module builds it: the main dataset on NM_TESAL bound before the sign-on, program "MNmTesal".
+class TFrmPrueba : public TfrmFormaMaestro {
+    Q_OBJECT
+public:
+    explicit TFrmPrueba(QObject* owner = nullptr);
+    void FormCreate(TObject* Sender);
+    XClientDataSet* QryPrueba = nullptr;
+    // Runs before the sign-on, with the connection made (a server double goes in here).
+    std::function<void(TFrmPrueba*)> AntesDeIniciar;
+};
+
+// A real session on the demo database whose sign-on answer a test may rewrite.
+class TServidorDoble : public IAppServer {
+public:
+    explicit TServidorDoble(const QString& dbPath);
+    ~TServidorDoble() override;
+    Variant Invoke(const QString& method, TVariantArray& args) override;
+    // Called with ProgramLogin's result, output array and error after the real server answered.
+    std::function<void(Variant& resultado, Variant& arreglo, QString& error)> ReescribirLogin;
+    QStringList Llamadas;
+
+private:
+    std::unique_ptr<TServerCore> m_core;
+    std::unique_ptr<IAppServer> m_sesion;
+};
+
+// Session values as the load export leaves them for a demo user on the local SQLite server.
+void PrepararSesion(const QString& usuario, const QString& clave, const QString& permisos);
