@@ -1,0 +1,191 @@
+// The suite's shared pieces that keep files or reach the server for the master form: notes, attachments and
+// their grants, the dataset log, the help keys, the language texts, the flags dialog and the About box.
+#include "AdjButton.h"
+#include "FrmCliAncestro.h"
+#include "MDatasetLog.h"
+#include "MInfoAyuda.h"
+#include "MNotas.h"
+#include "StdCtrls.h"
+#include "SuiteTestSupport.h"
+#include "XClientDataSet.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Each test gets its own suite folder.
+class SharedTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        EnsureSuiteApp();
+        qputenv("MIRELO_HOME", home.path().toUtf8());
+    }
+    void TearDown() override { qunsetenv("MIRELO_HOME"); }
+    QTemporaryDir home;
+};
+
+// A local dataset with a key column, for the components that read the current row.
+void FillRows(XClientDataSet& ds) {
+    ds.FieldDefs()->Add("COD_GRUT", ftInteger, 0, true);
+    ds.FieldDefs()->Add("NOM_GRUT", ftString, 40, false);
+    ds.CreateDataSet();
+    ds.FieldByName("COD_GRUT")->SetProviderFlags(TProviderFlags(pfInKey | pfInWhere | pfInUpdate));
+    ds.AppendRecord({Variant(5), Variant("Ventas")});
+    ds.AppendRecord({Variant(7), Variant("Bodega")});
+    ds.First();
+}
+
+} // namespace
+
+TEST_F(SharedTest, NotesArePerRecordAndCompany) {
+    XClientDataSet ds;
+    FillRows(ds);
+    TMNotas notas;
+    notas.Forma = "FrmNmTesal";
+    notas.Campo = "COD_GRUT";
+    notas.SetDataSet(&ds);
+    notas.Usuario = "ADMIN";
+    EXPECT_FALSE(notas.ExistenNotas());
+
+    TScriptedDialogs dialogs;
+    dialogs.AnswerText("Revisar el\nporcentaje");
+    notas.Click();
+    EXPECT_TRUE(notas.ExistenNotas());
+    EXPECT_EQ(notas.LeerNota(), "Revisar el\nporcentaje");
+    EXPECT_TRUE(QFile::exists(home.filePath("Notas/FrmNmTesal.ini")));
+
+    ds.Next(); // another record has none
+    EXPECT_FALSE(notas.ExistenNotas());
+    ds.First();
+    notas.GuardarNota("");
+    EXPECT_FALSE(notas.ExistenNotas());
+
+    notas.Forma = "../fuera";
+    EXPECT_THROW(notas.ExistenNotas(), EInOutError);
+}
+
+TEST_F(SharedTest, AttachmentsFollowTheGrants) {
+    QTemporaryDir src;
+    QFile f(src.filePath("contrato.txt"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("hola");
+    f.close();
+
+    TAdjButton adj;
+    adj.CodigoPrograma = "MNmTesal";
+    adj.Empresa = 3;
+    EXPECT_THROW(adj.Agregar(f.fileName()), EInOutError); // no insert grant
+    adj.PermiteInsertar = true;
+    adj.Agregar(f.fileName());
+    EXPECT_EQ(adj.Adjuntos(), QStringList({"contrato.txt"}));
+    EXPECT_TRUE(adj.Carpeta().startsWith(home.path()));
+    EXPECT_THROW(adj.Agregar(f.fileName()), EInOutError); // replacing needs the change grant
+    adj.PermiteCambiar = true;
+    adj.Agregar(f.fileName());
+
+    EXPECT_THROW(adj.Eliminar("contrato.txt"), EInOutError);
+    adj.PermiteBorrar = true;
+    EXPECT_THROW(adj.Eliminar("../contrato.txt"), EInOutError);
+    adj.Eliminar("contrato.txt");
+    EXPECT_TRUE(adj.Adjuntos().isEmpty());
+}
+
+TEST_F(SharedTest, DatasetLogNotesEditsAndPostsUnderTheUser) {
+    XClientDataSet ds;
+    FillRows(ds);
+    TMDatasetLog log;
+    log.SetDataSet(&ds);
+    ds.Edit(); // switched off: nothing noted
+    ds.Cancel();
+    EXPECT_TRUE(log.Entradas().isEmpty());
+
+    log.SetActivo(true);
+    log.Usuario = "ADMIN";
+    ds.Edit();
+    ds.FieldByName("NOM_GRUT")->SetAsString("Ventas norte");
+    ds.Post();
+    ds.Append();
+    ds.FieldByName("COD_GRUT")->SetAsInteger(9);
+    ds.Post();
+    ASSERT_GE(log.Entradas().size(), 3);
+    EXPECT_EQ(log.Entradas()[0].Accion, "Edición");
+    EXPECT_EQ(log.Entradas()[0].Usuario, "ADMIN");
+    EXPECT_EQ(log.Entradas()[0].Registro, "COD_GRUT=5");
+    EXPECT_EQ(log.Entradas()[1].Accion, "Grabado");
+    EXPECT_EQ(log.Entradas()[2].Accion, "Inserción");
+
+    log.Guardar("c:\\Mirelo\\Log\\cambios.log");
+    EXPECT_TRUE(log.Entradas().isEmpty());
+    QFile out(home.filePath("Log/cambios.log"));
+    ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(out.readAll().contains("ADMIN\tEdici"));
+}
+
+TEST_F(SharedTest, HelpLabelsOpenTheirProgramWithTheKey) {
+    XClientDataSet ds;
+    FillRows(ds);
+    TLabel grupo, proto, extra;
+    TMInfoAyuda ayuda;
+    ayuda.DataSet = &ds;
+    ayuda.AsignarEventosMouseDown(
+        {&grupo, &proto, &extra},
+        VarArrayOf({Variant("c:\\Mirelo\\Prog\\MNmGrutr"), Variant("c:\\Mirelo\\Prog\\MNmTprot")}));
+    ayuda.CrearLlavesInformacion("COD_GRUT", "COD_GRUT", &grupo);
+    EXPECT_EQ(ayuda.Ruta(&grupo), "c:\\Mirelo\\Prog\\MNmGrutr");
+    EXPECT_EQ(ayuda.Parametros(&grupo), "COD_GRUT=5");
+    EXPECT_EQ(ayuda.Parametros(&proto), "");
+    EXPECT_EQ(ayuda.Ruta(&extra), ""); // a shorter path list leaves the label without a program
+    EXPECT_EQ(ayuda.Abrir(&extra), 0);
+    EXPECT_TRUE(grupo.OnMouseDown != nullptr);
+    EXPECT_FALSE(extra.OnMouseDown != nullptr);
+}
+
+TEST_F(SharedTest, LanguageTextsApplyToTheFormsComponents) {
+    QDir().mkpath(home.filePath("Version"));
+    QFile ini(home.filePath("Version/idiomas.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[MNmTesal]\nLblGrupo=Work group\nQryX.NOM_GRUT=Group name\n");
+    ini.close();
+
+    TFrmCliAncestro form;
+    auto* label = new TLabel(&form);
+    label->SetName("LblGrupo");
+    label->SetCaption("Grupo de Trabajo");
+    auto* ds = new XClientDataSet(&form);
+    ds->SetName("QryX");
+    FillRows(*ds);
+    form.InicLanguage(nullptr, "ADMIN", "MNmTesal");
+    EXPECT_EQ(form.Traducir(&form), 2);
+    EXPECT_EQ(label->Caption(), "Work group");
+    EXPECT_EQ(ds->FieldByName("NOM_GRUT")->DisplayLabel(), "Group name");
+
+    TFrmCliAncestro other;
+    other.InicLanguage(nullptr, "ADMIN", "OtroPrograma");
+    EXPECT_EQ(other.Traducir(&other), 0);
+}
+
+TEST_F(SharedTest, FlagsDialogReadsTheValuesAndAboutBoxShowsSixTexts) {
+    XDCOMConnection c;
+    ConnectLocal(c, SharedDemo().Path());
+    SignOnAndChoose(c, "ADMIN", "Admin.2025", 'C', 1);
+    TStringList vars{"REDONDEO_NOMINA", "SIN_VALOR"};
+    TDlgBrenflags dlg(nullptr, &c, vars);
+    dlg.CodigoPrograma = "MNmTesal";
+    QStringList lines = dlg.Cargar();
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[0].startsWith("REDONDEO_NOMINA = S")) << lines[0].toStdString();
+    EXPECT_EQ(lines[1], "SIN_VALOR");
+    EXPECT_EQ(dlg.Lista()->Items().Count(), 2);
+
+    TFrmGnAcerc about;
+    about.PGn_Acercade("Maestro Parametros Disponibilidad", "MNmTesal", "01/06/2025", "2.1", "02/06/2025",
+                       "1.0.0");
+    const QStringList shown = about.Lineas();
+    ASSERT_EQ(shown.size(), 6);
+    EXPECT_EQ(shown[0], "Maestro Parametros Disponibilidad");
+    for (const char* t : {"MNmTesal", "01/06/2025", "2.1", "02/06/2025", "1.0.0"})
+        EXPECT_TRUE(shown.join('|').contains(t)) << t;
+}
