@@ -71,7 +71,9 @@ struct TAppServerService::Impl {
     void incoming(qintptr fd);
     void refuse(qintptr fd);
     void serve(qintptr fd);
-    QByteArray answer(IAppServer* session, const QByteArray& payload, bool& fatal);
+    // The response stays with the caller: a whole table's packet is a large tree whose destruction need not
+    // delay the client.
+    QByteArray answer(IAppServer* session, const QByteArray& payload, TWireResponse& resp, bool& fatal);
     void reap(bool all);
 };
 
@@ -154,7 +156,8 @@ void TAppServerService::Impl::refuse(qintptr fd) {
     s.abort();
 }
 
-QByteArray TAppServerService::Impl::answer(IAppServer* session, const QByteArray& payload, bool& fatal) {
+QByteArray TAppServerService::Impl::answer(IAppServer* session, const QByteArray& payload,
+                                           TWireResponse& resp, bool& fatal) {
     TWireRequest req;
     try {
         req = DecodeRequest(payload, TWireLimits{Options.MaxFrame, TWireLimits{}.MaxDepth});
@@ -162,7 +165,6 @@ QByteArray TAppServerService::Impl::answer(IAppServer* session, const QByteArray
         fatal = true;
         return connectionError(QStringLiteral("EWireError"), e.Message);
     }
-    TWireResponse resp;
     resp.Id = req.Id;
     auto setError = [&](const QString& cls, const QString& msg) {
         resp.HasError = true;
@@ -249,7 +251,8 @@ void TAppServerService::Impl::serve(qintptr fd) {
             break;
         }
         bool fatal = false;
-        QByteArray out = answer(session.get(), payload, fatal);
+        TWireResponse resp;
+        QByteArray out = answer(session.get(), payload, resp, fatal);
         if (!WriteFrame(*sock, out, Options.WriteTimeoutMs)) {
             why = QStringLiteral("write failed or timed out");
             break;
