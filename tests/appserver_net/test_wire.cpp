@@ -91,6 +91,10 @@ TEST(Wire, IdentityHandshake) {
     });
     EXPECT_TRUE(msg.contains(QStringLiteral("no sirve"))) << msg.toStdString();
     EXPECT_FALSE(c->IsConnected());
+    // Other names of the service's own never reach the session.
+    c->Connect();
+    EXPECT_TRUE(
+        messageOf<EDatabaseError>([&] { call(*c, "__Count"); }).contains(QStringLiteral("protocolo")));
 }
 
 TEST(Wire, EachConnectionHasItsOwnSession) {

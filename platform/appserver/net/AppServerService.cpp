@@ -176,6 +176,10 @@ QByteArray TAppServerService::Impl::answer(IAppServer* session, const QByteArray
     if (req.Method == QLatin1String(kIdentifyMethod)) {
         resp.Result = VarArrayOf({Options.ClassGuid, Options.ServerName, kWireProtocolVersion});
         resp.Args = std::move(req.Args);
+    } else if (req.Method.startsWith(QLatin1String("__"))) {
+        // The service's own names never reach a session.
+        setError(QStringLiteral("EDatabaseError"),
+                 QStringLiteral("Método de protocolo desconocido: %1").arg(req.Method));
     } else {
         try {
             resp.Result = session->Invoke(req.Method, req.Args);
