@@ -4,6 +4,8 @@
 #include "frxPrepared.h"
 #include "frxRender.h"
 
+#include "Paths.h"
+
 #include <QFile>
 #include <QImage>
 #include <algorithm>
@@ -419,10 +421,15 @@ private:
         } else if (!pic->FileLink.isEmpty()) {
             auto it = FFileCache.find(pic->FileLink);
             if (it == FFileCache.end()) {
-                QFile f(pic->FileLink);
-                it = FFileCache
-                         .emplace(pic->FileLink, f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray())
-                         .first;
+                // The suite's folders ("c:\Mirelo\...") map as everywhere else; an image that cannot be
+                // read leaves the picture empty.
+                QString path;
+                QByteArray read;
+                if (TryMapSuitePath(pic->FileLink, path)) {
+                    QFile f(path);
+                    if (f.open(QIODevice::ReadOnly)) read = f.readAll();
+                }
+                it = FFileCache.emplace(pic->FileLink, read).first;
             }
             bytes = it->second;
         }

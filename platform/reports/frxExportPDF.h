@@ -13,8 +13,8 @@ public:
     bool ShowDialog = true;
     // Writes the pages; EfrxError when the file cannot be written.
     virtual void DoExport(const TfrxPreparedPages& pages) = 0;
-    virtual QString DefaultExt() const = 0;
-    virtual QString FilterDesc() const = 0;
+    virtual QString DefaultExt() const = 0; // with its full stop
+    virtual QString FilterDesc() const = 0; // as a file dialog's filter: "Description|*.ext"
 };
 
 class FRX_EXPORT TfrxPDFExport : public TfrxCustomExportFilter {
@@ -29,5 +29,5 @@ public:
 
     void DoExport(const TfrxPreparedPages& pages) override;
     QString DefaultExt() const override { return QStringLiteral(".pdf"); }
-    QString FilterDesc() const override { return QStringLiteral("Archivo PDF (*.pdf)"); }
+    QString FilterDesc() const override { return QStringLiteral("Archivo PDF|*.pdf"); }
 };

@@ -1,4 +1,5 @@
 // What a report does with windows and devices: preview, print, export, design.
+#include "Dialogs.h"
 #include "frxClass.h"
 #include "frxDesgn.h"
 #include "frxDesignerForm.h"
@@ -7,7 +8,6 @@
 #include "frxPreview.h"
 
 #include <QApplication>
-#include <QFileDialog>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -80,11 +80,15 @@ bool TfrxReport::Export(TfrxCustomExportFilter* filter) {
         throw EfrxError(
             QStringLiteral("El reporte no se pudo preparar: %1").arg(Errors.join(QLatin1Char('\n'))));
     if (filter->ShowDialog) {
-        QString name = QFileDialog::getSaveFileName(QApplication::activeWindow(), QStringLiteral("Exportar"),
-                                                    filter->FileName, filter->FilterDesc());
-        if (name.isEmpty()) return false;
-        if (!name.endsWith(filter->DefaultExt(), Qt::CaseInsensitive)) name += filter->DefaultExt();
-        filter->FileName = name;
+        // Through the runtime's dialog service, as every file dialog of the system.
+        TSaveDialog dlg;
+        dlg.Title = QStringLiteral("Exportar");
+        dlg.FileName = filter->FileName;
+        dlg.Filter = filter->FilterDesc();
+        dlg.DefaultExt = filter->DefaultExt().mid(1);
+        dlg.Options |= ofOverwritePrompt;
+        if (!dlg.Execute() || dlg.FileName.isEmpty()) return false;
+        filter->FileName = dlg.FileName;
     }
     filter->DoExport(*FPreparedPages);
     return true;
