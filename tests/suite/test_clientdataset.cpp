@@ -7,7 +7,7 @@
 
 namespace {
 
-class ClientDataSetTest : public ::testing::Test {
+class SuiteClientDataSet : public ::testing::Test {
 protected:
     void SetUp() override {
         EnsureSuiteApp();
@@ -51,7 +51,7 @@ protected:
 
 } // namespace
 
-TEST_F(ClientDataSetTest, OpensThroughTheProviderAndAppliesEachPostAtOnce) {
+TEST_F(SuiteClientDataSet, OpensThroughTheProviderAndAppliesEachPostAtOnce) {
     XClientDataSet ds;
     Bind(ds, conn, "SELECT * FROM NM_TESAL WHERE COD_EMPR = 1");
     ASSERT_TRUE(ds.AutoApply);
@@ -70,7 +70,7 @@ TEST_F(ClientDataSetTest, OpensThroughTheProviderAndAppliesEachPostAtOnce) {
     EXPECT_EQ(ServerValue(group, "POR_SALA"), "<none>");
 }
 
-TEST_F(ClientDataSetTest, WithoutAutoApplyChangesWaitForApplyUpdates) {
+TEST_F(SuiteClientDataSet, WithoutAutoApplyChangesWaitForApplyUpdates) {
     XClientDataSet ds;
     Bind(ds, conn, "SELECT * FROM NM_TESAL WHERE COD_EMPR = 1");
     ds.AutoApply = false;
@@ -89,7 +89,7 @@ TEST_F(ClientDataSetTest, WithoutAutoApplyChangesWaitForApplyUpdates) {
     EXPECT_EQ(ServerValue(group, "NUM_HOME"), FloatToStr(199));
 }
 
-TEST_F(ClientDataSetTest, RefusedRowIsShownAndKeptForTheUserToCorrect) {
+TEST_F(SuiteClientDataSet, RefusedRowIsShownAndKeptForTheUserToCorrect) {
     TScriptedDialogs dialogs;
     XClientDataSet ds;
     Bind(ds, conn, "SELECT * FROM NM_TESAL WHERE COD_EMPR = 1");
@@ -131,7 +131,7 @@ TEST_F(ClientDataSetTest, RefusedRowIsShownAndKeptForTheUserToCorrect) {
     EXPECT_EQ(dialogs.Count(), 1);
 }
 
-TEST_F(ClientDataSetTest, ConsultOnlyUsersChangesAreRefusedByTheServer) {
+TEST_F(SuiteClientDataSet, ConsultOnlyUsersChangesAreRefusedByTheServer) {
     XDCOMConnection consult;
     ConnectLocal(consult, demo.Path());
     SignOnAndChoose(consult, "CONSULTA", "Consulta.2025", 'C', 1);
@@ -162,7 +162,7 @@ TEST_F(ClientDataSetTest, ConsultOnlyUsersChangesAreRefusedByTheServer) {
     EXPECT_NE(ServerValue(group, "VAL_SEHO"), "<none>");
 }
 
-TEST_F(ClientDataSetTest, AFormsOwnReconcileHandlerDecidesAndThePostStillFails) {
+TEST_F(SuiteClientDataSet, AFormsOwnReconcileHandlerDecidesAndThePostStillFails) {
     XDCOMConnection consult;
     ConnectLocal(consult, demo.Path());
     SignOnAndChoose(consult, "CONSULTA", "Consulta.2025", 'C', 1);
@@ -185,7 +185,7 @@ TEST_F(ClientDataSetTest, AFormsOwnReconcileHandlerDecidesAndThePostStillFails) 
     EXPECT_EQ(ds.FieldByName("VAL_SEHO")->AsFloat(), old);
 }
 
-TEST(XClientDataSetStatement, SqlAndCommandTextStayInStep) {
+TEST(SuiteClientDataSetStatement, SqlAndCommandTextStayInStep) {
     EnsureSuiteApp();
     XClientDataSet ds;
 
@@ -207,7 +207,7 @@ TEST(XClientDataSetStatement, SqlAndCommandTextStayInStep) {
     EXPECT_EQ(ds.CommandText(), "");
 }
 
-TEST_F(ClientDataSetTest, AStatementGivenWhileOpenIsUsedAtTheNextOpening) {
+TEST_F(SuiteClientDataSet, AStatementGivenWhileOpenIsUsedAtTheNextOpening) {
     XClientDataSet ds;
     Bind(ds, conn, "SELECT * FROM NM_TESAL WHERE COD_EMPR = 1");
     ds.Open();

@@ -15,7 +15,7 @@
 
 namespace {
 
-class QbeServerTest : public ::testing::Test {
+class SuiteQbeServer : public ::testing::Test {
 protected:
     void SetUp() override {
         EnsureSuiteApp();
@@ -27,6 +27,10 @@ protected:
         ds.SQL()->Add("SELECT * FROM NM_TESAL");
         qbe.SetDataset(&ds);
     }
+    // The button is a widget: the application comes before the members.
+    struct AppFirst {
+        AppFirst() { EnsureSuiteApp(); }
+    } app;
     XDCOMConnection conn;
     XClientDataSet ds;
     TMSDBQbe qbe;
@@ -34,7 +38,7 @@ protected:
 
 } // namespace
 
-TEST(QbeStatement, ConditionsJoinTheBaseWithTheRightConnector) {
+TEST(SuiteQbeStatement, ConditionsJoinTheBaseWithTheRightConnector) {
     EnsureSuiteApp();
     const struct {
         const char* what;
@@ -81,7 +85,7 @@ TEST(QbeStatement, ConditionsJoinTheBaseWithTheRightConnector) {
     EXPECT_THROW(qbe.ComposeSQL(""), EConvertError);
 }
 
-TEST(QbeStatement, ValuesBecomeCheckedLiterals) {
+TEST(SuiteQbeStatement, ValuesBecomeCheckedLiterals) {
     const TQbeField text{"NOM_GRUT", "Nombre", ftFixedChar};
     const TQbeField num{"POR_SALA", "Porc. Salarial", ftFloat};
     const TQbeField whole{"COD_GRUT", "Grupo", ftSmallint};
@@ -139,7 +143,7 @@ TEST(QbeStatement, ValuesBecomeCheckedLiterals) {
     }
 }
 
-TEST_F(QbeServerTest, MqueryWithAndOneEqualsZeroOpensEmptyWithItsColumns) {
+TEST_F(SuiteQbeServer, MqueryWithAndOneEqualsZeroOpensEmptyWithItsColumns) {
     qbe.Empresa = "1";
     qbe.Mquery(" AND 1=0");
     EXPECT_TRUE(ds.Active());
@@ -154,7 +158,7 @@ TEST_F(QbeServerTest, MqueryWithAndOneEqualsZeroOpensEmptyWithItsColumns) {
         EXPECT_EQ(ds.FieldByName("COD_EMPR")->AsInteger(), 1);
 }
 
-TEST_F(QbeServerTest, TheDialogsConditionsQueryTheServer) {
+TEST_F(SuiteQbeServer, TheDialogsConditionsQueryTheServer) {
     qbe.Empresa = "1";
     qbe.SQLUpperCase = true;
     qbe.Inicializar(false);
@@ -201,7 +205,7 @@ TEST_F(QbeServerTest, TheDialogsConditionsQueryTheServer) {
     EXPECT_EQ(ds.CommandText(), before);
 }
 
-TEST(CodedLists, CodesStayAtTheIndexOfTheirItems) {
+TEST(SuiteCodedLists, CodesStayAtTheIndexOfTheirItems) {
     EnsureSuiteApp();
     TMsCmbCodigo cmb;
     cmb.Agregar("Industrias Mirelo", "1");
@@ -233,7 +237,7 @@ TEST(CodedLists, CodesStayAtTheIndexOfTheirItems) {
     EXPECT_EQ(from.Items().Strings(1), "L_POR_NSAL");
 }
 
-TEST(StripedGrid, ColourCommands) {
+TEST(SuiteStripedGrid, ColourCommands) {
     EnsureSuiteApp();
     TMireloDBgrid g;
     EXPECT_EQ(g.ColorFilaA(), 16514043);
@@ -262,7 +266,7 @@ TEST(StripedGrid, ColourCommands) {
     EXPECT_THROW(g.EstablecerColores(false, 'B', Null()), EConvertError);
 }
 
-TEST(Navigator, TwelveDefaultHintsAndItsOwnClass) {
+TEST(SuiteNavigator, TwelveDefaultHintsAndItsOwnClass) {
     EnsureSuiteApp();
     ASSERT_EQ(BtnHintOpcion.size(), 12);
     TMNavegador nav;
@@ -273,7 +277,7 @@ TEST(Navigator, TwelveDefaultHintsAndItsOwnClass) {
     EXPECT_NE(qobject_cast<TDBNavigator*>(&nav), nullptr);
 }
 
-TEST(RuntimeLists, ComponentsByNameAndExportTitles) {
+TEST(SuiteRuntimeLists, ComponentsByNameAndExportTitles) {
     EnsureSuiteApp();
     TMListComponents list;
     auto* item = new TMenuItem();
@@ -294,7 +298,7 @@ TEST(RuntimeLists, ComponentsByNameAndExportTitles) {
     EXPECT_THROW(details.Items(2), EListError);
 }
 
-TEST(BaseForm, RemoteFunctionsAndOptionChoice) {
+TEST(SuiteBaseForm, RemoteFunctionsAndOptionChoice) {
     EnsureSuiteApp();
     class Fake : public IAppServer {
     public:

@@ -7,7 +7,7 @@
 
 namespace {
 
-class ConnectionTest : public ::testing::Test {
+class SuiteConnection : public ::testing::Test {
 protected:
     void SetUp() override { EnsureSuiteApp(); }
 };
@@ -27,7 +27,7 @@ QStringList SignOnSummary(XDCOMConnection& c, const QString& user, const QString
 
 } // namespace
 
-TEST_F(ConnectionTest, LocalObjectSignsOnAndWritesByReferenceArgumentsBack) {
+TEST_F(SuiteConnection, LocalObjectSignsOnAndWritesByReferenceArgumentsBack) {
     XDCOMConnection c;
     ConnectLocal(c, SharedDemo().Path());
     ASSERT_TRUE(c.Connected());
@@ -58,7 +58,7 @@ TEST_F(ConnectionTest, LocalObjectSignsOnAndWritesByReferenceArgumentsBack) {
     EXPECT_FALSE(c.Connected());
 }
 
-TEST_F(ConnectionTest, WrongPasswordIsRefusedWithTheServersTextWrittenBack) {
+TEST_F(SuiteConnection, WrongPasswordIsRefusedWithTheServersTextWrittenBack) {
     XDCOMConnection c;
     ConnectLocal(c, SharedDemo().Path());
     Variant result;
@@ -67,7 +67,7 @@ TEST_F(ConnectionTest, WrongPasswordIsRefusedWithTheServersTextWrittenBack) {
     EXPECT_FALSE(error.isEmpty());
 }
 
-TEST_F(ConnectionTest, RefusalsLeaveTheConnectionClosedWithASpanishReason) {
+TEST_F(SuiteConnection, RefusalsLeaveTheConnectionClosedWithASpanishReason) {
     const QString guid = QString::fromUtf16(ServerIdentities::LocalClassGuid);
     const QString name = QString::fromUtf16(ServerIdentities::LocalServerName);
     const QString token = QString::fromUtf16(ServerIdentities::LocalPublicKeyToken);
@@ -98,7 +98,7 @@ TEST_F(ConnectionTest, RefusalsLeaveTheConnectionClosedWithASpanishReason) {
     }
 }
 
-TEST_F(ConnectionTest, UnknownProtocolFailsWithASpanishMessage) {
+TEST_F(SuiteConnection, UnknownProtocolFailsWithASpanishMessage) {
     XDCOMConnection c;
     SetLocalIdentity(c);
     c.SetConnected(true);
@@ -115,7 +115,7 @@ TEST_F(ConnectionTest, UnknownProtocolFailsWithASpanishMessage) {
     EXPECT_THROW(SignOn(c, "ADMIN", "Admin.2025", 'C', 1, result, error), EDatabaseError);
 }
 
-TEST_F(ConnectionTest, DcomProtocolGivesTheSameAnswersAsTheLocalObject) {
+TEST_F(SuiteConnection, DcomProtocolGivesTheSameAnswersAsTheLocalObject) {
     auto service = StartRemoteService(SharedDemo().Path());
     XDCOMConnection remote;
     SetRemoteIdentity(remote, QStringLiteral("127.0.0.1:%1").arg(service->Port()));
@@ -150,7 +150,7 @@ TEST_F(ConnectionTest, DcomProtocolGivesTheSameAnswersAsTheLocalObject) {
             EXPECT_EQ(VarToStr(a.Rows[r][f]), VarToStr(b.Rows[r][f])) << "row " << r << " field " << f;
 }
 
-TEST_F(ConnectionTest, DcomProtocolChecksTheServersIdentity) {
+TEST_F(SuiteConnection, DcomProtocolChecksTheServersIdentity) {
     auto service = StartRemoteService(SharedDemo().Path());
     const QString where = QStringLiteral("127.0.0.1:%1").arg(service->Port());
     {
@@ -175,7 +175,7 @@ TEST_F(ConnectionTest, DcomProtocolChecksTheServersIdentity) {
     }
 }
 
-TEST_F(ConnectionTest, ConnectEventsAndTheOverrideHook) {
+TEST_F(SuiteConnection, ConnectEventsAndTheOverrideHook) {
     class Fake : public IAppServer {
     public:
         Variant Invoke(const QString& method, TVariantArray& args) override {

@@ -17,7 +17,7 @@
 namespace {
 
 // Each test gets its own suite folder.
-class SharedTest : public ::testing::Test {
+class SuiteShared : public ::testing::Test {
 protected:
     void SetUp() override {
         EnsureSuiteApp();
@@ -40,7 +40,7 @@ void FillRows(XClientDataSet& ds) {
 
 } // namespace
 
-TEST_F(SharedTest, NotesArePerRecordAndCompany) {
+TEST_F(SuiteShared, NotesArePerRecordAndCompany) {
     XClientDataSet ds;
     FillRows(ds);
     TMNotas notas;
@@ -67,7 +67,7 @@ TEST_F(SharedTest, NotesArePerRecordAndCompany) {
     EXPECT_THROW(notas.ExistenNotas(), EInOutError);
 }
 
-TEST_F(SharedTest, AttachmentsFollowTheGrants) {
+TEST_F(SuiteShared, AttachmentsFollowTheGrants) {
     QTemporaryDir src;
     QFile f(src.filePath("contrato.txt"));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -93,7 +93,7 @@ TEST_F(SharedTest, AttachmentsFollowTheGrants) {
     EXPECT_TRUE(adj.Adjuntos().isEmpty());
 }
 
-TEST_F(SharedTest, DatasetLogNotesEditsAndPostsUnderTheUser) {
+TEST_F(SuiteShared, DatasetLogNotesEditsAndPostsUnderTheUser) {
     XClientDataSet ds;
     FillRows(ds);
     TMDatasetLog log;
@@ -124,7 +124,7 @@ TEST_F(SharedTest, DatasetLogNotesEditsAndPostsUnderTheUser) {
     EXPECT_TRUE(out.readAll().contains("ADMIN\tEdici"));
 }
 
-TEST_F(SharedTest, HelpLabelsOpenTheirProgramWithTheKey) {
+TEST_F(SuiteShared, HelpLabelsOpenTheirProgramWithTheKey) {
     XClientDataSet ds;
     FillRows(ds);
     TLabel grupo, proto, extra;
@@ -143,7 +143,7 @@ TEST_F(SharedTest, HelpLabelsOpenTheirProgramWithTheKey) {
     EXPECT_FALSE(extra.OnMouseDown != nullptr);
 }
 
-TEST_F(SharedTest, LanguageTextsApplyToTheFormsComponents) {
+TEST_F(SuiteShared, LanguageTextsApplyToTheFormsComponents) {
     QDir().mkpath(home.filePath("Version"));
     QFile ini(home.filePath("Version/idiomas.ini"));
     ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
@@ -167,7 +167,7 @@ TEST_F(SharedTest, LanguageTextsApplyToTheFormsComponents) {
     EXPECT_EQ(other.Traducir(&other), 0);
 }
 
-TEST_F(SharedTest, FlagsDialogReadsTheValuesAndAboutBoxShowsSixTexts) {
+TEST_F(SuiteShared, FlagsDialogReadsTheValuesAndAboutBoxShowsSixTexts) {
     XDCOMConnection c;
     ConnectLocal(c, SharedDemo().Path());
     SignOnAndChoose(c, "ADMIN", "Admin.2025", 'C', 1);
