@@ -160,6 +160,10 @@ public:
                  *SpExportaExcel = nullptr, *spAccessExport = nullptr;
 
 protected:
+    // The show handler runs the start-up sequence once per screen: the form library shows the form again when
+    // the host places it in its own window, and a second sign-on would chain the dataset hooks onto
+    // themselves.
+    bool FBoInicioEjecutado = false;
     // The form's updatable fields, built at sign-on for the group update.
     QList<TArregloCampos>* Lista = nullptr;
     // True until the first query builds the definition submenus.

@@ -56,6 +56,8 @@ QString TomarTokenRegistro() {
 } // namespace
 
 void TfrmFormaMaestro::FormCreate(TObject* Sender) {
+    if (FBoInicioEjecutado) return;
+    FBoInicioEjecutado = true;
     Application->SetTitle(NotasMirelo->TituloForma);
     delete gSlVariablesFlags;
     gSlVariablesFlags = new TStringList();

@@ -28,6 +28,7 @@ TFrmNmTesal::TFrmNmTesal(QObject* owner) : TfrmFormaMaestro(owner) {
 TFrmNmTesal::~TFrmNmTesal() = default;
 
 void TFrmNmTesal::FormCreate(TObject* Sender) {
+    if (FBoInicioEjecutado) return;
     // The sign-on hooks the main dataset through the query button, so both are bound before it runs.
     if (DtmNmTesal) {
         DtmNmTesal->AsignarConexion(DCOMCnction);

@@ -31,7 +31,6 @@ THostWindow::THostWindow(QWidget* parent) : QWidget(parent) {
     capa->addWidget(m_area);
     m_capa = new QVBoxLayout(m_area);
     m_capa->setContentsMargins(0, 0, 0, 0);
-    m_capa->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     // The module finds the area by handle, as it would the menu's window.
     m_areaHandle = AllocateHandle(m_area);
     resize(1024, 720);

@@ -79,8 +79,11 @@ int main(int argc, char** argv) {
         s.Protocolo = QStringLiteral("SQLITE");
         s.Servidor = QDir(MireloHome()).filePath(QStringLiteral("Demo/mirelo-demo.db"));
         QDir().mkpath(QDir(MireloHome()).filePath(QStringLiteral("Demo")));
-        s.Usuario = QString::fromLatin1(kDemoUsuario);
-        s.Clave = QString::fromLatin1(kDemoClave);
+        // Another demo user brings its own password.
+        if (!p.isSet(usuario) || p.value(usuario).trimmed().toUpper() == QLatin1String(kDemoUsuario)) {
+            s.Usuario = QString::fromLatin1(kDemoUsuario);
+            s.Clave = QString::fromLatin1(kDemoClave);
+        }
     }
     if (p.isSet(protocolo)) s.Protocolo = p.value(protocolo).trimmed();
     if (p.isSet(servidor)) s.Servidor = p.value(servidor).trimmed();
@@ -140,6 +143,7 @@ int main(int argc, char** argv) {
             if (p.isSet(captura)) {
                 const QString archivo = p.value(captura);
                 QTimer::singleShot(1500, &ventana, [&] {
+                    std::cout << "mirelo-host: " << ventana.windowTitle().toStdString() << std::endl;
                     if (!ventana.grab().save(archivo)) {
                         std::cerr << "mirelo-host: no se pudo guardar " << archivo.toStdString() << std::endl;
                         rc = 1;

@@ -49,6 +49,7 @@ TFrmPrueba::TFrmPrueba(QObject* owner) : TfrmFormaMaestro(owner) {
 }
 
 void TFrmPrueba::FormCreate(TObject* Sender) {
+    if (FBoInicioEjecutado) return;
     dtsFrm->SetDataSet(QryPrueba);
     DBQbe1->SetDataset(QryPrueba);
     gStCodigoPrograma = QStringLiteral("MNmTesal");

@@ -82,6 +82,23 @@ TEST_F(InicioTest, SignsOnWithCompaniesAndShowsProgramAndUser) {
     EXPECT_FALSE(Application->Terminated());
 }
 
+TEST_F(InicioTest, ShowingTheScreenAgainDoesNotSignOnAgain) {
+    PrepararSesion(QStringLiteral("ADMIN"), QStringLiteral("Admin.2025"), QStringLiteral("1CSSSSSSSSS"));
+    TServidorDoble doble(DemoDatabasePath());
+    Crear(&doble);
+    // What the host does when it places the screen in its window.
+    auto* huesped = new QWidget();
+    forma->setParent(huesped, Qt::Widget);
+    huesped->show();
+    forma->show();
+    forma->QryPrueba->Close();
+    forma->QryPrueba->Open();
+    EXPECT_EQ(doble.Llamadas.count(QStringLiteral("ProgramLogin")), 1);
+    EXPECT_EQ(forma->Panel4->Caption(), QStringLiteral("0"));
+    forma->setParent(nullptr);
+    delete huesped;
+}
+
 TEST_F(InicioTest, RefusedSignOnShowsServerTextAndStops) {
     PrepararSesion(QStringLiteral("ADMIN"), QStringLiteral("Admin.2025"), QStringLiteral("1CSSSSSSSSS"));
     TServidorDoble doble(DemoDatabasePath());
