@@ -1,6 +1,6 @@
 #pragma once
 // The lookup dialog that the screens' lookup buttons open. Created hidden by the module's load; its list,
-// search and choice follow with the lookup issue.
+// search and choice are not built yet.
 #include "Forms.h"
 
 class TCaptura : public TForm {

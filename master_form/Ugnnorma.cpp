@@ -8,6 +8,8 @@
 #include "DB.h"
 #include "Dialogs.h"
 #include "ExtCtrls.h"
+#include "MListComponents.h"
+#include "MLngDefi.h"
 #include "MNavegador.h"
 #include "MNotas.h"
 #include "MSDBQbe.h"
@@ -18,8 +20,7 @@
 #include "XClientDataSet.h"
 #include "XDCOMConnection.h"
 
-// ---- session values
-// ------------------------------------------------------------------------------------------
+// ---- session values --------------------------------------------------------------------------------------
 QString gStProtocolo, gStDatoLogin, gStServidor, gStUsuario, gStClave, gStPermisos, gStFiltro, gStCliVersion,
     gStCliFecha;
 QString gStServerGuid, gStServerName, gStServerGuidNet, gStServerNameNet, gStServerPublicT;
@@ -61,10 +62,9 @@ struct TInicializacionUnidad {
 
 } // namespace
 
-// ---- construction
-// ----------------------------------------------------------------------------------------------
+// ---- construction ----------------------------------------------------------------------------------------
 TfrmFormaMaestro::TfrmFormaMaestro(QObject* owner)
-    : TForm(owner), ui(std::make_unique<Ui::TfrmFormaMaestro>()) {
+    : TFrmCliAncestro(owner), ui(std::make_unique<Ui::TfrmFormaMaestro>()) {
     SetupUi(*ui);
     setObjectName(QStringLiteral("frmFormaMaestro"));
     PnlMenu = ui->PnlMenu;
@@ -187,24 +187,34 @@ void TfrmFormaMaestro::PublicarManejadores() {
     Bind(QStringLiteral("cmbEmpresa"), &TMsCmbCodigo::OnChange, QStringLiteral("cmbEmpresaChange"));
 }
 
-// ---- lifecycle
-// -------------------------------------------------------------------------------------------------
+// ---- lifecycle -------------------------------------------------------------------------------------------
 void TfrmFormaMaestro::GnNormaFormCreate(TObject* Sender) {
+    delete gRntmComps;
+    gRntmComps = new TMListComponents();
     // Run-time menu "&Parámetros", placed where "?" stands so that "?" moves one place to the right.
     auto* parametros = new TMenuItem(this);
     parametros->SetName(QStringLiteral("MnuParametros"));
     parametros->SetCaption(QStringLiteral("&Parámetros"));
+    gRntmComps->Add(parametros);
     MMnFrm->Items()->Add(parametros);
     parametros->SetMenuIndex(N1->MenuIndex());
-    NuevoItem(this, parametros, "MnuIGnBrenf", QStringLiteral("Bren&Flags"))->SetEnabled(false);
-    NuevoItem(this, parametros, "MnuParametrosDependInfo", QStringLiteral("Librerías Vinculadas"));
+    // The flags dialog is enabled by the company change once the program has flag variables.
+    TMenuItem* flags = NuevoItem(this, parametros, "MnuIGnBrenf", QStringLiteral("Bren&Flags"));
+    gRntmComps->Add(flags);
+    TMenuItem* dependencias =
+        NuevoItem(this, parametros, "MnuParametrosDependInfo", QStringLiteral("Librerías Vinculadas"));
+    dependencias->OnClick = [this](TObject* s) { verDlgDependInfo(s); };
+    gRntmComps->Add(dependencias);
+    auto* lengua = new TMLngDefi(this);
+    lengua->SetName(QStringLiteral("MLngDefiMirelo"));
+    gRntmComps->Add(lengua);
 }
 
 void TfrmFormaMaestro::FormClose(TObject* Sender, TCloseAction& Action) {
     if (gBoColoresModificados &&
         MessageDlg(QStringLiteral("Desea Guardar La Nueva Configuración de Colores de La Grilla"),
                    mtConfirmation, mbYesNo, 0) == mrYes) {
-        // The grid colours are written by their own issue's GuardarColoresGrilla.
+        // Writing the grid colours (GuardarColoresGrilla) is not built yet.
     }
     try {
         if (DCOMCnction->Connected()) {
@@ -221,6 +231,8 @@ void TfrmFormaMaestro::FormDestroy(TObject* Sender) {
     Lista = nullptr;
     delete gSlVariablesFlags;
     gSlVariablesFlags = nullptr;
+    delete gRntmComps;
+    gRntmComps = nullptr;
     RestaurarEventosAplicacion();
 }
 
@@ -231,9 +243,9 @@ void TfrmFormaMaestro::RestaurarEventosAplicacion() {
     Application->OnException = FOnExceptionAnterior;
 }
 
-// ---- resize
-// ---------------------------------------------------------------------------------------------------- A
-// limit of zero or less is no limit.
+// ---- resize ----------------------------------------------------------------------------------------------
+
+// A limit of zero or less is no limit.
 void TfrmFormaMaestro::CambiarAltura(int Alto) {
     Constraints().SetMaxHeight(qMax(0, Alto - 18));
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The general master maintenance form of the suite and the session of the signed-on user, which every screen
 // built on it and every tool it opens reads from here.
-#include "Forms.h"
+#include "FrmCliAncestro.h"
 #include "Variant.h"
 
 #include <QList>
@@ -31,9 +31,9 @@ namespace Ui {
 class TfrmFormaMaestro;
 }
 
-// ---- session values, one set per loaded module
-// -------------------------------------------------------------- Handed over by the host through the load
-// exports.
+// ---- session values, one set per loaded module ---------------------------------------------------------
+
+// Handed over by the host through the load exports.
 extern QString gStProtocolo, gStDatoLogin, gStServidor, gStUsuario, gStClave, gStPermisos, gStFiltro,
     gStCliVersion, gStCliFecha;
 extern QString gStServerGuid, gStServerName, gStServerGuidNet, gStServerNameNet, gStServerPublicT;
@@ -62,9 +62,8 @@ struct TArregloCampos {
     int Tamano = 0;
 };
 
-// ---- the master form
-// ----------------------------------------------------------------------------------------
-class TfrmFormaMaestro : public TForm {
+// ---- the master form -------------------------------------------------------------------------------------
+class TfrmFormaMaestro : public TFrmCliAncestro {
     Q_OBJECT
 public:
     explicit TfrmFormaMaestro(QObject* owner = nullptr);

@@ -1,14 +1,16 @@
 // The steps of the start-up sequence that prepare the components, apply the permissions and the company, and
-// build the run-time parts of the screen. Several of them are filled by the issues that own them; here they
-// do what the sign-on needs of them now.
+// build the run-time parts of the screen. Some are not complete yet (the glyphs, the tool menus' definition
+// submenus, the group-update list, the date filter, translation); they do what the sign-on needs of them.
 #include "Ugnnorma.h"
 
+#include "AdjButton.h"
 #include "Buttons.h"
 #include "DB.h"
 #include "Dialogs.h"
 #include "ExtCtrls.h"
 #include "MNavegador.h"
 #include "MNotas.h"
+#include "MPField.h"
 #include "MSDBQbe.h"
 #include "Menus.h"
 #include "MireloDBgrid.h"
@@ -18,7 +20,17 @@
 #include "XDCOMConnection.h"
 
 void TfrmFormaMaestro::ConfigurarComponentes() {
-    MNvgdrFrm->SetHeight(28);
+    // The suite components' glyphs come with the form's images; here the navigator gets its size, its hints
+    // and the hover handlers of its buttons.
+    for (TMNavegador* nav : ComponentsOfType<TMNavegador>(this)) {
+        nav->SetHeight(28);
+        if (nav->Hints().isEmpty()) nav->SetHints(BtnHintOpcion);
+        for (TNavButton* b : nav->findChildren<TNavButton*>()) {
+            if (b->metaObject() != &TNavButton::staticMetaObject) continue;
+            b->OnMouseEnter = [this](TObject* s) { ObjectMouseEnter(s); };
+            b->OnMouseLeave = [this](TObject* s) { ObjectMouseLeave(s); };
+        }
+    }
 }
 
 void TfrmFormaMaestro::EncadenarEventosMaestro() {
@@ -81,8 +93,8 @@ void TfrmFormaMaestro::MostrarAyuda(TObject*) {
 }
 
 void TfrmFormaMaestro::AppException(TObject* Sender, Exception& E) {
-    // The suite's error display library takes over here with its own issue; until then the application's
-    // default display shows the message. Running out of memory is never displayed.
+    // Until the suite's error display library is wired in, the application's default display shows the
+    // message. Running out of memory is never displayed.
     if (dynamic_cast<EOutOfMemory*>(&E) && !dynamic_cast<EOutOfResources*>(&E)) throw EOutOfMemory(E.Message);
     Application->ShowException(E);
 }
@@ -171,7 +183,33 @@ void TfrmFormaMaestro::AplicarPermisos(const QString& pStEditar, const QString& 
     gStPermImprimir = imprimir;
 }
 
-void TfrmFormaMaestro::AsignarServidorComponentes() {}
+void TfrmFormaMaestro::AsignarServidorComponentes() {
+    for (QObject* o : Components()) {
+        if (auto* c = dynamic_cast<TMPField*>(o)) c->SetServidor(DCOMCnction);
+        if (auto* c = dynamic_cast<TMPQuery*>(o)) {
+            c->SetServidor(DCOMCnction);
+            c->CodigoPrograma = gStCodigoPrograma;
+            c->Usuario = gStUsuarioActual;
+        }
+        if (auto* c = dynamic_cast<TAdjButton*>(o)) {
+            c->SetRemoteServer(DCOMCnction);
+            c->Usuario = gStUsuarioActual;
+            c->CodigoPrograma = gStCodigoPrograma;
+            c->TipoUsuario = gStTipoUsuario;
+            // Granted only on an explicit "S": a permission never applied grants nothing here.
+            c->PermiteCambiar = gStPermEditar == QLatin1String("S") || gStPermInsertar == QLatin1String("S");
+            c->PermiteInsertar = gStPermInsertar == QLatin1String("S");
+            c->PermiteBorrar = gStPermBorrar == QLatin1String("S");
+        }
+        if (auto* c = dynamic_cast<TMNotas*>(o)) {
+            c->SetServidor(DCOMCnction);
+            c->Usuario = gStUsuarioActual;
+            c->Forma = objectName();
+            c->SetHint(QStringLiteral("Notas ") + Application->Title());
+            c->SetShowHint(true);
+        }
+    }
+}
 
 void TfrmFormaMaestro::LlenarEmpresas(const TStringList& pSlCodigos, const TStringList& pSlNombres) {
     cmbEmpresa->Limpiar();
@@ -204,8 +242,10 @@ void TfrmFormaMaestro::AplicarFiltroInicial() {
         AbrirConsultaPrincipal();
         return;
     }
-    // Applying the host's filter to the main query belongs to the query-by-example issue; until then the
-    // screen opens as without a filter.
+    // Applying the host's filter to the main query is not built yet. Meanwhile the screen opens empty, as
+    // without a filter: the company change left the query untouched, and opening it as it stands would show
+    // every company's rows.
+    DBQbe1->Mquery(QStringLiteral(" AND 1=0"));
     AbrirConsultaPrincipal();
     gBoFiltroExterno = false;
 }

@@ -131,8 +131,7 @@ TFrmNmTesal* PantallaModulo() {
     return gFrmPantalla;
 }
 
-// ---- exports
-// ---------------------------------------------------------------------------------------------------
+// ---- exports ---------------------------------------------------------------------------------------------
 
 HWND32 MOpLoadDll(BSTR p1, BSTR pProtocolo, BSTR pDatoLogin, BSTR pServidor, BSTR pUsuario, BSTR pClave,
                   BSTR pPermisos, BSTR pFiltro, BSTR pVersionFecha) {

@@ -41,5 +41,5 @@ void TFrmNmTesal::FormCreate(TObject* Sender) {
 
 void TFrmNmTesal::cmbEmpresaChange(TObject* Sender) {
     TfrmFormaMaestro::cmbEmpresaChange(Sender);
-    // The header row, the help labels and their keys follow with the screen's own issue.
+    // The company header row, the help labels and their keys are not built yet.
 }
