@@ -4,7 +4,6 @@
 #include "frxPrepared.h"
 
 #include <QAction>
-#include <QFileDialog>
 #include <QLabel>
 #include <QPageSetupDialog>
 #include <QPainter>
