@@ -58,7 +58,7 @@ const Case kCases[] = {
     {"a [1+] b [2+2] c", "a [Error: expresión incompleta en «1+»] b 4 c"},
 };
 
-class reportsExpressions : public testing::Test {
+class ReportExpressions : public testing::Test {
 protected:
     MemoryDataSet data{
         QStringLiteral("QryDatos"),
@@ -95,7 +95,7 @@ protected:
     }
 };
 
-TEST_F(reportsExpressions, MemoTextsPrintAsExpected) {
+TEST_F(ReportExpressions, MemoTextsPrintAsExpected) {
     int i = 0;
     for (const Case& c : kCases)
         AddMemo(master, QStringLiteral("Memo%1").arg(++i), QString::fromUtf8(c.text), 0, 0, 700, 20);
@@ -110,7 +110,7 @@ TEST_F(reportsExpressions, MemoTextsPrintAsExpected) {
     }
 }
 
-TEST_F(reportsExpressions, DateAndTimeAreTheMomentThePreparationStarted) {
+TEST_F(ReportExpressions, DateAndTimeAreTheMomentThePreparationStarted) {
     AddMemo(master, QStringLiteral("MemoFecha"), QStringLiteral("Fecha: [DATE]"), 0, 0, 300, 20);
     AddMemo(master, QStringLiteral("MemoHora"), QStringLiteral("[TIME]"), 300, 0, 300, 20);
     const TDateTime before = Now();
@@ -125,7 +125,7 @@ TEST_F(reportsExpressions, DateAndTimeAreTheMomentThePreparationStarted) {
     EXPECT_LE(printed.Val, after.TimePart().Val + 1.0 / 86400);
 }
 
-TEST_F(reportsExpressions, TextWithoutExpressionsAndDisplayFormats) {
+TEST_F(ReportExpressions, TextWithoutExpressionsAndDisplayFormats) {
     auto* plain =
         AddMemo(master, QStringLiteral("MemoPlano"), QStringLiteral("[PAGE#] tal cual"), 0, 0, 300, 20);
     plain->AllowExpressions = false;
@@ -151,7 +151,7 @@ TEST_F(reportsExpressions, TextWithoutExpressionsAndDisplayFormats) {
               "[Error: el campo «NADA» no existe en «QryDatos»]");
 }
 
-TEST(reportsFunctions, DeclarationsAreReadOrRefused) {
+TEST(ReportFunctions, DeclarationsAreReadOrRefused) {
     TfrxReport report;
     report.AddFunction(QStringLiteral("Function ValorEscrito(pExValor:Extended):string;"),
                        QStringLiteral("Funciones Mirelo"),

@@ -17,7 +17,7 @@ QString run(const QString& program, const QStringList& args) {
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
-TEST(reportsPdf, ExportedTextHoldsTheReportLines) {
+TEST(ReportPdf, ExportedTextHoldsTheReportLines) {
     const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
     if (pdftotext.isEmpty()) GTEST_SKIP() << "pdftotext (Debian package poppler-utils) is not installed";
     ListReport r;
@@ -65,7 +65,7 @@ TEST(reportsPdf, ExportedTextHoldsTheReportLines) {
     }
 }
 
-TEST(reportsPdf, AFileThatCannotBeWrittenIsAnError) {
+TEST(ReportPdf, AFileThatCannotBeWrittenIsAnError) {
     ListReport r;
     ASSERT_TRUE(r.report.PrepareReport());
     TfrxPDFExport pdf;

@@ -22,9 +22,9 @@ std::vector<QString> textsOf(const TfrxPreparedPage& page, const QString& name) 
 } // namespace
 
 // Rows from memory, or from a client dataset as the module's list has them.
-class reportsPrepareSource : public testing::TestWithParam<bool> {};
+class ReportPrepareSource : public testing::TestWithParam<bool> {};
 
-TEST_P(reportsPrepareSource, ThreeRowsOnOnePageAtTheirPlaces) {
+TEST_P(ReportPrepareSource, ThreeRowsOnOnePageAtTheirPlaces) {
     const bool overClientDataSet = GetParam();
     ListReport r(overClientDataSet);
     ASSERT_TRUE(r.report.PrepareReport()) << r.report.Errors.join("; ").toStdString();
@@ -79,12 +79,12 @@ TEST_P(reportsPrepareSource, ThreeRowsOnOnePageAtTheirPlaces) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, reportsPrepareSource, testing::Bool(),
+INSTANTIATE_TEST_SUITE_P(Rows, ReportPrepareSource, testing::Bool(),
                          [](const testing::TestParamInfo<bool>& i) {
                              return i.param ? "ClientDataSet" : "Memory";
                          });
 
-TEST(reportsPrepare, TheClientDataSetIsClosedAfterwardsOnlyWhenAsked) {
+TEST(ReportPrepare, TheClientDataSetIsClosedAfterwardsOnlyWhenAsked) {
     for (bool closeAfter : {false, true}) {
         ListReport r(true);
         r.dbData.CloseDataSource = closeAfter;
@@ -100,9 +100,9 @@ TEST(reportsPrepare, TheClientDataSetIsClosedAfterwardsOnlyWhenAsked) {
 }
 
 // The page is cut so that two rows fit; the third goes to a second page, with or without the column header.
-class reportsOverflow : public testing::TestWithParam<bool> {};
+class ReportOverflow : public testing::TestWithParam<bool> {};
 
-TEST_P(reportsOverflow, SecondPageRepeatsTheColumnHeaderWhenAsked) {
+TEST_P(ReportOverflow, SecondPageRepeatsTheColumnHeaderWhenAsked) {
     const bool reprint = GetParam();
     ListReport r;
     r.header->ReprintOnNewPage = reprint;
@@ -142,11 +142,11 @@ TEST_P(reportsOverflow, SecondPageRepeatsTheColumnHeaderWhenAsked) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Header, reportsOverflow, testing::Bool(), [](const testing::TestParamInfo<bool>& i) {
+INSTANTIATE_TEST_SUITE_P(Header, ReportOverflow, testing::Bool(), [](const testing::TestParamInfo<bool>& i) {
     return i.param ? "Reprinted" : "NotReprinted";
 });
 
-TEST(reportsPrepare, PreparingAgainClearsOrAppendsTheLastPages) {
+TEST(ReportPrepare, PreparingAgainClearsOrAppendsTheLastPages) {
     ListReport r;
     ASSERT_TRUE(r.report.PrepareReport());
     ASSERT_TRUE(r.report.PrepareReport(true));
@@ -158,7 +158,7 @@ TEST(reportsPrepare, PreparingAgainClearsOrAppendsTheLastPages) {
               std::vector<QString>{"Página: 2 de 2"});
 }
 
-TEST(reportsPrepare, ABandOnAMissingDatasetFailsAndKeepsThePagesBefore) {
+TEST(ReportPrepare, ABandOnAMissingDatasetFailsAndKeepsThePagesBefore) {
     ListReport r;
     ASSERT_TRUE(r.report.PrepareReport());
     r.master->SetDataSet(nullptr);

@@ -92,7 +92,7 @@ void fillRichReport(TfrxReport& r, TfrxDataSet* company) {
     AddBand<TfrxReportTitle>(second, QStringLiteral("ReportTitle1"), 0, 30)->Visible = false;
 }
 
-TEST(reportsStream, SaveLoadSaveGivesTheSameBytes) {
+TEST(ReportStream, SaveLoadSaveGivesTheSameBytes) {
     MemoryDataSet company(QStringLiteral("QryGnEmpre"), {QStringLiteral("NOM_EMPR")}, {{Variant("Demo")}});
     TfrxReport original;
     fillRichReport(original, &company);
@@ -143,7 +143,7 @@ TEST(reportsStream, SaveLoadSaveGivesTheSameBytes) {
     EXPECT_EQ(out, first);
 }
 
-TEST(reportsStream, DefaultValuesAreLeftOutUnlessAsked) {
+TEST(ReportStream, DefaultValuesAreLeftOutUnlessAsked) {
     TfrxReport r;
     auto* page = new TfrxReportPage(&r);
     page->SetName(QStringLiteral("Page1"));
@@ -165,7 +165,7 @@ struct Damage {
     const char* expected; // part of the message
 };
 
-TEST(reportsStream, DamagedStreamsAreRefusedAndTheReportStaysAsItWas) {
+TEST(ReportStream, DamagedStreamsAreRefusedAndTheReportStaysAsItWas) {
     MemoryDataSet company(QStringLiteral("QryGnEmpre"), {QStringLiteral("NOM_EMPR")}, {{Variant("Demo")}});
     TfrxReport source;
     fillRichReport(source, &company);
@@ -230,7 +230,7 @@ TEST(reportsStream, DamagedStreamsAreRefusedAndTheReportStaysAsItWas) {
     }
 }
 
-TEST(reportsStream, NamesAreUniqueInAReport) {
+TEST(ReportStream, NamesAreUniqueInAReport) {
     TfrxReport r;
     auto* page = new TfrxReportPage(&r);
     page->SetName(QStringLiteral("Page1"));
