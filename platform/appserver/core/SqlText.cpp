@@ -1,5 +1,7 @@
 #include "SqlText.h"
 
+#include "StringList.h"
+
 #include "SqlDialect.h"
 
 #include <vector>
@@ -205,6 +207,7 @@ QString NormalizeStatement(const QString& sql) {
     return out;
 }
 
+// Empty items are written quoted, so a company without a name still reads as one item.
 QString ToCommaText(const QStringList& items) {
     QStringList parts;
     for (const auto& s : items) {
@@ -224,43 +227,7 @@ QString ToCommaText(const QStringList& items) {
 }
 
 QStringList FromCommaText(const QString& text) {
-    QStringList out;
-    const int n = text.size();
-    int i = 0;
-    auto skipSep = [&] {
-        while (i < n && (text[i].isSpace() || text[i].unicode() < 32))
-            ++i;
-    };
-    skipSep();
-    while (i < n) {
-        QString item;
-        if (text[i] == QLatin1Char('"')) {
-            ++i;
-            while (i < n) {
-                if (text[i] == QLatin1Char('"')) {
-                    if (i + 1 < n && text[i + 1] == QLatin1Char('"')) {
-                        item += QLatin1Char('"');
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    break;
-                }
-                item += text[i++];
-            }
-            while (i < n && text[i] != QLatin1Char(',') && !text[i].isSpace())
-                item += text[i++];
-        } else {
-            while (i < n && text[i] != QLatin1Char(',') && !text[i].isSpace())
-                item += text[i++];
-        }
-        out << item;
-        skipSep();
-        if (i < n && text[i] == QLatin1Char(',')) {
-            ++i;
-            skipSep();
-            if (i >= n) out << QString();
-        }
-    }
-    return out;
+    TStringList l;
+    l.SetCommaText(text);
+    return l.ToQStringList();
 }

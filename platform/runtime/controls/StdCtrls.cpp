@@ -1,6 +1,7 @@
 #include "StdCtrls.h"
 
 #include "Forms.h"
+#include "StringList.h"
 
 #include <QButtonGroup>
 #include <QKeyEvent>
@@ -10,63 +11,16 @@
 // ------------------------------------------------------------------------------------------------
 
 QStringList SplitCommaText(const QString& text) {
-    QStringList out;
-    int i = 0;
-    const int n = static_cast<int>(text.size());
-    auto skipBlanks = [&] {
-        while (i < n && text[i] <= QLatin1Char(' '))
-            ++i;
-    };
-    skipBlanks();
-    while (i < n) {
-        QString item;
-        if (text[i] == QLatin1Char('"')) {
-            ++i;
-            while (i < n) {
-                if (text[i] == QLatin1Char('"')) {
-                    if (i + 1 < n && text[i + 1] == QLatin1Char('"')) {
-                        item += QLatin1Char('"');
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    break;
-                }
-                item += text[i++];
-            }
-            // Anything glued to the closing quote belongs to the item up to the next separator.
-            while (i < n && text[i] > QLatin1Char(' ') && text[i] != QLatin1Char(','))
-                item += text[i++];
-        } else {
-            while (i < n && text[i] > QLatin1Char(' ') && text[i] != QLatin1Char(','))
-                item += text[i++];
-        }
-        out << item;
-        skipBlanks();
-        if (i < n && text[i] == QLatin1Char(',')) {
-            ++i;
-            skipBlanks();
-            if (i == n) out << QString();
-        }
-    }
-    return out;
+    TStringList l;
+    l.SetCommaText(text);
+    return l.ToQStringList();
 }
 
 QString JoinCommaText(const QStringList& items) {
-    QStringList parts;
-    for (const QString& s : items) {
-        bool quote = s.isEmpty();
-        for (QChar c : s)
-            if (c <= QLatin1Char(' ') || c == QLatin1Char(',') || c == QLatin1Char('"')) quote = true;
-        if (quote) {
-            QString q = s;
-            q.replace(QLatin1String("\""), QLatin1String("\"\""));
-            parts << QLatin1Char('"') + q + QLatin1Char('"');
-        } else {
-            parts << s;
-        }
-    }
-    return parts.join(QLatin1Char(','));
+    TStringList l;
+    for (const QString& s : items)
+        l.Add(s);
+    return l.CommaText();
 }
 
 // ---- item lists
