@@ -105,6 +105,7 @@ TfrmFormaMaestro::TfrmFormaMaestro(QObject* owner)
     CdsGnEmpre->SetName(QStringLiteral("CdsGnEmpre"));
     CdsGnEmpre->ProviderName = QStringLiteral("DtsGnEmpre");
     CdsGnEmpre->SetRemoteServer(DCOMCnction);
+    CdsGnEmpre->Params().CreateParam(ftSmallint, QStringLiteral("PSM_COD_EMPR"), ptInput);
     ApplicationEvents = new TApplicationEvents(this);
     ApplicationEvents->SetName(QStringLiteral("ApplicationEvents"));
     DBGFrm->SetDataSource(dtsFrm);
@@ -180,11 +181,15 @@ void TfrmFormaMaestro::PublicarManejadores() {
     Publish(QStringLiteral("FormClose"), this, &TfrmFormaMaestro::FormClose);
     Publish(QStringLiteral("FormDestroy"), this, &TfrmFormaMaestro::FormDestroy);
     Publish(QStringLiteral("cmbEmpresaChange"), this, &TfrmFormaMaestro::cmbEmpresaChange);
+    Publish(QStringLiteral("dtsFrmDataChange"), this, &TfrmFormaMaestro::dtsFrmDataChange);
+    Publish(QStringLiteral("DBGFrmKeyDown"), this, &TfrmFormaMaestro::DBGFrmKeyDown);
     Bind(QString(), &TForm::OnCreate, QStringLiteral("GnNormaFormCreate"));
     Bind(QString(), &TForm::OnShow, QStringLiteral("FormCreate"));
     Bind(QString(), &TForm::OnClose, QStringLiteral("FormClose"));
     Bind(QString(), &TForm::OnDestroy, QStringLiteral("FormDestroy"));
     Bind(QStringLiteral("cmbEmpresa"), &TMsCmbCodigo::OnChange, QStringLiteral("cmbEmpresaChange"));
+    Bind(QStringLiteral("dtsFrm"), &TDataSource::OnDataChange, QStringLiteral("dtsFrmDataChange"));
+    Bind(QStringLiteral("DBGFrm"), &TControlMixin::OnKeyDown, QStringLiteral("DBGFrmKeyDown"));
 }
 
 // ---- lifecycle -------------------------------------------------------------------------------------------
@@ -234,13 +239,6 @@ void TfrmFormaMaestro::FormDestroy(TObject* Sender) {
     delete gRntmComps;
     gRntmComps = nullptr;
     RestaurarEventosAplicacion();
-}
-
-void TfrmFormaMaestro::RestaurarEventosAplicacion() {
-    if (!FEventosAplicacion || !Application.Exists()) return;
-    FEventosAplicacion = false;
-    Application->OnHint = FOnHintAnterior;
-    Application->OnException = FOnExceptionAnterior;
 }
 
 // ---- resize ----------------------------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include <memory>
 
 class TDataSet;
+class TField;
 class TDataSource;
 class TMainMenu;
 class TMenuItem;
@@ -79,6 +80,8 @@ public:
     void BeforeDeleteMaestro(TDataSet* DataSet);
     void BeforeEditMaestro(TDataSet* DataSet);
     void BeforeInsertMaestro(TDataSet* DataSet);
+    void dtsFrmDataChange(TObject* Sender, TField* Field);
+    void DBGFrmKeyDown(TObject* Sender, Word& Key, TShiftState Shift);
     void ObjectMouseEnter(TObject* Sender);
     void ObjectMouseLeave(TObject* Sender);
     void MostrarAyuda(TObject* Sender);
@@ -103,8 +106,13 @@ public:
                          const QString& pStConsultar, const QString& pStImprimir,
                          const QString& pStBorrarRegistro, const QString& pStBorrarGeneral,
                          const QString& pStActualizarRegistro, const QString& pStActualizarGeneral);
+    // Edit, insert, delete and consult, in that order, for every suite navigator inside the container.
+    void AplicarPermisosNavegadores(TWinControl* pWcContenedor, const QStringList& pLsPermisos);
+    // Only an explicit "S" allows: a permission never applied, or one the string did not give, refuses.
+    static bool Permitido(const QString& pStPermiso);
     void AsignarServidorComponentes();
     void LlenarEmpresas(const TStringList& pSlCodigos, const TStringList& pSlNombres);
+    void ColorearBarraEstado(TColor pClColor);
     void AplicarFiltroInicial();
     void AbrirConsultaPrincipal();
     void CargarCursorAyuda();
@@ -173,14 +181,17 @@ protected:
 private:
     void CrearMenuPrincipal();
     void PublicarManejadores();
+    // Gives the application and the main dataset back the handlers they had before the sign-on, so the
+    // process never calls into a screen that no longer exists.
     void RestaurarEventosAplicacion();
+    // The program's flag variables from GN_DBREN, and the flags menu item that follows them.
+    void CargarVariablesFlags();
+    // Automatic editing on while the main dataset has rows; without rows, off, and no edit button.
+    void DeshabilitarSinRegistros(TDataSet* DataSet);
 
     std::unique_ptr<Ui::TfrmFormaMaestro> ui;
-    // The application's handlers before the sign-on put ours there; given back when the form goes, so the
-    // process never calls into a screen that no longer exists.
-    TNotifyEvent FOnHintAnterior;
-    TExceptionEvent FOnExceptionAnterior;
     bool FEventosAplicacion = false;
+    QPointer<TDataSet> FDsMaestro;
     // The main dataset's own handlers, called after the master form's guards let an action through.
     std::function<void(TDataSet*)> FAfterOpen, FBeforeDelete, FBeforeEdit, FBeforeInsert;
 };

@@ -20,6 +20,10 @@ TFrmNmTesal::TFrmNmTesal(QObject* owner) : TfrmFormaMaestro(owner) {
     DBQbe1->SQLUpperCase = true;
     DCOMCnction->ServerGUID = QStringLiteral("{08CFEBB9-87B9-4998-9339-3C5B5330E245}");
     DCOMCnction->ServerName = QStringLiteral("MNmTesal.MNmTesalDmr");
+    // The grid's own columns; the audit columns are added after them for auditors only.
+    for (const char* campo : {"COD_GRUT", "POR_SALA", "POR_NSAL", "PRO_SALA", "PRO_NSAL", "VAL_SEHO",
+                              "PRO_DOME", "POR_INEM", "NUM_HOME"})
+        DBGFrm->Columns().Add()->SetFieldName(QString::fromLatin1(campo));
     // Same names as the master form's: these take their place in the bindings.
     Publish(QStringLiteral("FormCreate"), this, &TFrmNmTesal::FormCreate);
     Publish(QStringLiteral("cmbEmpresaChange"), this, &TFrmNmTesal::cmbEmpresaChange);

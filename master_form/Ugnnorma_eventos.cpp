@@ -1,0 +1,193 @@
+// The master form's hooks on the main dataset (record count, permission guards, delete question), the grid's
+// guard against appending rows, and the hint and exception handlers the screen puts on the application.
+#include "Ugnnorma.h"
+
+#include "DB.h"
+#include "Dialogs.h"
+#include "ExtCtrls.h"
+#include "MNavegador.h"
+#include "MSDBQbe.h"
+#include "MireloDBgrid.h"
+
+namespace {
+
+// The application object outlives every screen (the host shares it), so what a screen puts there must not
+// reach the screen once it is gone: a handler of a freed screen hands the call to the one it replaced.
+struct TManejadorHint {
+    QPointer<TfrmFormaMaestro> Forma;
+    const TfrmFormaMaestro* Dueno;
+    TNotifyEvent Anterior;
+    void operator()(TObject* s) const {
+        if (Forma)
+            Forma->MostrarAyuda(s);
+        else if (Anterior)
+            Anterior(s);
+    }
+};
+
+struct TManejadorExcepcion {
+    QPointer<TfrmFormaMaestro> Forma;
+    const TfrmFormaMaestro* Dueno;
+    TExceptionEvent Anterior;
+    void operator()(TObject* s, Exception& e) const {
+        if (Forma)
+            Forma->AppException(s, e);
+        else if (Anterior)
+            Anterior(s, e);
+        else
+            Application->ShowException(e);
+    }
+};
+
+// The main dataset belongs to the screen's data module, which is freed after the screen: its events likewise
+// fall back to the screen's own handlers once the master form is gone.
+struct TGanchoDataset {
+    QPointer<TfrmFormaMaestro> Forma;
+    const TfrmFormaMaestro* Dueno;
+    void (TfrmFormaMaestro::*Gancho)(TDataSet*);
+    std::function<void(TDataSet*)> Anterior;
+    void operator()(TDataSet* ds) const {
+        if (Forma)
+            (Forma.data()->*Gancho)(ds);
+        else if (Anterior)
+            Anterior(ds);
+    }
+};
+
+template <class F, class E> void Devolver(E& evento, const TfrmFormaMaestro* dueno) {
+    if (const F* f = evento.template target<F>(); f && f->Dueno == dueno) evento = f->Anterior;
+}
+
+template <class E> bool EsGanchoDe(const E& evento, const TfrmFormaMaestro* dueno) {
+    const TGanchoDataset* g = evento.template target<TGanchoDataset>();
+    return g && g->Dueno == dueno;
+}
+
+// The navigator button that makes no sense without rows: editing an empty dataset would start a new row.
+constexpr TNavigateBtn kBotonSinRegistros = nbEdit;
+
+} // namespace
+
+void TfrmFormaMaestro::EncadenarEventosMaestro() {
+    if (!FEventosAplicacion) {
+        FEventosAplicacion = true;
+        Application->OnHint = TManejadorHint{this, this, Application->OnHint};
+        Application->OnException = TManejadorExcepcion{this, this, Application->OnException};
+    }
+    // The only question before a delete is the master form's own.
+    MNvgdrFrm->ConfirmDelete = false;
+    TDataSet* ds = DBQbe1->DataSet();
+    if (!ds) return;
+    FDsMaestro = ds;
+    auto encadenar = [&](std::function<void(TDataSet*)>& evento, std::function<void(TDataSet*)>& ranura,
+                         void (TfrmFormaMaestro::*gancho)(TDataSet*)) {
+        // Installed twice, the hook must not become its own previous handler.
+        if (EsGanchoDe(evento, this)) return;
+        ranura = evento;
+        evento = TGanchoDataset{this, this, gancho, evento};
+    };
+    encadenar(ds->AfterOpen, FAfterOpen, &TfrmFormaMaestro::AfterOpenMaestro);
+    encadenar(ds->BeforeDelete, FBeforeDelete, &TfrmFormaMaestro::BeforeDeleteMaestro);
+    encadenar(ds->BeforeEdit, FBeforeEdit, &TfrmFormaMaestro::BeforeEditMaestro);
+    encadenar(ds->BeforeInsert, FBeforeInsert, &TfrmFormaMaestro::BeforeInsertMaestro);
+}
+
+void TfrmFormaMaestro::RestaurarEventosAplicacion() {
+    if (FDsMaestro) {
+        Devolver<TGanchoDataset>(FDsMaestro->AfterOpen, this);
+        Devolver<TGanchoDataset>(FDsMaestro->BeforeDelete, this);
+        Devolver<TGanchoDataset>(FDsMaestro->BeforeEdit, this);
+        Devolver<TGanchoDataset>(FDsMaestro->BeforeInsert, this);
+        FDsMaestro = nullptr;
+    }
+    if (!FEventosAplicacion || !Application.Exists()) return;
+    FEventosAplicacion = false;
+    // Only our own handlers are taken back; one that another screen put over them keeps its place and
+    // reaches ours only to be passed on.
+    Devolver<TManejadorHint>(Application->OnHint, this);
+    Devolver<TManejadorExcepcion>(Application->OnException, this);
+}
+
+void TfrmFormaMaestro::DeshabilitarSinRegistros(TDataSet* DataSet) {
+    dtsFrm->AutoEdit = true;
+    if (DataSet && DataSet->RecordCount() == 0) {
+        MNvgdrFrm->Buttons(kBotonSinRegistros)->SetEnabled(false);
+        dtsFrm->AutoEdit = false;
+    }
+}
+
+void TfrmFormaMaestro::AfterOpenMaestro(TDataSet* DataSet) {
+    DeshabilitarSinRegistros(DataSet);
+    Panel4->SetCaption(QString::number(DataSet->RecordCount()));
+    if (FAfterOpen) FAfterOpen(DataSet);
+}
+
+void TfrmFormaMaestro::BeforeDeleteMaestro(TDataSet* DataSet) {
+    if (!Permitido(gStPermBorrar)) Abort();
+    if (Application->MessageBox(QStringLiteral("Eliminar Registro ?"), Application->Title(),
+                                MB_OKCANCEL | MB_ICONQUESTION) == IDCANCEL)
+        Abort();
+    if (FBeforeDelete) FBeforeDelete(DataSet);
+}
+
+void TfrmFormaMaestro::BeforeEditMaestro(TDataSet* DataSet) {
+    if (!Permitido(gStPermEditar)) Abort();
+    if (FBeforeEdit) FBeforeEdit(DataSet);
+}
+
+void TfrmFormaMaestro::BeforeInsertMaestro(TDataSet* DataSet) {
+    if (!Permitido(gStPermInsertar)) Abort();
+    if (FBeforeInsert) FBeforeInsert(DataSet);
+}
+
+void TfrmFormaMaestro::dtsFrmDataChange(TObject* Sender, TField* Field) {
+    DeshabilitarSinRegistros(dtsFrm->DataSet());
+}
+
+void TfrmFormaMaestro::DBGFrmKeyDown(TObject* Sender, Word& Key, TShiftState Shift) {
+    if (Permitido(gStPermInsertar)) return;
+    const bool ultimaColumna = DBGFrm->SelectedIndex() >= DBGFrm->FieldCount() - 1;
+    if (Key != VK_DOWN && !(Key == VK_TAB && ultimaColumna)) return;
+    TDataSet* ds = dtsFrm->DataSet();
+    if (!ds || !ds->Active()) return;
+    ds->DisableControls();
+    try {
+        ds->Next();
+        if (ds->Eof())
+            Key = 0;
+        else
+            ds->Prior();
+    } catch (...) {
+        ds->EnableControls();
+        throw;
+    }
+    ds->EnableControls();
+}
+
+void TfrmFormaMaestro::AbrirConsultaPrincipal() {
+    TDataSet* ds = DBGFrm->DataSource() ? DBGFrm->DataSource()->DataSet() : nullptr;
+    if (ds && !ds->Active()) ds->Open();
+    if (gBoUsuarioAuditor)
+        for (const char* campo : {"act_usua", "act_hora", "act_esta"})
+            DBGFrm->Columns().Add()->SetFieldName(QString::fromLatin1(campo));
+    Screen->SetCursor(crDefault);
+}
+
+void TfrmFormaMaestro::ObjectMouseEnter(TObject* Sender) {
+    if (TControlMixin* c = AsControl(Sender)) PD->SetCaption(GetShortHint(c->Hint()));
+}
+
+void TfrmFormaMaestro::ObjectMouseLeave(TObject*) {
+    PD->SetCaption(QStringLiteral("Brenholt - Mirelo QTV"));
+}
+
+void TfrmFormaMaestro::MostrarAyuda(TObject*) {
+    if (!Application->Hint().isEmpty()) PD->SetCaption(GetLongHint(Application->Hint()));
+}
+
+void TfrmFormaMaestro::AppException(TObject* Sender, Exception& E) {
+    // Until the suite's error display library is wired in, the application's default display shows the
+    // message. Running out of memory is never displayed.
+    if (dynamic_cast<EOutOfMemory*>(&E) && !dynamic_cast<EOutOfResources*>(&E)) throw EOutOfMemory(E.Message);
+    Application->ShowException(E);
+}
