@@ -1,12 +1,13 @@
 #pragma once
 // Datasets as the component library has them: fields and their family, field definitions, parameters, the
-// dataset state machine with its events, data sources and the links through which data-aware controls follow a
-// dataset.
+// dataset state machine with its events, data sources and the links through which data-aware controls follow
+// a dataset.
 //
-// Rows live in a compact row store (DBRows.h): each row is a run of typed fixed slots behind a null bitmap, texts
-// that fit their slot as 8-bit bytes inline, longer or wider texts and blobs out of line. A dataset never keeps
-// one Variant per cell; Variants appear only at the accessors.
+// Rows live in a compact row store (DBRows.h): each row is a run of typed fixed slots behind a null bitmap,
+// texts that fit their slot as 8-bit bytes inline, longer or wider texts and blobs out of line. A dataset
+// never keeps one Variant per cell; Variants appear only at the accessors.
 #include "Classes.h"
+#include "DBRows.h"
 #include "DataPacket.h"
 #include "SysUtils.h"
 #include "Variant.h"
@@ -16,6 +17,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <cassert>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -30,8 +32,19 @@ class TFieldDefs;
 class TRowStore;
 
 enum TDataSetState {
-    dsInactive, dsBrowse, dsEdit, dsInsert, dsSetKey, dsCalcFields, dsFilter, dsNewValue, dsOldValue, dsCurValue,
-    dsBlockRead, dsInternalCalc, dsOpening
+    dsInactive,
+    dsBrowse,
+    dsEdit,
+    dsInsert,
+    dsSetKey,
+    dsCalcFields,
+    dsFilter,
+    dsNewValue,
+    dsOldValue,
+    dsCurValue,
+    dsBlockRead,
+    dsInternalCalc,
+    dsOpening
 };
 
 enum TFieldKind { fkData, fkCalculated, fkLookup, fkInternalCalc, fkAggregate };
@@ -52,8 +65,17 @@ enum TDataAction { daFail, daAbort, daRetry };
 
 // What a dataset tells its data sources and, through them, the data links of the controls.
 enum TDataEvent {
-    deFieldChange, deRecordChange, deDataSetChange, deDataSetScroll, deLayoutChange, deUpdateRecord,
-    deUpdateState, deCheckBrowseMode, dePropertyChange, deFieldListChange, deFocusControl
+    deFieldChange,
+    deRecordChange,
+    deDataSetChange,
+    deDataSetScroll,
+    deLayoutChange,
+    deUpdateRecord,
+    deUpdateState,
+    deCheckBrowseMode,
+    dePropertyChange,
+    deFieldListChange,
+    deFocusControl
 };
 
 // A bookmark names one row for the life of the open dataset. Empty means none.
@@ -85,7 +107,8 @@ public:
     virtual const char* ClassName() const { return "TField"; }
 
     TDataSet* DataSet() const { return m_dataSet; }
-    // Adds the field to the dataset's field list (removing it from a previous one). The dataset must be closed.
+    // Adds the field to the dataset's field list (removing it from a previous one). The dataset must be
+    // closed.
     void SetDataSet(TDataSet* ds);
 
     QString FieldName() const { return m_fieldName; }
@@ -102,12 +125,21 @@ public:
     void SetIndex(int index);
 
     QString DisplayLabel() const { return m_displayLabel.isEmpty() ? m_fieldName : m_displayLabel; }
-    void SetDisplayLabel(const QString& s) { m_displayLabel = s; notifyLayout(); }
+    void SetDisplayLabel(const QString& s) {
+        m_displayLabel = s;
+        notifyLayout();
+    }
     QString DisplayName() const { return DisplayLabel(); }
     int DisplayWidth() const;
-    void SetDisplayWidth(int w) { m_displayWidth = w; notifyLayout(); }
+    void SetDisplayWidth(int w) {
+        m_displayWidth = w;
+        notifyLayout();
+    }
     bool Visible() const { return m_visible; }
-    void SetVisible(bool v) { m_visible = v; notifyLayout(); }
+    void SetVisible(bool v) {
+        m_visible = v;
+        notifyLayout();
+    }
     bool Required() const { return m_required; }
     void SetRequired(bool v) { m_required = v; }
     bool ReadOnly() const { return m_readOnly; }
@@ -115,7 +147,10 @@ public:
     TProviderFlags ProviderFlags() const { return m_providerFlags; }
     void SetProviderFlags(TProviderFlags f) { m_providerFlags = f; }
     TAlignment Alignment() const { return m_alignment; }
-    void SetAlignment(TAlignment a) { m_alignment = a; notifyLayout(); }
+    void SetAlignment(TAlignment a) {
+        m_alignment = a;
+        notifyLayout();
+    }
     QString EditMask() const { return m_editMask; }
     void SetEditMask(const QString& m) { m_editMask = m; }
     QString Origin() const { return m_origin; }
@@ -126,14 +161,14 @@ public:
     bool Calculated() const { return m_kind == fkCalculated; }
     bool Lookup() const { return m_kind == fkLookup; }
 
-    // Lookup fields: the value of LookupResultField in the row of LookupDataSet whose LookupKeyFields equal this
-    // dataset's KeyFields.
+    // Lookup fields: the value of LookupResultField in the row of LookupDataSet whose LookupKeyFields equal
+    // this dataset's KeyFields.
     TDataSet* LookupDataSet() const { return m_lookupDataSet; }
     void SetLookupDataSet(TDataSet* ds) { m_lookupDataSet = ds; }
     QString KeyFields, LookupKeyFields, LookupResultField;
 
-    // Values. Reading a field of a closed dataset raises; a null value reads as 0, "" or false through the typed
-    // accessors and as Null through Value/AsVariant.
+    // Values. Reading a field of a closed dataset raises; a null value reads as 0, "" or false through the
+    // typed accessors and as Null through Value/AsVariant.
     bool IsNull() const;
     void Clear() { SetValue(Null()); }
     Variant Value() const { return GetAsVariant(); }
@@ -155,19 +190,21 @@ public:
     virtual QByteArray GetAsBytes() const;
     virtual void SetAsBytes(const QByteArray& v);
 
-    QString AsString() const { return GetAsString(); }
-    int AsInteger() const { return GetAsInteger(); }
-    short AsSmallInt() const { return static_cast<short>(GetAsInteger()); }
-    qint64 AsLargeInt() const { return GetAsLargeInt(); }
-    double AsFloat() const { return GetAsFloat(); }
-    double AsCurrency() const { return GetAsFloat(); }
-    TDateTime AsDateTime() const { return GetAsDateTime(); }
-    bool AsBoolean() const { return GetAsBoolean(); }
+    // The typed reads of the stock field classes go straight to the row's slot (defined after TDataSet); any
+    // other case takes the virtual accessor, so a class that overrides one keeps its own answer.
+    QString AsString() const;
+    int AsInteger() const;
+    short AsSmallInt() const { return static_cast<short>(AsInteger()); }
+    qint64 AsLargeInt() const;
+    double AsFloat() const;
+    double AsCurrency() const { return AsFloat(); }
+    TDateTime AsDateTime() const;
+    bool AsBoolean() const;
     Variant AsVariant() const { return GetAsVariant(); }
     QString AsWideString() const { return GetAsString(); }
 
-    // The value before the row was changed (since it was read from the provider or last merged), and the value
-    // being written. Outside a change both read the current value.
+    // The value before the row was changed (since it was read from the provider or last merged), and the
+    // value being written. Outside a change both read the current value.
     Variant OldValue() const;
     Variant NewValue() const { return GetAsVariant(); }
     void SetNewValue(const Variant& v) { SetAsVariant(v); }
@@ -178,18 +215,24 @@ public:
     QString Text() const;
     void SetText(const QString& s);
 
-    TFieldNotifyEvent OnValidate;   // runs before a value is stored; raising refuses the assignment
-    TFieldNotifyEvent OnChange;     // runs after a value has been stored
+    TFieldNotifyEvent OnValidate; // runs before a value is stored; raising refuses the assignment
+    TFieldNotifyEvent OnChange;   // runs after a value has been stored
     TFieldGetTextEvent OnGetText;
     TFieldSetTextEvent OnSetText;
 
     // Attaches a data-aware control's request to move the focus to the control showing this field.
     void FocusControl();
 
-    // --- for the dataset and the row store --------------------------------------------------------------------
+    // --- for the dataset and the row store
+    // --------------------------------------------------------------------
     int StorageSlot() const { return m_slot; }
     int CalcSlot() const { return m_calcSlot; }
-    void BindStorage(int fieldNo, int slot, int calcSlot) { m_fieldNo = fieldNo; m_slot = slot; m_calcSlot = calcSlot; }
+    void BindStorage(int fieldNo, int slot, int calcSlot) {
+        m_fieldNo = fieldNo;
+        m_slot = slot;
+        m_calcSlot = calcSlot;
+        m_direct = TDirectRead::None;
+    }
     bool IsPersistent() const { return m_persistent; }
     void SetPersistent(bool p) { m_persistent = p; }
 
@@ -197,7 +240,7 @@ protected:
     void SetDataType(TFieldType t) { m_dataType = t; }
     // For a stored data field of an open dataset outside validation: the row to read straight from the store
     // (UINT32_MAX when there is none). False when the general path applies.
-    bool DirectRow(quint32& row) const;   // defined after TDataSet
+    bool DirectRow(quint32& row) const; // defined after TDataSet
     // The stored value as a Variant of this field's natural type, Null when null.
     Variant ReadRaw() const;
     // Stores a Variant already converted to this field's natural type (or Null). Runs the checks (state,
@@ -228,11 +271,36 @@ private:
     TDataSet* m_dataSet = nullptr;
     QPointer<TDataSet> m_lookupDataSet;
     int m_fieldNo = 0;
-    int m_slot = -1;       // storage slot of a data field in the row store
-    int m_calcSlot = -1;   // slot in the calculated-values buffer
+    int m_slot = -1;     // storage slot of a data field in the row store
+    int m_calcSlot = -1; // slot in the calculated-values buffer
     bool m_persistent = true;
     // While OnValidate runs the new value is what the field reads.
     const Variant* m_validating = nullptr;
+
+    // The direct reads. A scan reads every field of every row, so the stock classes skip the virtual call,
+    // the slot table and the Variant: the dataset records here, when it lays out its rows, where the slot
+    // lies and how the class's own accessor would read it. None for anything else (calculated and lookup
+    // fields, out-of-line texts, classes derived elsewhere), which keeps the general path.
+    enum class TDirectRead : uint8_t { None, Integer, Float, DateTime, Boolean, Text };
+    void BindDirectRead(const TRowStore& store);
+    // The row the fields read now when a direct read may answer (nullptr: no row, the value reads as empty);
+    // false when the dataset is closed, where the general path raises. While OnValidate runs, and once the
+    // field leaves its dataset, m_direct is None, so neither is tested here.
+    bool directRow(const uint8_t*& row) const;
+    bool slotNull(const uint8_t* row) const { return row[m_nullByte] & m_nullMask; }
+    qint64 directInt(const uint8_t* row) const;
+    double directDouble(const uint8_t* row) const {
+        double v;
+        std::memcpy(&v, row + m_directOffset, 8);
+        return v;
+    }
+    TDirectRead m_direct = TDirectRead::None;
+    TSlotKind m_directKind = TSlotKind::I32;
+    uint16_t m_directWidth = 0;
+    uint8_t m_nullMask = 0; // the field's bit in the row's null bitmap
+    uint16_t m_nullByte = 0;
+    uint32_t m_directOffset = 0;
+    int m_directOverflowBit = -1; // the inline text's overflow flag, as a bit of the row
 };
 
 class RT_EXPORT TStringField : public TField {
@@ -462,25 +530,27 @@ public:
     bool GetAsBoolean() const override;
 };
 
-// The field class the component library uses for a data type (TStringField for ftString and ftFixedChar, ...).
+// The field class the component library uses for a data type (TStringField for ftString and ftFixedChar,
+// ...).
 RT_EXPORT TField* CreateFieldOfType(TFieldType type, QObject* owner);
-// Declares a field on a dataset in code, as a form definition declares its persistent fields: the field is owned
-// by owner (the dataset when owner is nullptr) and appended to the dataset's field list.
+// Declares a field on a dataset in code, as a form definition declares its persistent fields: the field is
+// owned by owner (the dataset when owner is nullptr) and appended to the dataset's field list.
 RT_EXPORT TField* AddField(TDataSet* ds, TFieldType type, const QString& name, int size = 0,
                            TFieldKind kind = fkData, QObject* owner = nullptr);
 template <class T>
-T* AddFieldT(TDataSet* ds, const QString& name, int size = 0, TFieldKind kind = fkData, QObject* owner = nullptr);
+T* AddFieldT(TDataSet* ds, const QString& name, int size = 0, TFieldKind kind = fkData,
+             QObject* owner = nullptr);
 
-// The dataset's fields in order. Does not own them: a field belongs to its owner component, and the dataset frees
-// the fields it created itself from its field definitions when it closes.
+// The dataset's fields in order. Does not own them: a field belongs to its owner component, and the dataset
+// frees the fields it created itself from its field definitions when it closes.
 class RT_EXPORT TFields {
 public:
     explicit TFields(TDataSet* ds) : m_dataSet(ds) {}
     int Count() const { return static_cast<int>(m_list.size()); }
     TField* operator[](int i) const { return Fields(i); }
-    TField* Fields(int i) const;   // EListError "List index out of bounds (i)"
+    TField* Fields(int i) const; // EListError "List index out of bounds (i)"
     TField* FindField(const QString& name) const;
-    TField* FieldByName(const QString& name) const;   // EDatabaseError "Field 'X' not found"
+    TField* FieldByName(const QString& name) const; // EDatabaseError "Field 'X' not found"
     TField* FieldByNumber(int fieldNo) const;
     int IndexOf(const TField* f) const { return static_cast<int>(m_list.indexOf(const_cast<TField*>(f))); }
     void Add(TField* f);
@@ -527,7 +597,7 @@ public:
     const TFieldDef& operator[](int i) const { return Items(i); }
     TFieldDef& Add(const QString& name, TFieldType type, int size = 0, bool required = false);
     TFieldDef& AddFieldDef();
-    TFieldDef* Find(const QString& name);   // EDatabaseError "Field 'X' not found"
+    TFieldDef* Find(const QString& name); // EDatabaseError "Field 'X' not found"
     int IndexOf(const QString& name) const;
     void Clear() { m_items.clear(); }
     void Update() {}
@@ -545,7 +615,8 @@ private:
 class RT_EXPORT TParam {
 public:
     TParam() = default;
-    TParam(const QString& name, TFieldType type, TParamType ptype) : Name(name), DataType(type), ParamType(ptype) {}
+    TParam(const QString& name, TFieldType type, TParamType ptype)
+        : Name(name), DataType(type), ParamType(ptype) {}
 
     QString Name;
     TFieldType DataType = ftUnknown;
@@ -594,7 +665,11 @@ public:
     void AssignFieldValue(const TField* f, const Variant& v);
 
 private:
-    void set(TFieldType t, const Variant& v) { DataType = t; m_value = v; Bound = true; }
+    void set(TFieldType t, const Variant& v) {
+        DataType = t;
+        m_value = v;
+        Bound = true;
+    }
     Variant m_value = Null();
 };
 
@@ -602,10 +677,13 @@ class RT_EXPORT TParams {
 public:
     TParams() = default;
     TParams(const TParams& other) { Assign(other); }
-    TParams& operator=(const TParams& other) { if (this != &other) Assign(other); return *this; }
+    TParams& operator=(const TParams& other) {
+        if (this != &other) Assign(other);
+        return *this;
+    }
 
     int Count() const { return static_cast<int>(m_items.size()); }
-    TParam& Items(int i);   // EListError "List index out of bounds (i)"
+    TParam& Items(int i); // EListError "List index out of bounds (i)"
     const TParam& Items(int i) const;
     TParam& operator[](int i) { return Items(i); }
     const TParam& operator[](int i) const { return Items(i); }
@@ -623,10 +701,11 @@ public:
     Variant ParamValues(const QString& names) const;
     void SetParamValues(const QString& names, const Variant& values);
 
-    // Finds the ":NAME" markers of a statement, in order, skipping text inside single and double quotes and the
-    // "::" of a cast; a name may itself be quoted (:"A B"). With doCreate the list is cleared and one parameter
-    // (ptUnknown, ftUnknown, no value) is made for each name, a repeated name once. Returns the statement with
-    // each marker replaced by '?'.
+    // Finds the ":NAME" markers of a statement, in order, skipping text inside single and double quotes and
+    // the
+    // "::" of a cast; a name may itself be quoted (:"A B"). With doCreate the list is cleared and one
+    // parameter (ptUnknown, ftUnknown, no value) is made for each name, a repeated name once. Returns the
+    // statement with each marker replaced by '?'.
     QString ParseSQL(const QString& sql, bool doCreate);
 
     TPacketParams ToPacket() const;
@@ -723,7 +802,7 @@ public:
     void Edit();
     bool IsLinkedTo(TDataSet* ds) const;
 
-    TDataChangeEvent OnDataChange;   // Field is nullptr for a change of the whole row or a move
+    TDataChangeEvent OnDataChange; // Field is nullptr for a change of the whole row or a move
     TNotifyEvent OnStateChange;
     TNotifyEvent OnUpdateData;
 
@@ -773,7 +852,7 @@ public:
     // Changes.
     void Append();
     void Insert();
-    void Edit();   // on an empty dataset, inserts
+    void Edit(); // on an empty dataset, inserts
     void Post();
     void Cancel();
     void Delete();
@@ -795,7 +874,7 @@ public:
     TFields* Fields() const { return m_fields.get(); }
     TFieldDefs* FieldDefs() const { return m_fieldDefs.get(); }
     int FieldCount() const { return m_fields->Count(); }
-    TField* FieldByName(const QString& name) const;   // "Field 'X' not found"
+    TField* FieldByName(const QString& name) const; // "Field 'X' not found"
     TField* FindField(const QString& name) const;
     TField* FieldByNumber(int fieldNo) const { return m_fields->FieldByNumber(fieldNo); }
     // ';'-separated field names: a Variant for one field, an array for several.
@@ -809,7 +888,7 @@ public:
 
     // Bookmarks.
     TBookmark GetBookmark() const;
-    void GotoBookmark(const TBookmark& b);   // EDatabaseError "Record not found" for a stale bookmark
+    void GotoBookmark(const TBookmark& b); // EDatabaseError "Record not found" for a stale bookmark
     void FreeBookmark(TBookmark& b) { b.clear(); }
     bool BookmarkValid(const TBookmark& b) const;
     int CompareBookmarks(const TBookmark& a, const TBookmark& b) const;
@@ -821,8 +900,8 @@ public:
     void EnableControls();
     bool ControlsDisabled() const { return m_disableCount > 0; }
 
-    // Filtering: the settings are kept for the code that clears them; switching filtering on with a filter text
-    // is refused with an error rather than silently ignored.
+    // Filtering: the settings are kept for the code that clears them; switching filtering on with a filter
+    // text is refused with an error rather than silently ignored.
     QString Filter() const { return m_filter; }
     void SetFilter(const QString& f);
     bool Filtered() const { return m_filtered; }
@@ -838,9 +917,10 @@ public:
     TDataSetErrorEvent OnPostError, OnDeleteError, OnEditError;
     bool AutoCalcFields = true;
 
-    // --- the grid's lazy reading -----------------------------------------------------------------------------
-    // Runs fn with the fields reading the row at 0-based index recIdx (its calculated fields computed for it), as
-    // a grid paints rows that are not current. Nothing moves and no scroll event fires.
+    // --- the grid's lazy reading
+    // ----------------------------------------------------------------------------- Runs fn with the fields
+    // reading the row at 0-based index recIdx (its calculated fields computed for it), as a grid paints rows
+    // that are not current. Nothing moves and no scroll event fires.
     void WithDisplayRow(int recIdx, const std::function<void()>& fn);
     // Counts how many times the calculated fields were computed (for tests and benchmarks).
     qint64 CalcFieldsRuns() const { return m_calcRuns; }
@@ -851,37 +931,39 @@ public:
     int CurrentIndex() const { return m_cur; }
     quint32 RowIdAt(int displayIdx) const;
     TBookmark BookmarkOfRow(quint32 rowId) const;
-    quint32 RowOfBookmark(const TBookmark& b) const;   // UINT32_MAX for an empty or stale bookmark
+    quint32 RowOfBookmark(const TBookmark& b) const; // UINT32_MAX for an empty or stale bookmark
     // 0-based index of the first row whose key fields match, -1 for none; nothing moves.
     int FindRow(const QString& keyFields, const Variant& keyValues, TLocateOptions options);
 
-    // --- for the row store and field access -------------------------------------------------------------------
+    // --- for the row store and field access
+    // -------------------------------------------------------------------
     TRowStore& Store() const { return *m_store; }
     // The row the fields read now: the edit buffer, the display row, the current row; UINT32_MAX for none.
     quint32 ActiveRowId() const {
         if (m_displayRow != UINT32_MAX) return m_displayRow;
-        if ((m_state == dsEdit || m_state == dsInsert || m_inCalc) && m_editRow != UINT32_MAX) return m_editRow;
+        if ((m_state == dsEdit || m_state == dsInsert || m_inCalc) && m_editRow != UINT32_MAX)
+            return m_editRow;
         if (m_cur >= 0 && m_cur < static_cast<int>(m_order.size())) return m_order[m_cur];
         return UINT32_MAX;
     }
     const Variant& CalcValue(int calcSlot) const;
-    // A field's value before the current row was changed: in edit state the value as the row was read; a client
-    // dataset also answers for rows changed since they were fetched.
+    // A field's value before the current row was changed: in edit state the value as the row was read; a
+    // client dataset also answers for rows changed since they were fetched.
     virtual Variant OldFieldValue(const TField* f) const;
     void SetCalcValue(int calcSlot, const Variant& v);
     void DataEvent(TDataEvent event, TField* info = nullptr);
 
 protected:
     // Hooks for the storage-owning descendants (client datasets).
-    virtual void InternalOpen();     // fills FieldDefs (unless persistent fields define the record) and rows
+    virtual void InternalOpen(); // fills FieldDefs (unless persistent fields define the record) and rows
     virtual void InternalClose();
     virtual void InternalRefresh();
-    // A posted edit: the row keeps its identity; origRowId holds the values before the edit. Return true to keep
-    // origRowId (a change log keeps the original values), false to let the dataset free it.
+    // A posted edit: the row keeps its identity; origRowId holds the values before the edit. Return true to
+    // keep origRowId (a change log keeps the original values), false to let the dataset free it.
     virtual bool RowModified(quint32 rowId, quint32 origRowId);
     virtual void RowInserted(quint32 rowId);
-    // The row left the visible order; prevRowId is the visible row before it (UINT32_MAX for the first). Return
-    // true to keep the row's storage (the change log keeps it), false to free it.
+    // The row left the visible order; prevRowId is the visible row before it (UINT32_MAX for the first).
+    // Return true to keep the row's storage (the change log keeps it), false to free it.
     virtual bool RowDeleted(quint32 rowId, quint32 prevRowId);
 
     virtual void DoBeforeOpen() { CallEvent(BeforeOpen, this); }
@@ -904,9 +986,9 @@ protected:
     virtual void DoAfterRefresh() { CallEvent(AfterRefresh, this); }
     virtual void DoOnNewRecord() { CallEvent(OnNewRecord, this); }
 
-    // Builds the fields: binds persistent data fields to the definitions by name (a persistent field without a
-    // definition raises "Field 'X' not found"), or creates one field per definition when there are none, and
-    // lays out the row store.
+    // Builds the fields: binds persistent data fields to the definitions by name (a persistent field without
+    // a definition raises "Field 'X' not found"), or creates one field per definition when there are none,
+    // and lays out the row store.
     void BindFields();
     // Appends rows given in packet-column order (the columns of FieldDefs) straight into the store.
     void LoadRows(const std::vector<TPacketField>& columns, const std::vector<TVariantArray>& rows);
@@ -917,12 +999,15 @@ protected:
     void CheckOperation(const std::function<void()>& op, const TDataSetErrorEvent& onError);
     void CheckRequiredFields();
     // Replaces the visible order (used by descendants that restore or merge rows).
-    std::vector<quint32>& Order() { return m_order; }
+    std::vector<quint32>& Order() {
+        rowMoved(); // the caller may change the order through the reference
+        return m_order;
+    }
     void SetCurrentIndex(int idx);
     int IndexOfRow(quint32 rowId) const;
     quint32 EditRowId() const { return m_editRow; }
     void FreeRowStorage(quint32 rowId);
-    void WriteFieldValue(TField* f, const Variant& v);   // no checks, no events
+    void WriteFieldValue(TField* f, const Variant& v); // no checks, no events
     Variant ReadFieldValue(const TField* f, quint32 rowId) const;
     void RaiseIfEditing(const char* what) const;
 
@@ -963,12 +1048,107 @@ private:
     bool m_calcDirty = false;
     bool m_hasLookups = false;
     quint32 m_generation = 0;
+
+    // The bytes of the row ActiveRowId() names, kept for the fields' direct reads so that a scan reading
+    // every field works out the row once per move rather than once per field. Whatever can change that row
+    // (the current index, the order, the state, the edit and display rows, the store's layout) calls
+    // rowMoved(); the next read works the row out again.
+    void rowMoved() { m_readStale = true; }
+    const uint8_t* ReadRowBytes() const {
+        if (m_readStale) [[unlikely]] {
+            const quint32 id = ActiveRowId();
+            m_readRow = id == UINT32_MAX ? nullptr : m_store->RowPtr(id);
+            m_readStale = false;
+        }
+        assert(m_readRow == (ActiveRowId() == UINT32_MAX ? nullptr : m_store->RowPtr(ActiveRowId())));
+        return m_readRow;
+    }
+    mutable const uint8_t* m_readRow = nullptr;
+    mutable bool m_readStale = true;
 };
 
 inline bool TField::DirectRow(quint32& row) const {
-    if (m_validating || !m_dataSet || m_kind != fkData || m_slot < 0 || m_dataSet->m_state == dsInactive) return false;
+    if (m_validating || !m_dataSet || m_kind != fkData || m_slot < 0 || m_dataSet->m_state == dsInactive)
+        return false;
     row = m_dataSet->ActiveRowId();
     return true;
+}
+
+inline bool TField::directRow(const uint8_t*& row) const {
+    const TDataSet* ds = m_dataSet;
+    if (ds->m_state == dsInactive) return false;
+    row = ds->ReadRowBytes();
+    return true;
+}
+
+inline qint64 TField::directInt(const uint8_t* row) const {
+    const uint8_t* p = row + m_directOffset;
+    switch (m_directKind) {
+    case TSlotKind::I16: {
+        int16_t v;
+        std::memcpy(&v, p, 2);
+        return v;
+    }
+    case TSlotKind::I32: {
+        int32_t v;
+        std::memcpy(&v, p, 4);
+        return v;
+    }
+    default: {
+        int64_t v;
+        std::memcpy(&v, p, 8);
+        return v;
+    }
+    }
+}
+
+inline int TField::AsInteger() const {
+    const uint8_t* row;
+    if (m_direct == TDirectRead::Integer && directRow(row))
+        return !row || slotNull(row) ? 0 : static_cast<int>(directInt(row));
+    return GetAsInteger();
+}
+
+inline qint64 TField::AsLargeInt() const {
+    const uint8_t* row;
+    if (m_direct == TDirectRead::Integer && directRow(row)) return !row || slotNull(row) ? 0 : directInt(row);
+    return GetAsLargeInt();
+}
+
+inline double TField::AsFloat() const {
+    const uint8_t* row;
+    if (m_direct == TDirectRead::Float || m_direct == TDirectRead::DateTime) {
+        if (directRow(row)) return !row || slotNull(row) ? 0.0 : directDouble(row);
+    } else if (m_direct == TDirectRead::Integer && directRow(row)) {
+        return !row || slotNull(row) ? 0.0 : static_cast<double>(directInt(row));
+    }
+    return GetAsFloat();
+}
+
+inline TDateTime TField::AsDateTime() const {
+    const uint8_t* row;
+    if (m_direct == TDirectRead::DateTime && directRow(row))
+        return TDateTime(!row || slotNull(row) ? 0.0 : directDouble(row));
+    return GetAsDateTime();
+}
+
+inline bool TField::AsBoolean() const {
+    const uint8_t* row;
+    if (m_direct == TDirectRead::Boolean && directRow(row))
+        return row && !slotNull(row) && row[m_directOffset] != 0;
+    return GetAsBoolean();
+}
+
+inline QString TField::AsString() const {
+    const uint8_t* row;
+    if (m_direct == TDirectRead::Text && directRow(row)) {
+        if (!row || slotNull(row)) return QString();
+        // A text that did not fit its slot lives in the store's overflow table: the general path finds it.
+        if (!((row[m_directOverflowBit >> 3] >> (m_directOverflowBit & 7)) & 1)) {
+            return TRowStore::InlineText(reinterpret_cast<const char*>(row + m_directOffset), m_directWidth);
+        }
+    }
+    return GetAsString();
 }
 
 template <class T>

@@ -1,6 +1,7 @@
 #include "DBRows.h"
 
 #include <algorithm>
+#include <array>
 
 void TRowStore::Setup(const std::vector<SlotSpec>& specs) {
     Clear();
@@ -17,23 +18,36 @@ void TRowStore::Setup(const std::vector<SlotSpec>& specs) {
         si.Kind = s.Kind;
         si.Offset = off;
         switch (s.Kind) {
-        case TSlotKind::I16: si.Width = 2; break;
-        case TSlotKind::I32: si.Width = 4; break;
-        case TSlotKind::I64: si.Width = 8; break;
-        case TSlotKind::F64: si.Width = 8; break;
-        case TSlotKind::Bool: si.Width = 1; break;
+        case TSlotKind::I16:
+            si.Width = 2;
+            break;
+        case TSlotKind::I32:
+            si.Width = 4;
+            break;
+        case TSlotKind::I64:
+            si.Width = 8;
+            break;
+        case TSlotKind::F64:
+            si.Width = 8;
+            break;
+        case TSlotKind::Bool:
+            si.Width = 1;
+            break;
         case TSlotKind::InlineText:
             si.Width = static_cast<uint16_t>(std::max(1, s.InlineWidth));
             si.InlineIndex = static_cast<int16_t>(inl++);
             break;
-        default: si.Width = 4; break;
+        default:
+            si.Width = 4;
+            break;
         }
         off += si.Width;
         m_slots.push_back(si);
     }
     m_rowSize = std::max<uint32_t>(off, 1);
     m_template.assign(m_rowSize, 0);
-    for (int i = 0; i < n; ++i) m_template[i >> 3] |= static_cast<uint8_t>(1u << (i & 7));
+    for (int i = 0; i < n; ++i)
+        m_template[i >> 3] |= static_cast<uint8_t>(1u << (i & 7));
 }
 
 void TRowStore::Clear() {
@@ -70,14 +84,16 @@ uint32_t TRowStore::AllocRow() {
 
 void TRowStore::FreeRow(uint32_t id) {
     if (id == kNone) return;
-    for (int s = 0; s < SlotCount(); ++s) releaseSlot(id, s);
+    for (int s = 0; s < SlotCount(); ++s)
+        releaseSlot(id, s);
     std::memcpy(RowPtr(id), m_template.data(), m_rowSize);
     m_free.push_back(id);
 }
 
 void TRowStore::CopyRow(uint32_t dst, uint32_t src) {
     if (dst == src) return;
-    for (int s = 0; s < SlotCount(); ++s) releaseSlot(dst, s);
+    for (int s = 0; s < SlotCount(); ++s)
+        releaseSlot(dst, s);
     std::memcpy(RowPtr(dst), RowPtr(src), m_rowSize);
     uint8_t* d = RowPtr(dst);
     for (int s = 0; s < SlotCount(); ++s) {
@@ -85,15 +101,21 @@ void TRowStore::CopyRow(uint32_t dst, uint32_t src) {
         const TSlotInfo& si = m_slots[s];
         auto putIndex = [&](uint32_t idx) { std::memcpy(d + si.Offset, &idx, 4); };
         switch (si.Kind) {
-        case TSlotKind::PoolText: putIndex(poolPut(m_texts, m_freeTexts, m_texts[poolIndex(d, s)])); break;
-        case TSlotKind::PoolBytes: putIndex(poolPut(m_bytes, m_freeBytes, m_bytes[poolIndex(d, s)])); break;
+        case TSlotKind::PoolText:
+            putIndex(poolPut(m_texts, m_freeTexts, m_texts[poolIndex(d, s)]));
+            break;
+        case TSlotKind::PoolBytes:
+            putIndex(poolPut(m_bytes, m_freeBytes, m_bytes[poolIndex(d, s)]));
+            break;
         case TSlotKind::PoolVariant:
             putIndex(poolPut(m_variants, m_freeVariants, m_variants[poolIndex(d, s)]));
             break;
         case TSlotKind::InlineText:
-            if (overflowBit(d, si.InlineIndex)) m_overflow[overflowKey(dst, s)] = m_overflow[overflowKey(src, s)];
+            if (overflowBit(d, si.InlineIndex))
+                m_overflow[overflowKey(dst, s)] = m_overflow[overflowKey(src, s)];
             break;
-        default: break;
+        default:
+            break;
         }
     }
 }
@@ -110,8 +132,14 @@ void TRowStore::SwapRows(uint32_t a, uint32_t b) {
         auto ib = m_overflow.find(overflowKey(b, s));
         QString va, vb;
         bool ha = ia != m_overflow.end(), hb = ib != m_overflow.end();
-        if (ha) { va = ia->second; m_overflow.erase(ia); }
-        if (hb) { vb = m_overflow[overflowKey(b, s)]; m_overflow.erase(overflowKey(b, s)); }
+        if (ha) {
+            va = ia->second;
+            m_overflow.erase(ia);
+        }
+        if (hb) {
+            vb = m_overflow[overflowKey(b, s)];
+            m_overflow.erase(overflowKey(b, s));
+        }
         if (ha) m_overflow[overflowKey(b, s)] = va;
         if (hb) m_overflow[overflowKey(a, s)] = vb;
     }
@@ -119,8 +147,10 @@ void TRowStore::SwapRows(uint32_t a, uint32_t b) {
 
 void TRowStore::setOverflowBit(uint8_t* p, int inl, bool on) {
     int bit = m_nullBytes * 8 + inl;
-    if (on) p[bit >> 3] |= static_cast<uint8_t>(1u << (bit & 7));
-    else p[bit >> 3] &= static_cast<uint8_t>(~(1u << (bit & 7)));
+    if (on)
+        p[bit >> 3] |= static_cast<uint8_t>(1u << (bit & 7));
+    else
+        p[bit >> 3] &= static_cast<uint8_t>(~(1u << (bit & 7)));
 }
 
 void TRowStore::releaseSlot(uint32_t row, int slot) {
@@ -152,7 +182,8 @@ void TRowStore::releaseSlot(uint32_t row, int slot) {
             setOverflowBit(p, si.InlineIndex, false);
         }
         break;
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -185,16 +216,27 @@ QString TRowStore::GetText(uint32_t row, int slot) const {
             auto it = m_overflow.find(overflowKey(row, slot));
             return it == m_overflow.end() ? QString() : it->second;
         }
-        const char* b = reinterpret_cast<const char*>(p + si.Offset);
-        const void* z = std::memchr(b, 0, si.Width);
-        qsizetype len = z ? static_cast<const char*>(z) - b : si.Width;
-        return QString::fromLatin1(b, len);
+        return InlineText(reinterpret_cast<const char*>(p + si.Offset), si.Width);
     }
-    case TSlotKind::PoolText: return m_texts[poolIndex(p, slot)];
-    case TSlotKind::PoolBytes: return QString::fromLatin1(m_bytes[poolIndex(p, slot)]);
-    case TSlotKind::PoolVariant: return VarToStr(m_variants[poolIndex(p, slot)]);
-    default: return QString();
+    case TSlotKind::PoolText:
+        return m_texts[poolIndex(p, slot)];
+    case TSlotKind::PoolBytes:
+        return QString::fromLatin1(m_bytes[poolIndex(p, slot)]);
+    case TSlotKind::PoolVariant:
+        return VarToStr(m_variants[poolIndex(p, slot)]);
+    default:
+        return QString();
     }
+}
+
+const QString& TRowStore::OneCharText(unsigned char c) {
+    static const std::array<QString, 256> table = [] {
+        std::array<QString, 256> t;
+        for (int i = 0; i < 256; ++i)
+            t[i] = QString(QChar(static_cast<char16_t>(i)));
+        return t;
+    }();
+    return table[c];
 }
 
 const char* TRowStore::InlineBytes(uint32_t row, int slot, int& len) const {
@@ -202,8 +244,7 @@ const char* TRowStore::InlineBytes(uint32_t row, int slot, int& len) const {
     const TSlotInfo& si = m_slots[slot];
     if (si.Kind != TSlotKind::InlineText || overflowBit(p, si.InlineIndex)) return nullptr;
     const char* b = reinterpret_cast<const char*>(p + si.Offset);
-    const void* z = std::memchr(b, 0, si.Width);
-    len = z ? static_cast<int>(static_cast<const char*>(z) - b) : si.Width;
+    len = static_cast<int>(InlineLength(b, si.Width));
     return b;
 }
 
@@ -226,12 +267,29 @@ void TRowStore::SetInt(uint32_t row, int slot, int64_t v) {
     uint8_t* p = RowPtr(row);
     uint8_t* d = p + m_slots[slot].Offset;
     switch (m_slots[slot].Kind) {
-    case TSlotKind::I16: { int16_t x = static_cast<int16_t>(v); std::memcpy(d, &x, 2); break; }
-    case TSlotKind::I32: { int32_t x = static_cast<int32_t>(v); std::memcpy(d, &x, 4); break; }
-    case TSlotKind::I64: std::memcpy(d, &v, 8); break;
-    case TSlotKind::Bool: *d = v ? 1 : 0; break;
-    case TSlotKind::F64: { double x = static_cast<double>(v); std::memcpy(d, &x, 8); break; }
-    default: return;
+    case TSlotKind::I16: {
+        int16_t x = static_cast<int16_t>(v);
+        std::memcpy(d, &x, 2);
+        break;
+    }
+    case TSlotKind::I32: {
+        int32_t x = static_cast<int32_t>(v);
+        std::memcpy(d, &x, 4);
+        break;
+    }
+    case TSlotKind::I64:
+        std::memcpy(d, &v, 8);
+        break;
+    case TSlotKind::Bool:
+        *d = v ? 1 : 0;
+        break;
+    case TSlotKind::F64: {
+        double x = static_cast<double>(v);
+        std::memcpy(d, &x, 8);
+        break;
+    }
+    default:
+        return;
     }
     clearNull(p, slot);
 }
@@ -243,7 +301,9 @@ void TRowStore::SetDouble(uint32_t row, int slot, double v) {
     clearNull(p, slot);
 }
 
-void TRowStore::SetBool(uint32_t row, int slot, bool v) { SetInt(row, slot, v ? 1 : 0); }
+void TRowStore::SetBool(uint32_t row, int slot, bool v) {
+    SetInt(row, slot, v ? 1 : 0);
+}
 
 void TRowStore::SetText(uint32_t row, int slot, const QString& v) {
     const TSlotInfo& si = m_slots[slot];
@@ -253,11 +313,15 @@ void TRowStore::SetText(uint32_t row, int slot, const QString& v) {
     case TSlotKind::InlineText: {
         bool fits = v.size() <= si.Width;
         for (QChar c : v)
-            if (c.unicode() == 0 || c.unicode() > 0xFF) { fits = false; break; }
+            if (c.unicode() == 0 || c.unicode() > 0xFF) {
+                fits = false;
+                break;
+            }
         uint8_t* d = p + si.Offset;
         std::memset(d, 0, si.Width);
         if (fits) {
-            for (qsizetype i = 0; i < v.size(); ++i) d[i] = static_cast<uint8_t>(v[i].unicode());
+            for (qsizetype i = 0; i < v.size(); ++i)
+                d[i] = static_cast<uint8_t>(v[i].unicode());
         } else {
             m_overflow[overflowKey(row, slot)] = v;
             setOverflowBit(p, si.InlineIndex, true);
@@ -269,9 +333,12 @@ void TRowStore::SetText(uint32_t row, int slot, const QString& v) {
         std::memcpy(p + si.Offset, &i, 4);
         break;
     }
-    case TSlotKind::PoolBytes: return SetBytes(row, slot, v.toUtf8());
-    case TSlotKind::PoolVariant: return SetVariant(row, slot, Variant(v));
-    default: return;
+    case TSlotKind::PoolBytes:
+        return SetBytes(row, slot, v.toUtf8());
+    case TSlotKind::PoolVariant:
+        return SetVariant(row, slot, Variant(v));
+    default:
+        return;
     }
     clearNull(p, slot);
 }
@@ -301,9 +368,12 @@ void TRowStore::SetVariant(uint32_t row, int slot, const Variant& v) {
 size_t TRowStore::HeapBytes() const {
     size_t n = m_blocks.size() * size_t(kBlockRows) * m_rowSize;
     n += m_free.capacity() * 4 + m_blocks.capacity() * sizeof(void*);
-    for (const QString& s : m_texts) n += sizeof(QString) + size_t(s.capacity()) * 2;
-    for (const QByteArray& b : m_bytes) n += sizeof(QByteArray) + size_t(b.capacity());
+    for (const QString& s : m_texts)
+        n += sizeof(QString) + size_t(s.capacity()) * 2;
+    for (const QByteArray& b : m_bytes)
+        n += sizeof(QByteArray) + size_t(b.capacity());
     n += m_variants.capacity() * sizeof(Variant);
-    for (const auto& kv : m_overflow) n += 48 + size_t(kv.second.capacity()) * 2;
+    for (const auto& kv : m_overflow)
+        n += 48 + size_t(kv.second.capacity()) * 2;
     return n;
 }

@@ -1,18 +1,22 @@
 #pragma once
 // The compact row store behind every dataset.
 //
-// A row is rowSize bytes in a block of kBlockRows rows: first the null bitmap (one bit per stored field, set for
-// null), then the overflow bitmap (one bit per inline text slot), then the fixed slots, packed without padding:
+// A row is rowSize bytes in a block of kBlockRows rows: first the null bitmap (one bit per stored field, set
+// for null), then the overflow bitmap (one bit per inline text slot), then the fixed slots, packed without
+// padding:
 //   16-bit, 32-bit, 64-bit integers, doubles (floats, dates and times), a byte for Booleans,
 //   inline texts: Size bytes of Latin-1, NUL-padded, for fixed and short variable texts (the suite's 8-bit
-//     texts always fit); a value with a character outside Latin-1 or a NUL goes to the overflow table instead,
+//     texts always fit); a value with a character outside Latin-1 or a NUL goes to the overflow table
+//     instead,
 //   out-of-line texts, blobs and variants: a 32-bit index into the store's pools.
-// Rows are addressed by a stable row id; freed ids are reused. The dataset keeps the visible order of row ids.
+// Rows are addressed by a stable row id; freed ids are reused. The dataset keeps the visible order of row
+// ids.
 #include "RtExport.h"
 #include "Variant.h"
 
 #include <QByteArray>
 #include <QString>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -24,7 +28,7 @@ enum class TSlotKind : uint8_t { I16, I32, I64, F64, Bool, InlineText, PoolText,
 struct TSlotInfo {
     TSlotKind Kind = TSlotKind::I32;
     uint32_t Offset = 0;
-    uint16_t Width = 0;      // bytes in the row
+    uint16_t Width = 0;       // bytes in the row
     int16_t InlineIndex = -1; // overflow bit of an inline text
 };
 
@@ -47,11 +51,13 @@ public:
     void Clear();
     int SlotCount() const { return static_cast<int>(m_slots.size()); }
     const TSlotInfo& Slot(int i) const { return m_slots[i]; }
+    // The bit of the row (counted from its first byte) that marks an inline text slot's value as out of line.
+    int OverflowBit(int slot) const { return m_nullBytes * 8 + m_slots[slot].InlineIndex; }
     uint32_t RowSize() const { return m_rowSize; }
     // Rows in use (allocated and not freed).
     size_t LiveRows() const { return m_highWater - m_free.size(); }
 
-    uint32_t AllocRow();   // every slot null
+    uint32_t AllocRow(); // every slot null
     void FreeRow(uint32_t id);
     // dst becomes a deep copy of src (pool entries duplicated).
     void CopyRow(uint32_t dst, uint32_t src);
@@ -68,11 +74,25 @@ public:
     int64_t GetInt(uint32_t row, int slot) const {
         const uint8_t* p = RowPtr(row) + m_slots[slot].Offset;
         switch (m_slots[slot].Kind) {
-        case TSlotKind::I16: { int16_t v; std::memcpy(&v, p, 2); return v; }
-        case TSlotKind::I32: { int32_t v; std::memcpy(&v, p, 4); return v; }
-        case TSlotKind::I64: { int64_t v; std::memcpy(&v, p, 8); return v; }
-        case TSlotKind::Bool: return *p;
-        default: return 0;
+        case TSlotKind::I16: {
+            int16_t v;
+            std::memcpy(&v, p, 2);
+            return v;
+        }
+        case TSlotKind::I32: {
+            int32_t v;
+            std::memcpy(&v, p, 4);
+            return v;
+        }
+        case TSlotKind::I64: {
+            int64_t v;
+            std::memcpy(&v, p, 8);
+            return v;
+        }
+        case TSlotKind::Bool:
+            return *p;
+        default:
+            return 0;
         }
     }
     double GetDouble(uint32_t row, int slot) const {
@@ -82,6 +102,27 @@ public:
     }
     bool GetBool(uint32_t row, int slot) const { return RowPtr(row)[m_slots[slot].Offset] != 0; }
     QString GetText(uint32_t row, int slot) const;
+    // The characters of an inline text: up to the first NUL of its width bytes. The suite's codes and flags
+    // are a few bytes wide, so those are looked at as one word rather than through a library call.
+    static qsizetype InlineLength(const char* b, int width) {
+        if (std::endian::native == std::endian::little && width <= 8) {
+            uint64_t w = 0;
+            std::memcpy(&w, b, static_cast<size_t>(width)); // little-endian: byte i is bits 8i..8i+7
+            // A high bit for each zero byte; bytes past the width read as zero and end the text there.
+            const uint64_t zeros = (w - 0x0101010101010101ull) & ~w & 0x8080808080808080ull;
+            return zeros ? static_cast<qsizetype>(std::countr_zero(zeros) >> 3) : width;
+        }
+        const void* z = std::memchr(b, 0, static_cast<size_t>(width));
+        return z ? static_cast<const char*>(z) - b : width;
+    }
+    // The text of an inline slot's bytes. One-character values (the suite's flags and kinds: 'A', 'M', 'S',
+    // ...) come from a table made once and are shared, so reading a flag column allocates nothing.
+    static QString InlineText(const char* b, int width) {
+        const qsizetype n = InlineLength(b, width);
+        if (n == 1) return OneCharText(static_cast<unsigned char>(*b));
+        return QString::fromLatin1(b, n);
+    }
+    static const QString& OneCharText(unsigned char c);
     // Inline text bytes without making a QString (for scans); nullptr when the value is out of line.
     const char* InlineBytes(uint32_t row, int slot, int& len) const;
     QByteArray GetBytes(uint32_t row, int slot) const;
@@ -97,7 +138,9 @@ public:
     // Heap bytes held by the store (blocks, pools, overflow), for the memory benchmark.
     size_t HeapBytes() const;
 
-    uint8_t* RowPtr(uint32_t id) { return m_blocks[id >> kBlockShift].get() + (id & (kBlockRows - 1)) * m_rowSize; }
+    uint8_t* RowPtr(uint32_t id) {
+        return m_blocks[id >> kBlockShift].get() + (id & (kBlockRows - 1)) * m_rowSize;
+    }
     const uint8_t* RowPtr(uint32_t id) const {
         return m_blocks[id >> kBlockShift].get() + (id & (kBlockRows - 1)) * m_rowSize;
     }
@@ -109,15 +152,14 @@ private:
         return (p[bit >> 3] >> (bit & 7)) & 1;
     }
     void setOverflowBit(uint8_t* p, int inl, bool on);
-    void releaseSlot(uint32_t row, int slot);   // frees the pool entry or overflow text of a slot
+    void releaseSlot(uint32_t row, int slot); // frees the pool entry or overflow text of a slot
     uint32_t poolIndex(const uint8_t* p, int slot) const {
         uint32_t v;
         std::memcpy(&v, p + m_slots[slot].Offset, 4);
         return v;
     }
     static uint64_t overflowKey(uint32_t row, int slot) { return (uint64_t(row) << 16) | uint32_t(slot); }
-    template <class T>
-    uint32_t poolPut(std::vector<T>& pool, std::vector<uint32_t>& freeList, const T& v);
+    template <class T> uint32_t poolPut(std::vector<T>& pool, std::vector<uint32_t>& freeList, const T& v);
 
     std::vector<TSlotInfo> m_slots;
     uint32_t m_rowSize = 0;
@@ -125,7 +167,7 @@ private:
     std::vector<std::unique_ptr<uint8_t[]>> m_blocks;
     uint32_t m_highWater = 0;
     std::vector<uint32_t> m_free;
-    std::vector<uint8_t> m_template;   // an all-null row
+    std::vector<uint8_t> m_template; // an all-null row
     std::vector<QString> m_texts;
     std::vector<uint32_t> m_freeTexts;
     std::vector<QByteArray> m_bytes;

@@ -11,13 +11,27 @@ namespace {
 TSlotKind slotKindFor(const TField* f, int& inlineWidth) {
     inlineWidth = 0;
     switch (f->DataType()) {
-    case ftSmallint: return TSlotKind::I16;
-    case ftInteger: case ftWord: case ftAutoInc: return TSlotKind::I32;
-    case ftLargeint: return TSlotKind::I64;
-    case ftBoolean: return TSlotKind::Bool;
-    case ftFloat: case ftCurrency: case ftBCD: case ftFMTBcd: case ftDate: case ftTime: case ftDateTime:
-    case ftTimeStamp: return TSlotKind::F64;
-    case ftString: case ftFixedChar:
+    case ftSmallint:
+        return TSlotKind::I16;
+    case ftInteger:
+    case ftWord:
+    case ftAutoInc:
+        return TSlotKind::I32;
+    case ftLargeint:
+        return TSlotKind::I64;
+    case ftBoolean:
+        return TSlotKind::Bool;
+    case ftFloat:
+    case ftCurrency:
+    case ftBCD:
+    case ftFMTBcd:
+    case ftDate:
+    case ftTime:
+    case ftDateTime:
+    case ftTimeStamp:
+        return TSlotKind::F64;
+    case ftString:
+    case ftFixedChar:
         // The suite's 8-bit texts are short: kept inline in their slot. Long ones go out of line, so that a
         // mostly empty long column does not cost its full width in every row.
         if (f->Size() > 0 && f->Size() <= 64) {
@@ -25,15 +39,30 @@ TSlotKind slotKindFor(const TField* f, int& inlineWidth) {
             return TSlotKind::InlineText;
         }
         return TSlotKind::PoolText;
-    case ftWideString: case ftFixedWideChar: case ftMemo: case ftFmtMemo: case ftWideMemo: case ftOraClob:
+    case ftWideString:
+    case ftFixedWideChar:
+    case ftMemo:
+    case ftFmtMemo:
+    case ftWideMemo:
+    case ftOraClob:
         return TSlotKind::PoolText;
-    case ftBlob: case ftGraphic: case ftBytes: case ftVarBytes: case ftTypedBinary: case ftOraBlob:
-    case ftParadoxOle: case ftDBaseOle: return TSlotKind::PoolBytes;
-    default: return TSlotKind::PoolVariant;
+    case ftBlob:
+    case ftGraphic:
+    case ftBytes:
+    case ftVarBytes:
+    case ftTypedBinary:
+    case ftOraBlob:
+    case ftParadoxOle:
+    case ftDBaseOle:
+        return TSlotKind::PoolBytes;
+    default:
+        return TSlotKind::PoolVariant;
     }
 }
 
-bool isEditState(TDataSetState s) { return s == dsEdit || s == dsInsert; }
+bool isEditState(TDataSetState s) {
+    return s == dsEdit || s == dsInsert;
+}
 
 const Variant& nullVariant() {
     static const Variant v = Null();
@@ -52,33 +81,46 @@ TDataSet::TDataSet(QObject* owner)
 TDataSet::~TDataSet() {
     // Closing while being destroyed fires no events, as the component library's destruction does.
     m_state = dsInactive;
-    for (TDataSource* s : QList<TDataSource*>(m_sources)) s->SetDataSet(nullptr);
-    for (TField* f : m_fields->m_list) f->m_dataSet = nullptr;
+    rowMoved();
+    for (TDataSource* s : QList<TDataSource*>(m_sources))
+        s->SetDataSet(nullptr);
+    for (TField* f : m_fields->m_list) {
+        f->m_dataSet = nullptr;
+        f->m_direct = TField::TDirectRead::None;
+    }
     m_fields->m_list.clear();
 }
 
 void TDataSet::CheckActive() const {
-    if (m_state == dsInactive) DatabaseError(QStringLiteral("Cannot perform this operation on a closed dataset"), this);
+    if (m_state == dsInactive)
+        DatabaseError(QStringLiteral("Cannot perform this operation on a closed dataset"), this);
 }
 
 void TDataSet::CheckInactive() const {
     // While opening, the dataset builds its own fields.
-    if (m_state != dsInactive && m_state != dsOpening) DatabaseError(QStringLiteral("Cannot perform this operation on an open dataset"), this);
+    if (m_state != dsInactive && m_state != dsOpening)
+        DatabaseError(QStringLiteral("Cannot perform this operation on an open dataset"), this);
 }
 
 void TDataSet::RaiseIfEditing(const char* what) const {
     if (isEditState(m_state))
-        DatabaseError(QStringLiteral("Cannot %1 while the dataset is in edit or insert mode").arg(QLatin1String(what)), this);
+        DatabaseError(
+            QStringLiteral("Cannot %1 while the dataset is in edit or insert mode").arg(QLatin1String(what)),
+            this);
 }
 
-bool TDataSet::CanModify() const { return m_state != dsInactive && !m_readOnly; }
+bool TDataSet::CanModify() const {
+    return m_state != dsInactive && !m_readOnly;
+}
 
 void TDataSet::SetReadOnly(bool v) {
     m_readOnly = v;
-    if (Active()) DataEvent(deDataSetChange);   // controls re-read what may be changed
+    if (Active()) DataEvent(deDataSetChange); // controls re-read what may be changed
 }
 
-void TDataSet::SetFilter(const QString& f) { m_filter = f; }
+void TDataSet::SetFilter(const QString& f) {
+    m_filter = f;
+}
 
 void TDataSet::SetFiltered(bool v) {
     if (v && !m_filter.trimmed().isEmpty())
@@ -94,20 +136,24 @@ void TDataSet::SetActive(bool v) {
     if (v) {
         DoBeforeOpen();
         m_state = dsOpening;
+        rowMoved();
         try {
             InternalOpen();
         } catch (...) {
             m_state = dsInactive;
+            rowMoved();
             ClearRows();
             DestroyDynamicFields();
             throw;
         }
         ++m_generation;
         m_cur = m_order.empty() ? -1 : 0;
+        rowMoved();
         m_bof = true;
         m_eof = m_order.empty();
         m_modified = false;
         m_state = dsInactive;
+        rowMoved();
         SetState(dsBrowse);
         RecomputeCalc();
         DataEvent(deDataSetChange);
@@ -125,7 +171,9 @@ void TDataSet::DoAfterOpen() {
     if (!IsEmpty()) DoAfterScroll();
 }
 
-void TDataSet::InternalOpen() { BindFields(); }
+void TDataSet::InternalOpen() {
+    BindFields();
+}
 
 void TDataSet::InternalClose() {
     ClearRows();
@@ -139,8 +187,10 @@ void TDataSet::ClearRows() {
     m_order.shrink_to_fit();
     m_store->Clear();
     m_editRow = TRowStore::kNone;
+    rowMoved();
     m_displayRow = TRowStore::kNone;
     m_cur = -1;
+    rowMoved();
     m_bof = m_eof = true;
     m_modified = false;
     ClearCalcBuffer();
@@ -187,6 +237,9 @@ void TDataSet::BindFields() {
     m_calcCount = calc;
     m_calcValues.assign(calc, Null());
     m_store->Setup(specs);
+    rowMoved();
+    for (TField* f : m_fields->m_list)
+        f->BindDirectRead(*m_store);
 }
 
 void TDataSet::LoadRows(const std::vector<TPacketField>& columns, const std::vector<TVariantArray>& rows) {
@@ -210,11 +263,23 @@ void TDataSet::LoadRows(const std::vector<TPacketField>& columns, const std::vec
             const Variant& v = r[m.col];
             if (v.IsNull() || v.IsEmpty()) continue;
             switch (m.kind) {
-            case TSlotKind::I16: case TSlotKind::I32: case TSlotKind::I64: m_store->SetInt(id, m.slot, v.AsInt64()); break;
-            case TSlotKind::F64: m_store->SetDouble(id, m.slot, v.AsDouble()); break;
-            case TSlotKind::Bool: m_store->SetBool(id, m.slot, v.AsBoolean()); break;
-            case TSlotKind::PoolBytes: m_store->SetBytes(id, m.slot, v.IsBytes() ? v.AsBytes() : v.AsString().toUtf8()); break;
-            case TSlotKind::PoolVariant: m_store->SetVariant(id, m.slot, v); break;
+            case TSlotKind::I16:
+            case TSlotKind::I32:
+            case TSlotKind::I64:
+                m_store->SetInt(id, m.slot, v.AsInt64());
+                break;
+            case TSlotKind::F64:
+                m_store->SetDouble(id, m.slot, v.AsDouble());
+                break;
+            case TSlotKind::Bool:
+                m_store->SetBool(id, m.slot, v.AsBoolean());
+                break;
+            case TSlotKind::PoolBytes:
+                m_store->SetBytes(id, m.slot, v.IsBytes() ? v.AsBytes() : v.AsString().toUtf8());
+                break;
+            case TSlotKind::PoolVariant:
+                m_store->SetVariant(id, m.slot, v);
+                break;
             default: {
                 QString s = v.AsString();
                 if (!s.isEmpty()) m_store->SetText(id, m.slot, s);
@@ -223,6 +288,7 @@ void TDataSet::LoadRows(const std::vector<TPacketField>& columns, const std::vec
             }
         }
         m_order.push_back(id);
+        rowMoved();
     }
 }
 
@@ -232,6 +298,7 @@ void TDataSet::LoadRows(const std::vector<TPacketField>& columns, const std::vec
 void TDataSet::SetState(TDataSetState s) {
     if (m_state == s) return;
     m_state = s;
+    rowMoved();
     m_modified = false;
     DataEvent(deUpdateState);
 }
@@ -242,8 +309,10 @@ void TDataSet::DataEvent(TDataEvent event, TField* info) {
         CallEvent(info->OnChange, info);
     }
     if (m_disableCount > 0) {
-        if (event == deUpdateState) m_disableState = dsOpening;   // remembered: a state change is pending
-        else if (event != deFocusControl && event != deCheckBrowseMode) m_pendingChange = true;
+        if (event == deUpdateState)
+            m_disableState = dsOpening; // remembered: a state change is pending
+        else if (event != deFocusControl && event != deCheckBrowseMode)
+            m_pendingChange = true;
         if (event != deCheckBrowseMode && event != deUpdateRecord) return;
     }
     SendToSources(event, info);
@@ -300,7 +369,9 @@ void TDataSet::CheckRequiredFields() {
 // ---------------------------------------------------------------------------------------------------------------
 // Calculated fields
 
-void TDataSet::ClearCalcBuffer() { std::fill(m_calcValues.begin(), m_calcValues.end(), Null()); }
+void TDataSet::ClearCalcBuffer() {
+    std::fill(m_calcValues.begin(), m_calcValues.end(), Null());
+}
 
 const Variant& TDataSet::CalcValue(int slot) const {
     if (slot < 0 || slot >= static_cast<int>(m_calcValues.size())) return nullVariant();
@@ -312,7 +383,9 @@ void TDataSet::SetCalcValue(int slot, const Variant& v) {
     if (slot >= 0 && slot < static_cast<int>(m_calcValues.size())) m_calcValues[slot] = v;
 }
 
-void TDataSet::CalculateFields() { RecomputeCalc(); }
+void TDataSet::CalculateFields() {
+    RecomputeCalc();
+}
 
 void TDataSet::RefreshLookupFields() {
     for (TField* f : m_fields->m_list) {
@@ -327,7 +400,8 @@ void TDataSet::RefreshLookupFields() {
             vals.push_back(kf->AsVariant());
         }
         Variant key = vals.size() == 1 ? vals[0] : VarArrayOf(vals);
-        Variant v = anyNull || !lds->Active() ? Null() : lds->Lookup(f->LookupKeyFields, key, f->LookupResultField);
+        Variant v =
+            anyNull || !lds->Active() ? Null() : lds->Lookup(f->LookupKeyFields, key, f->LookupResultField);
         SetCalcValue(f->CalcSlot(), v);
     }
 }
@@ -346,6 +420,7 @@ void TDataSet::RecomputeCalc() {
     TDataSetState saved = m_state;
     m_inCalc = true;
     m_state = dsCalcFields;
+    rowMoved();
     ++m_calcRuns;
     try {
         RefreshLookupFields();
@@ -353,10 +428,12 @@ void TDataSet::RecomputeCalc() {
     } catch (...) {
         m_state = saved;
         m_inCalc = false;
+        rowMoved();
         throw;
     }
     m_state = saved;
     m_inCalc = false;
+    rowMoved();
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -366,7 +443,9 @@ int TDataSet::DisplayRowCount() const {
     return static_cast<int>(m_order.size()) + (m_state == dsInsert ? 1 : 0);
 }
 
-int TDataSet::DisplayCurrentIndex() const { return m_state == dsInsert ? m_insertPos : m_cur; }
+int TDataSet::DisplayCurrentIndex() const {
+    return m_state == dsInsert ? m_insertPos : m_cur;
+}
 
 quint32 TDataSet::RowIdAt(int i) const {
     if (m_state == dsInsert) {
@@ -388,12 +467,14 @@ void TDataSet::WithDisplayRow(int i, const std::function<void()>& fn) {
     TVariantArray savedCalc;
     if (m_calcCount) savedCalc = m_calcValues;
     m_displayRow = row;
+    rowMoved();
     struct Restore {
         TDataSet* ds;
         quint32 display;
         TVariantArray* calc;
         ~Restore() {
             ds->m_displayRow = display;
+            ds->rowMoved();
             if (ds->m_calcCount) ds->m_calcValues = std::move(*calc);
         }
     } restore{this, savedDisplay, &savedCalc};
@@ -405,22 +486,34 @@ Variant TDataSet::ReadFieldValue(const TField* f, quint32 row) const {
     const int slot = f->StorageSlot();
     if (slot < 0 || row == TRowStore::kNone || m_store->IsNull(row, slot)) return Null();
     switch (m_store->Slot(slot).Kind) {
-    case TSlotKind::I16: return Variant(static_cast<short>(m_store->GetInt(row, slot)));
-    case TSlotKind::I32: return Variant(static_cast<int>(m_store->GetInt(row, slot)));
-    case TSlotKind::I64: return Variant(static_cast<qint64>(m_store->GetInt(row, slot)));
-    case TSlotKind::Bool: return Variant(m_store->GetBool(row, slot));
+    case TSlotKind::I16:
+        return Variant(static_cast<short>(m_store->GetInt(row, slot)));
+    case TSlotKind::I32:
+        return Variant(static_cast<int>(m_store->GetInt(row, slot)));
+    case TSlotKind::I64:
+        return Variant(static_cast<qint64>(m_store->GetInt(row, slot)));
+    case TSlotKind::Bool:
+        return Variant(m_store->GetBool(row, slot));
     case TSlotKind::F64: {
         double d = m_store->GetDouble(row, slot);
         switch (f->DataType()) {
-        case ftDate: case ftTime: case ftDateTime: case ftTimeStamp: return Variant(TDateTime(d));
-        default: return Variant(d);
+        case ftDate:
+        case ftTime:
+        case ftDateTime:
+        case ftTimeStamp:
+            return Variant(TDateTime(d));
+        default:
+            return Variant(d);
         }
     }
-    case TSlotKind::InlineText: case TSlotKind::PoolText:
+    case TSlotKind::InlineText:
+    case TSlotKind::PoolText:
         return Variant(m_store->GetText(row, slot),
                        f->DataType() == ftString || f->DataType() == ftFixedChar ? varString : varOleStr);
-    case TSlotKind::PoolBytes: return Variant::FromBytes(m_store->GetBytes(row, slot));
-    case TSlotKind::PoolVariant: return m_store->GetVariant(row, slot);
+    case TSlotKind::PoolBytes:
+        return Variant::FromBytes(m_store->GetBytes(row, slot));
+    case TSlotKind::PoolVariant:
+        return m_store->GetVariant(row, slot);
     }
     return Null();
 }
@@ -431,12 +524,27 @@ void TDataSet::WriteFieldValue(TField* f, const Variant& v) {
     if (slot < 0 || row == TRowStore::kNone) return;
     if (v.IsNull() || v.IsEmpty()) return m_store->SetNull(row, slot);
     switch (m_store->Slot(slot).Kind) {
-    case TSlotKind::I16: case TSlotKind::I32: case TSlotKind::I64: m_store->SetInt(row, slot, v.AsInt64()); break;
-    case TSlotKind::Bool: m_store->SetBool(row, slot, v.AsBoolean()); break;
-    case TSlotKind::F64: m_store->SetDouble(row, slot, v.AsDouble()); break;
-    case TSlotKind::InlineText: case TSlotKind::PoolText: m_store->SetText(row, slot, v.AsString()); break;
-    case TSlotKind::PoolBytes: m_store->SetBytes(row, slot, v.IsBytes() ? v.AsBytes() : v.AsString().toUtf8()); break;
-    case TSlotKind::PoolVariant: m_store->SetVariant(row, slot, v); break;
+    case TSlotKind::I16:
+    case TSlotKind::I32:
+    case TSlotKind::I64:
+        m_store->SetInt(row, slot, v.AsInt64());
+        break;
+    case TSlotKind::Bool:
+        m_store->SetBool(row, slot, v.AsBoolean());
+        break;
+    case TSlotKind::F64:
+        m_store->SetDouble(row, slot, v.AsDouble());
+        break;
+    case TSlotKind::InlineText:
+    case TSlotKind::PoolText:
+        m_store->SetText(row, slot, v.AsString());
+        break;
+    case TSlotKind::PoolBytes:
+        m_store->SetBytes(row, slot, v.IsBytes() ? v.AsBytes() : v.AsString().toUtf8());
+        break;
+    case TSlotKind::PoolVariant:
+        m_store->SetVariant(row, slot, v);
+        break;
     }
 }
 
@@ -447,7 +555,9 @@ Variant TDataSet::OldFieldValue(const TField* f) const {
     return f->AsVariant();
 }
 
-void TDataSet::FreeRowStorage(quint32 rowId) { m_store->FreeRow(rowId); }
+void TDataSet::FreeRowStorage(quint32 rowId) {
+    m_store->FreeRow(rowId);
+}
 
 int TDataSet::IndexOfRow(quint32 rowId) const {
     if (rowId == TRowStore::kNone) return -1;
@@ -465,19 +575,28 @@ int TDataSet::RecNo() const {
     return m_cur + 1;
 }
 
-int TDataSet::RecordCount() const { return Active() ? static_cast<int>(m_order.size()) : 0; }
+int TDataSet::RecordCount() const {
+    return Active() ? static_cast<int>(m_order.size()) : 0;
+}
 
-bool TDataSet::IsEmpty() const { return !Active() || (m_order.empty() && m_state != dsInsert); }
+bool TDataSet::IsEmpty() const {
+    return !Active() || (m_order.empty() && m_state != dsInsert);
+}
 
 void TDataSet::SetCurrentIndex(int idx) {
     m_cur = idx;
+    rowMoved();
     if (m_calcCount && (OnCalcFields || m_hasLookups || m_calcDirty)) RecomputeCalc();
 }
 
 void TDataSet::Resync() {
-    if (m_order.empty()) m_cur = -1;
-    else if (m_cur < 0) m_cur = 0;
-    else if (m_cur >= static_cast<int>(m_order.size())) m_cur = static_cast<int>(m_order.size()) - 1;
+    if (m_order.empty())
+        m_cur = -1;
+    else if (m_cur < 0)
+        m_cur = 0;
+    else if (m_cur >= static_cast<int>(m_order.size()))
+        m_cur = static_cast<int>(m_order.size()) - 1;
+    rowMoved();
     RecomputeCalc();
     DataEvent(deDataSetChange);
 }
@@ -503,7 +622,9 @@ void TDataSet::Last() {
 }
 
 int TDataSet::MoveBy(int distance) {
-    CheckBrowseMode();
+    // A scan moves a million times: browsing with nobody listening, CheckBrowseMode has nothing to post and
+    // its notice reaches no one, so it is skipped.
+    if (m_state != dsBrowse || !m_sources.isEmpty()) CheckBrowseMode();
     int result = 0;
     DoBeforeScroll();
     if ((distance > 0 && !m_eof) || (distance < 0 && !m_bof)) {
@@ -512,14 +633,26 @@ int TDataSet::MoveBy(int distance) {
         if (n == 0) {
             m_bof = m_eof = true;
             m_cur = -1;
+            rowMoved();
         } else {
             long long target = static_cast<long long>(m_cur) + distance;
-            if (target >= n) { target = n - 1; m_eof = true; }
-            if (target < 0) { target = 0; m_bof = true; }
+            if (target >= n) {
+                target = n - 1;
+                m_eof = true;
+            }
+            if (target < 0) {
+                target = 0;
+                m_bof = true;
+            }
             result = static_cast<int>(target) - m_cur;
             if (result != 0) SetCurrentIndex(static_cast<int>(target));
         }
-        DataEvent(deDataSetScroll, nullptr);
+        if (m_sources.isEmpty()) {
+            // What DataEvent would do with no data source: remember the move for EnableControls.
+            if (m_disableCount > 0) m_pendingChange = true;
+        } else {
+            DataEvent(deDataSetScroll, nullptr);
+        }
         DoAfterScroll();
     }
     return result;
@@ -543,13 +676,16 @@ void TDataSet::CheckBrowseMode() {
     DataEvent(deCheckBrowseMode);
     if (isEditState(m_state)) {
         UpdateRecord();
-        if (m_modified) Post();
-        else Cancel();
+        if (m_modified)
+            Post();
+        else
+            Cancel();
     }
 }
 
 void TDataSet::UpdateRecord() {
-    if (!isEditState(m_state) && m_state != dsSetKey) DatabaseError(QStringLiteral("Dataset not in edit or insert mode"), this);
+    if (!isEditState(m_state) && m_state != dsSetKey)
+        DatabaseError(QStringLiteral("Dataset not in edit or insert mode"), this);
     DataEvent(deUpdateRecord);
 }
 
@@ -560,6 +696,7 @@ void TDataSet::BeginInsertAppend(bool append) {
     DoBeforeScroll();
     m_insertPos = append || m_cur < 0 ? static_cast<int>(m_order.size()) : m_cur;
     m_editRow = m_store->AllocRow();
+    rowMoved();
     ClearCalcBuffer();
     SetState(dsInsert);
     try {
@@ -567,6 +704,7 @@ void TDataSet::BeginInsertAppend(bool append) {
     } catch (...) {
         m_store->FreeRow(m_editRow);
         m_editRow = TRowStore::kNone;
+        rowMoved();
         SetState(dsBrowse);
         Resync();
         throw;
@@ -577,8 +715,12 @@ void TDataSet::BeginInsertAppend(bool append) {
     DoAfterScroll();
 }
 
-void TDataSet::Append() { BeginInsertAppend(true); }
-void TDataSet::Insert() { BeginInsertAppend(false); }
+void TDataSet::Append() {
+    BeginInsertAppend(true);
+}
+void TDataSet::Insert() {
+    BeginInsertAppend(false);
+}
 
 void TDataSet::Edit() {
     if (isEditState(m_state)) return;
@@ -590,6 +732,7 @@ void TDataSet::Edit() {
     CheckOperation(
         [this] {
             m_editRow = m_store->AllocRow();
+            rowMoved();
             m_store->CopyRow(m_editRow, m_order[m_cur]);
         },
         OnEditError);
@@ -613,13 +756,16 @@ void TDataSet::Post() {
                 m_store->SwapRows(id, m_editRow);
                 quint32 orig = m_editRow;
                 m_editRow = TRowStore::kNone;
+                rowMoved();
                 if (!RowModified(id, orig)) m_store->FreeRow(orig);
             } else {
                 quint32 id = m_editRow;
                 int pos = std::clamp(m_insertPos, 0, static_cast<int>(m_order.size()));
                 m_order.insert(m_order.begin() + pos, id);
                 m_editRow = TRowStore::kNone;
+                rowMoved();
                 m_cur = pos;
+                rowMoved();
                 RowInserted(id);
             }
         },
@@ -636,6 +782,7 @@ void TDataSet::Cancel() {
     DoBeforeCancel();
     if (m_editRow != TRowStore::kNone) m_store->FreeRow(m_editRow);
     m_editRow = TRowStore::kNone;
+    rowMoved();
     SetState(dsBrowse);
     m_bof = m_cur <= 0;
     m_eof = m_order.empty();
@@ -646,7 +793,8 @@ void TDataSet::Cancel() {
 void TDataSet::Delete() {
     CheckActive();
     if (m_state == dsInsert) return Cancel();
-    if (m_order.empty()) DatabaseError(QStringLiteral("Cannot perform this operation on an empty dataset"), this);
+    if (m_order.empty())
+        DatabaseError(QStringLiteral("Cannot perform this operation on an empty dataset"), this);
     DataEvent(deCheckBrowseMode);
     DoBeforeDelete();
     DoBeforeScroll();
@@ -656,17 +804,20 @@ void TDataSet::Delete() {
             if (m_editRow != TRowStore::kNone) {
                 m_store->FreeRow(m_editRow);
                 m_editRow = TRowStore::kNone;
+                rowMoved();
             }
             quint32 id = m_order[m_cur];
             quint32 prev = m_cur > 0 ? m_order[m_cur - 1] : TRowStore::kNone;
             m_order.erase(m_order.begin() + m_cur);
+            rowMoved();
             if (!RowDeleted(id, prev)) m_store->FreeRow(id);
             if (m_cur >= static_cast<int>(m_order.size())) m_cur = static_cast<int>(m_order.size()) - 1;
+            rowMoved();
         },
         OnDeleteError);
     SetState(dsBrowse);
-    // The row after the deleted one becomes current; after the last row, the one before it, and the end is not
-    // reported: only an empty dataset is at its end.
+    // The row after the deleted one becomes current; after the last row, the one before it, and the end is
+    // not reported: only an empty dataset is at its end.
     m_bof = m_eof = m_order.empty();
     Resync();
     DoAfterDelete();
@@ -681,9 +832,13 @@ void TDataSet::Refresh() {
     DoAfterRefresh();
 }
 
-bool TDataSet::RowModified(quint32, quint32) { return false; }
+bool TDataSet::RowModified(quint32, quint32) {
+    return false;
+}
 void TDataSet::RowInserted(quint32) {}
-bool TDataSet::RowDeleted(quint32, quint32) { return false; }
+bool TDataSet::RowDeleted(quint32, quint32) {
+    return false;
+}
 
 void TDataSet::SetFields(const TVariantArray& values) {
     for (int i = 0; i < static_cast<int>(values.size()) && i < FieldCount(); ++i)
@@ -705,21 +860,27 @@ void TDataSet::InsertRecord(const TVariantArray& values) {
 // ---------------------------------------------------------------------------------------------------------------
 // Fields by name
 
-TField* TDataSet::FieldByName(const QString& name) const { return m_fields->FieldByName(name); }
-TField* TDataSet::FindField(const QString& name) const { return m_fields->FindField(name); }
+TField* TDataSet::FieldByName(const QString& name) const {
+    return m_fields->FieldByName(name);
+}
+TField* TDataSet::FindField(const QString& name) const {
+    return m_fields->FindField(name);
+}
 
 Variant TDataSet::FieldValues(const QString& names) const {
     QStringList list = names.split(QLatin1Char(';'), Qt::SkipEmptyParts);
     if (list.size() == 1) return FieldByName(list[0].trimmed())->AsVariant();
     TVariantArray out;
-    for (const QString& n : list) out.push_back(FieldByName(n.trimmed())->AsVariant());
+    for (const QString& n : list)
+        out.push_back(FieldByName(n.trimmed())->AsVariant());
     return VarArrayOf(out);
 }
 
 void TDataSet::SetFieldValues(const QString& names, const Variant& values) {
     QStringList list = names.split(QLatin1Char(';'), Qt::SkipEmptyParts);
     if (list.size() == 1 && !values.IsArray()) return FieldByName(list[0].trimmed())->SetAsVariant(values);
-    for (int i = 0; i < list.size(); ++i) FieldByName(list[i].trimmed())->SetAsVariant(values[i]);
+    for (int i = 0; i < list.size(); ++i)
+        FieldByName(list[i].trimmed())->SetAsVariant(values[i]);
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -740,7 +901,7 @@ bool keyMatches(const Variant& value, const Variant& key, TLocateOptions opt, bo
     try {
         return value.Equals(key);
     } catch (const EVariantError&) {
-        return false;   // a key that does not convert to the field's type matches nothing
+        return false; // a key that does not convert to the field's type matches nothing
     }
 }
 
@@ -749,28 +910,35 @@ bool keyMatches(const Variant& value, const Variant& key, TLocateOptions opt, bo
 int TDataSet::FindRow(const QString& keyFields, const Variant& keyValues, TLocateOptions options) {
     QStringList names = keyFields.split(QLatin1Char(';'), Qt::SkipEmptyParts);
     std::vector<TField*> fields;
-    for (const QString& n : names) fields.push_back(FieldByName(n.trimmed()));
+    for (const QString& n : names)
+        fields.push_back(FieldByName(n.trimmed()));
     TVariantArray keys;
-    if (fields.size() == 1) keys.push_back(keyValues.IsArray() && keyValues.ArrayLength() == 1 ? keyValues[0] : keyValues);
+    if (fields.size() == 1)
+        keys.push_back(keyValues.IsArray() && keyValues.ArrayLength() == 1 ? keyValues[0] : keyValues);
     else
-        for (size_t i = 0; i < fields.size(); ++i) keys.push_back(keyValues[static_cast<int>(i)]);
+        for (size_t i = 0; i < fields.size(); ++i)
+            keys.push_back(keyValues[static_cast<int>(i)]);
     std::vector<bool> isText;
     for (TField* f : fields) {
         TFieldType t = f->DataType();
         isText.push_back(t == ftString || t == ftFixedChar || t == ftWideString || t == ftMemo ||
                          t == ftFixedWideChar || t == ftWideMemo);
     }
-    const bool calcKeys = std::any_of(fields.begin(), fields.end(), [](TField* f) { return f->FieldKind() != fkData; });
+    const bool calcKeys =
+        std::any_of(fields.begin(), fields.end(), [](TField* f) { return f->FieldKind() != fkData; });
     for (int i = 0; i < static_cast<int>(m_order.size()); ++i) {
         bool all = true;
         auto test = [&] {
             for (size_t k = 0; k < fields.size() && all; ++k) {
-                Variant v = fields[k]->FieldKind() == fkData ? ReadFieldValue(fields[k], m_order[i]) : fields[k]->AsVariant();
+                Variant v = fields[k]->FieldKind() == fkData ? ReadFieldValue(fields[k], m_order[i])
+                                                             : fields[k]->AsVariant();
                 all = keyMatches(v, keys[k], options, isText[k]);
             }
         };
-        if (calcKeys) WithDisplayRow(i, test);
-        else test();
+        if (calcKeys)
+            WithDisplayRow(i, test);
+        else
+            test();
         if (all) return i;
     }
     return -1;
@@ -798,7 +966,8 @@ Variant TDataSet::Lookup(const QString& keyFields, const Variant& keyValues, con
 }
 
 // ---------------------------------------------------------------------------------------------------------------
-// Bookmarks: the open generation and the row id, so that a bookmark of an earlier opening is recognised as stale.
+// Bookmarks: the open generation and the row id, so that a bookmark of an earlier opening is recognised as
+// stale.
 
 TBookmark TDataSet::GetBookmark() const {
     if (!Active() || m_cur < 0 || m_cur >= static_cast<int>(m_order.size())) return {};
@@ -869,7 +1038,9 @@ void TDataSource::SetEnabled(bool e) {
     DataEvent(deUpdateState, nullptr);
 }
 
-bool TDataSource::IsLinkedTo(TDataSet* ds) const { return m_dataSet == ds; }
+bool TDataSource::IsLinkedTo(TDataSet* ds) const {
+    return m_dataSet == ds;
+}
 
 void TDataSource::Edit() {
     if (AutoEdit && m_dataSet && m_state == dsBrowse) m_dataSet->Edit();
@@ -879,7 +1050,9 @@ void TDataSource::AddDataLink(TDataLink* l) {
     if (!m_links.contains(l)) m_links.append(l);
 }
 
-void TDataSource::RemoveDataLink(TDataLink* l) { m_links.removeOne(l); }
+void TDataSource::RemoveDataLink(TDataLink* l) {
+    m_links.removeOne(l);
+}
 
 void TDataSource::NotifyDataLinks(TDataEvent event, TField* info) {
     for (TDataLink* l : QList<TDataLink*>(m_links))
@@ -900,11 +1073,18 @@ void TDataSource::DataEvent(TDataEvent event, TField* info) {
     if (m_state == dsInactive) return;
     NotifyDataLinks(event, info);
     switch (event) {
-    case deFieldChange: case deRecordChange: case deDataSetChange: case deDataSetScroll: case deLayoutChange:
+    case deFieldChange:
+    case deRecordChange:
+    case deDataSetChange:
+    case deDataSetScroll:
+    case deLayoutChange:
         CallEvent(OnDataChange, this, event == deFieldChange ? info : nullptr);
         break;
-    case deUpdateRecord: CallEvent(OnUpdateData, this); break;
-    default: break;
+    case deUpdateRecord:
+        CallEvent(OnUpdateData, this);
+        break;
+    default:
+        break;
     }
 }
 
@@ -922,7 +1102,9 @@ void TDataLink::SetDataSource(TDataSource* ds) {
     UpdateState();
 }
 
-TDataSet* TDataLink::DataSet() const { return m_dataSource ? m_dataSource->DataSet() : nullptr; }
+TDataSet* TDataLink::DataSet() const {
+    return m_dataSource ? m_dataSource->DataSet() : nullptr;
+}
 
 void TDataLink::UpdateState() {
     bool active = m_dataSource && m_dataSource->State() != dsInactive;
@@ -957,16 +1139,31 @@ void TDataLink::DataEvent(TDataEvent event, TField* info) {
     if (event == deUpdateState) return UpdateState();
     if (!m_active) return;
     switch (event) {
-    case deFieldChange: case deRecordChange:
+    case deFieldChange:
+    case deRecordChange:
         if (!m_updating) RecordChanged(info);
         break;
-    case deDataSetChange: DataSetChanged(); break;
-    case deDataSetScroll: DataSetScrolled(0); break;
-    case deLayoutChange: case deFieldListChange: LayoutChanged(); break;
-    case deUpdateRecord: UpdateRecord(); break;
-    case deCheckBrowseMode: CheckBrowseMode(); break;
-    case deFocusControl: FocusControl(info); break;
-    default: break;
+    case deDataSetChange:
+        DataSetChanged();
+        break;
+    case deDataSetScroll:
+        DataSetScrolled(0);
+        break;
+    case deLayoutChange:
+    case deFieldListChange:
+        LayoutChanged();
+        break;
+    case deUpdateRecord:
+        UpdateRecord();
+        break;
+    case deCheckBrowseMode:
+        CheckBrowseMode();
+        break;
+    case deFocusControl:
+        FocusControl(info);
+        break;
+    default:
+        break;
     }
 }
 
@@ -985,9 +1182,13 @@ void TFieldDataLink::UpdateField() {
     }
 }
 
-bool TFieldDataLink::CanModify() const { return !ReadOnly && m_field && m_field->CanModify(); }
+bool TFieldDataLink::CanModify() const {
+    return !ReadOnly && m_field && m_field->CanModify();
+}
 
-void TFieldDataLink::Reset() { RecordChanged(nullptr); }
+void TFieldDataLink::Reset() {
+    RecordChanged(nullptr);
+}
 
 void TFieldDataLink::ActiveChanged() {
     UpdateField();
@@ -995,7 +1196,9 @@ void TFieldDataLink::ActiveChanged() {
     if (OnDataChange) OnDataChange();
 }
 
-void TFieldDataLink::LayoutChanged() { UpdateField(); }
+void TFieldDataLink::LayoutChanged() {
+    UpdateField();
+}
 
 void TFieldDataLink::RecordChanged(TField* field) {
     if (!field || field == m_field) {

@@ -1,15 +1,18 @@
-// The field family: conversions between a field's stored value and the accessors, with the component library's
-// errors.
+// The field family: conversions between a field's stored value and the accessors, with the component
+// library's errors.
 #include "DB.h"
 #include "DBRows.h"
 
 #include <QFile>
 #include <cmath>
 #include <limits>
+#include <typeinfo>
 
 namespace {
 
-QString quoteName(const TField* f) { return f->DisplayName(); }
+QString quoteName(const TField* f) {
+    return f->DisplayName();
+}
 
 bool parseInt64(const QString& text, qint64& out) {
     bool ok = false;
@@ -45,6 +48,7 @@ void TField::SetDataSet(TDataSet* ds) {
         m_dataSet->m_fields->m_list.removeOne(this);
     }
     m_dataSet = ds;
+    m_direct = TDirectRead::None; // until the new dataset lays out its rows
     if (ds) {
         if (ds->FindField(m_fieldName) && !m_fieldName.isEmpty())
             DatabaseError(QStringLiteral("Duplicate field name '%1'").arg(m_fieldName), ds);
@@ -68,7 +72,9 @@ void TField::SetSize(int size) {
     m_size = size;
 }
 
-int TField::Index() const { return m_dataSet ? m_dataSet->m_fields->IndexOf(this) : -1; }
+int TField::Index() const {
+    return m_dataSet ? m_dataSet->m_fields->IndexOf(this) : -1;
+}
 
 void TField::SetIndex(int index) {
     if (!m_dataSet) return;
@@ -83,23 +89,48 @@ void TField::SetIndex(int index) {
 int TField::DisplayWidth() const {
     if (m_displayWidth >= 0) return m_displayWidth;
     switch (m_dataType) {
-    case ftString: case ftFixedChar: case ftWideString: case ftFixedWideChar: return m_size > 0 ? m_size : 20;
-    case ftSmallint: return 6;
-    case ftInteger: case ftWord: case ftAutoInc: return 11;
-    case ftLargeint: return 15;
-    case ftBoolean: return 5;
-    case ftDate: return 10;
-    case ftTime: return 10;
-    case ftDateTime: case ftTimeStamp: return 18;
-    default: return 10;
+    case ftString:
+    case ftFixedChar:
+    case ftWideString:
+    case ftFixedWideChar:
+        return m_size > 0 ? m_size : 20;
+    case ftSmallint:
+        return 6;
+    case ftInteger:
+    case ftWord:
+    case ftAutoInc:
+        return 11;
+    case ftLargeint:
+        return 15;
+    case ftBoolean:
+        return 5;
+    case ftDate:
+        return 10;
+    case ftTime:
+        return 10;
+    case ftDateTime:
+    case ftTimeStamp:
+        return 18;
+    default:
+        return 10;
     }
 }
 
 bool TField::IsBlob() const {
     switch (m_dataType) {
-    case ftBlob: case ftMemo: case ftGraphic: case ftFmtMemo: case ftParadoxOle: case ftDBaseOle:
-    case ftTypedBinary: case ftOraBlob: case ftOraClob: case ftWideMemo: return true;
-    default: return false;
+    case ftBlob:
+    case ftMemo:
+    case ftGraphic:
+    case ftFmtMemo:
+    case ftParadoxOle:
+    case ftDBaseOle:
+    case ftTypedBinary:
+    case ftOraBlob:
+    case ftOraClob:
+    case ftWideMemo:
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -117,7 +148,8 @@ void TField::FocusControl() {
 }
 
 void TField::AccessError(const char* typeName) const {
-    DatabaseError(QStringLiteral("Cannot access field '%1' as type %2").arg(quoteName(this), QLatin1String(typeName)));
+    DatabaseError(
+        QStringLiteral("Cannot access field '%1' as type %2").arg(quoteName(this), QLatin1String(typeName)));
 }
 
 void TField::RangeError(double value, double min, double max) const {
@@ -129,11 +161,42 @@ void TField::RangeError(double value, double min, double max) const {
 Variant TField::ReadRaw() const {
     if (m_validating) return *m_validating;
     if (!m_dataSet) DatabaseError(QStringLiteral("Field '%1' has no dataset").arg(quoteName(this)));
-    if (!m_dataSet->Active()) DatabaseError(QStringLiteral("Cannot perform this operation on a closed dataset"), m_dataSet);
+    if (!m_dataSet->Active())
+        DatabaseError(QStringLiteral("Cannot perform this operation on a closed dataset"), m_dataSet);
     if (m_kind != fkData) return m_calcSlot >= 0 ? m_dataSet->CalcValue(m_calcSlot) : Null();
     quint32 row = m_dataSet->ActiveRowId();
     if (row == TRowStore::kNone || m_slot < 0) return Null();
     return m_dataSet->ReadFieldValue(this, row);
+}
+
+void TField::BindDirectRead(const TRowStore& store) {
+    m_direct = TDirectRead::None;
+    if (m_kind != fkData || m_slot < 0 || m_slot >= store.SlotCount()) return;
+    const TSlotInfo& si = store.Slot(m_slot);
+    // Exact classes only: a class derived from one of these may answer its reads differently.
+    const std::type_info& t = typeid(*this);
+    TDirectRead d = TDirectRead::None;
+    if (t == typeid(TIntegerField) || t == typeid(TSmallintField) || t == typeid(TWordField) ||
+        t == typeid(TAutoIncField) || t == typeid(TLargeintField)) {
+        if (si.Kind == TSlotKind::I16 || si.Kind == TSlotKind::I32 || si.Kind == TSlotKind::I64)
+            d = TDirectRead::Integer;
+    } else if (t == typeid(TFloatField) || t == typeid(TCurrencyField)) {
+        if (si.Kind == TSlotKind::F64) d = TDirectRead::Float;
+    } else if (t == typeid(TDateTimeField) || t == typeid(TDateField) || t == typeid(TTimeField)) {
+        if (si.Kind == TSlotKind::F64) d = TDirectRead::DateTime;
+    } else if (t == typeid(TBooleanField)) {
+        if (si.Kind == TSlotKind::Bool) d = TDirectRead::Boolean;
+    } else if (t == typeid(TStringField)) {
+        if (si.Kind == TSlotKind::InlineText) d = TDirectRead::Text;
+    }
+    if (d == TDirectRead::None) return;
+    m_directKind = si.Kind;
+    m_directOffset = si.Offset;
+    m_nullByte = static_cast<uint16_t>(m_slot >> 3);
+    m_nullMask = static_cast<uint8_t>(1u << (m_slot & 7));
+    m_directWidth = si.Width;
+    m_directOverflowBit = si.Kind == TSlotKind::InlineText ? store.OverflowBit(m_slot) : -1;
+    m_direct = d;
 }
 
 bool TField::IsNull() const {
@@ -163,13 +226,17 @@ void TField::WriteRaw(const Variant& value) {
     if (OnValidate) {
         // The handler reads the value being assigned; raising keeps the stored one.
         m_validating = &v;
+        const TDirectRead direct = m_direct;
+        m_direct = TDirectRead::None; // the reads answer from m_validating
         try {
             OnValidate(this);
         } catch (...) {
             m_validating = nullptr;
+            m_direct = direct;
             throw;
         }
         m_validating = nullptr;
+        m_direct = direct;
     }
     ds->WriteFieldValue(this, v);
     ds->m_modified = true;
@@ -181,24 +248,58 @@ Variant TField::OldValue() const {
     return m_dataSet->OldFieldValue(this);
 }
 
-Variant TField::GetAsVariant() const { return ReadRaw(); }
-void TField::SetAsVariant(const Variant& v) { WriteRaw(v); }
-QString TField::GetAsString() const { return VarToStr(ReadRaw()); }
-void TField::SetAsString(const QString& s) { SetAsVariant(Variant(s)); }
-int TField::GetAsInteger() const { AccessError("Integer"); }
-void TField::SetAsInteger(int) { AccessError("Integer"); }
-qint64 TField::GetAsLargeInt() const { AccessError("LargeInt"); }
-void TField::SetAsLargeInt(qint64) { AccessError("LargeInt"); }
-double TField::GetAsFloat() const { AccessError("Float"); }
-void TField::SetAsFloat(double) { AccessError("Float"); }
-TDateTime TField::GetAsDateTime() const { AccessError("DateTime"); }
-void TField::SetAsDateTime(TDateTime) { AccessError("DateTime"); }
-bool TField::GetAsBoolean() const { AccessError("Boolean"); }
-void TField::SetAsBoolean(bool) { AccessError("Boolean"); }
-QByteArray TField::GetAsBytes() const { return GetAsString().toUtf8(); }
-void TField::SetAsBytes(const QByteArray& v) { SetAsString(QString::fromUtf8(v)); }
+Variant TField::GetAsVariant() const {
+    return ReadRaw();
+}
+void TField::SetAsVariant(const Variant& v) {
+    WriteRaw(v);
+}
+QString TField::GetAsString() const {
+    return VarToStr(ReadRaw());
+}
+void TField::SetAsString(const QString& s) {
+    SetAsVariant(Variant(s));
+}
+int TField::GetAsInteger() const {
+    AccessError("Integer");
+}
+void TField::SetAsInteger(int) {
+    AccessError("Integer");
+}
+qint64 TField::GetAsLargeInt() const {
+    AccessError("LargeInt");
+}
+void TField::SetAsLargeInt(qint64) {
+    AccessError("LargeInt");
+}
+double TField::GetAsFloat() const {
+    AccessError("Float");
+}
+void TField::SetAsFloat(double) {
+    AccessError("Float");
+}
+TDateTime TField::GetAsDateTime() const {
+    AccessError("DateTime");
+}
+void TField::SetAsDateTime(TDateTime) {
+    AccessError("DateTime");
+}
+bool TField::GetAsBoolean() const {
+    AccessError("Boolean");
+}
+void TField::SetAsBoolean(bool) {
+    AccessError("Boolean");
+}
+QByteArray TField::GetAsBytes() const {
+    return GetAsString().toUtf8();
+}
+void TField::SetAsBytes(const QByteArray& v) {
+    SetAsString(QString::fromUtf8(v));
+}
 
-QString TField::FormatDisplay(const Variant& v, bool) const { return VarToStr(v); }
+QString TField::FormatDisplay(const Variant& v, bool) const {
+    return VarToStr(v);
+}
 
 QString TField::DisplayText() const {
     QString t;
@@ -219,8 +320,10 @@ QString TField::Text() const {
 }
 
 void TField::SetText(const QString& s) {
-    if (OnSetText) OnSetText(this, s);
-    else SetAsString(s);
+    if (OnSetText)
+        OnSetText(this, s);
+    else
+        SetAsString(s);
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -253,7 +356,9 @@ void TStringField::SetAsString(const QString& s) {
     WriteRaw(Variant(m_size > 0 && s.size() > m_size ? s.left(m_size) : s, varString));
 }
 
-int TStringField::GetAsInteger() const { return StrToInt(GetAsString()); }
+int TStringField::GetAsInteger() const {
+    return StrToInt(GetAsString());
+}
 
 qint64 TStringField::GetAsLargeInt() const {
     qint64 v;
@@ -262,15 +367,21 @@ qint64 TStringField::GetAsLargeInt() const {
     return v;
 }
 
-double TStringField::GetAsFloat() const { return StrToFloat(GetAsString()); }
-TDateTime TStringField::GetAsDateTime() const { return StrToDateTime(GetAsString()); }
+double TStringField::GetAsFloat() const {
+    return StrToFloat(GetAsString());
+}
+TDateTime TStringField::GetAsDateTime() const {
+    return StrToDateTime(GetAsString());
+}
 
 bool TStringField::GetAsBoolean() const {
     QString s = GetAsString();
     return !s.isEmpty() && QStringLiteral("TtYySs").contains(s[0]);
 }
 
-TWideStringField::TWideStringField(QObject* owner) : TStringField(owner) { m_dataType = ftWideString; }
+TWideStringField::TWideStringField(QObject* owner) : TStringField(owner) {
+    m_dataType = ftWideString;
+}
 
 Variant TWideStringField::GetAsVariant() const {
     if (IsNull()) return Null();
@@ -281,7 +392,8 @@ Variant TWideStringField::GetAsVariant() const {
 // Integers
 
 TIntegerField::TIntegerField(QObject* owner)
-    : TField(owner), m_minRange(std::numeric_limits<qint32>::min()), m_maxRange(std::numeric_limits<qint32>::max()) {
+    : TField(owner), m_minRange(std::numeric_limits<qint32>::min()),
+      m_maxRange(std::numeric_limits<qint32>::max()) {
     m_dataType = ftInteger;
     m_alignment = taRightJustify;
 }
@@ -298,7 +410,9 @@ TWordField::TWordField(QObject* owner) : TIntegerField(owner) {
     m_maxRange = 65535;
 }
 
-TAutoIncField::TAutoIncField(QObject* owner) : TIntegerField(owner) { m_dataType = ftAutoInc; }
+TAutoIncField::TAutoIncField(QObject* owner) : TIntegerField(owner) {
+    m_dataType = ftAutoInc;
+}
 
 TLargeintField::TLargeintField(QObject* owner) : TIntegerField(owner) {
     m_dataType = ftLargeint;
@@ -328,9 +442,12 @@ Variant TIntegerField::GetAsVariant() const {
     if (IsNull()) return Null();
     qint64 v = GetAsLargeInt();
     switch (m_dataType) {
-    case ftSmallint: return Variant(static_cast<short>(v));
-    case ftLargeint: return Variant(v);
-    default: return Variant(static_cast<int>(v));
+    case ftSmallint:
+        return Variant(static_cast<short>(v));
+    case ftLargeint:
+        return Variant(v);
+    default:
+        return Variant(static_cast<int>(v));
     }
 }
 
@@ -340,11 +457,18 @@ void TIntegerField::SetAsLargeInt(qint64 v) {
         lo = MinValue;
         hi = MaxValue;
     }
-    if (v < lo || v > hi) RangeError(static_cast<double>(v), static_cast<double>(lo), static_cast<double>(hi));
+    if (v < lo || v > hi)
+        RangeError(static_cast<double>(v), static_cast<double>(lo), static_cast<double>(hi));
     switch (m_dataType) {
-    case ftSmallint: WriteRaw(Variant(static_cast<short>(v))); break;
-    case ftLargeint: WriteRaw(Variant(v)); break;
-    default: WriteRaw(Variant(static_cast<int>(v))); break;
+    case ftSmallint:
+        WriteRaw(Variant(static_cast<short>(v)));
+        break;
+    case ftLargeint:
+        WriteRaw(Variant(v));
+        break;
+    default:
+        WriteRaw(Variant(static_cast<int>(v)));
+        break;
     }
 }
 
@@ -359,13 +483,16 @@ void TIntegerField::SetAsVariant(const Variant& v) {
     SetAsLargeInt(v.AsInt64());
 }
 
-QString TIntegerField::GetAsString() const { return IsNull() ? QString() : QString::number(GetAsLargeInt()); }
+QString TIntegerField::GetAsString() const {
+    return IsNull() ? QString() : QString::number(GetAsLargeInt());
+}
 
 void TIntegerField::SetAsString(const QString& s) {
     if (s.isEmpty()) return WriteRaw(Null());
     qint64 v;
     if (!parseInt64(s, v))
-        DatabaseError(QStringLiteral("'%1' is not a valid integer value for field '%2'").arg(s, quoteName(this)));
+        DatabaseError(
+            QStringLiteral("'%1' is not a valid integer value for field '%2'").arg(s, quoteName(this)));
     SetAsLargeInt(v);
 }
 
@@ -397,7 +524,9 @@ double TFloatField::GetAsFloat() const {
     return v.IsNull() || v.IsEmpty() ? 0.0 : v.AsDouble();
 }
 
-Variant TFloatField::GetAsVariant() const { return IsNull() ? Null() : Variant(GetAsFloat()); }
+Variant TFloatField::GetAsVariant() const {
+    return IsNull() ? Null() : Variant(GetAsFloat());
+}
 
 void TFloatField::SetAsFloat(double v) {
     if (MinValue != 0 || MaxValue != 0)
@@ -410,16 +539,22 @@ void TFloatField::SetAsVariant(const Variant& v) {
     SetAsFloat(v.AsDouble());
 }
 
-int TFloatField::GetAsInteger() const { return static_cast<int>(std::nearbyint(GetAsFloat())); }
-qint64 TFloatField::GetAsLargeInt() const { return static_cast<qint64>(std::nearbyint(GetAsFloat())); }
-QString TFloatField::GetAsString() const { return IsNull() ? QString() : FloatToStr(GetAsFloat()); }
+int TFloatField::GetAsInteger() const {
+    return static_cast<int>(std::nearbyint(GetAsFloat()));
+}
+qint64 TFloatField::GetAsLargeInt() const {
+    return static_cast<qint64>(std::nearbyint(GetAsFloat()));
+}
+QString TFloatField::GetAsString() const {
+    return IsNull() ? QString() : FloatToStr(GetAsFloat());
+}
 
 void TFloatField::SetAsString(const QString& s) {
     if (s.isEmpty()) return WriteRaw(Null());
     double v;
     if (!TryStrToFloat(s, v))
-        DatabaseError(
-            QStringLiteral("'%1' is not a valid floating point value for field '%2'").arg(s, quoteName(this)));
+        DatabaseError(QStringLiteral("'%1' is not a valid floating point value for field '%2'")
+                          .arg(s, quoteName(this)));
     SetAsFloat(v);
 }
 
@@ -433,7 +568,9 @@ QString TFloatField::FormatDisplay(const Variant& v, bool display) const {
 // ---------------------------------------------------------------------------------------------------------------
 // Boolean
 
-TBooleanField::TBooleanField(QObject* owner) : TField(owner) { m_dataType = ftBoolean; }
+TBooleanField::TBooleanField(QObject* owner) : TField(owner) {
+    m_dataType = ftBoolean;
+}
 
 bool TBooleanField::GetAsBoolean() const {
     if (quint32 row; DirectRow(row)) {
@@ -444,8 +581,12 @@ bool TBooleanField::GetAsBoolean() const {
     return v.IsNull() || v.IsEmpty() ? false : v.AsBoolean();
 }
 
-Variant TBooleanField::GetAsVariant() const { return IsNull() ? Null() : Variant(GetAsBoolean()); }
-void TBooleanField::SetAsBoolean(bool v) { WriteRaw(Variant(v)); }
+Variant TBooleanField::GetAsVariant() const {
+    return IsNull() ? Null() : Variant(GetAsBoolean());
+}
+void TBooleanField::SetAsBoolean(bool v) {
+    WriteRaw(Variant(v));
+}
 
 void TBooleanField::SetAsVariant(const Variant& v) {
     if (v.IsNull() || v.IsEmpty()) return WriteRaw(Null());
@@ -471,9 +612,15 @@ void TBooleanField::SetAsString(const QString& s) {
 // ---------------------------------------------------------------------------------------------------------------
 // Date and time
 
-TDateTimeField::TDateTimeField(QObject* owner) : TField(owner) { m_dataType = ftDateTime; }
-TDateField::TDateField(QObject* owner) : TDateTimeField(owner) { m_dataType = ftDate; }
-TTimeField::TTimeField(QObject* owner) : TDateTimeField(owner) { m_dataType = ftTime; }
+TDateTimeField::TDateTimeField(QObject* owner) : TField(owner) {
+    m_dataType = ftDateTime;
+}
+TDateField::TDateField(QObject* owner) : TDateTimeField(owner) {
+    m_dataType = ftDate;
+}
+TTimeField::TTimeField(QObject* owner) : TDateTimeField(owner) {
+    m_dataType = ftTime;
+}
 
 TDateTime TDateTimeField::GetAsDateTime() const {
     if (quint32 row; DirectRow(row)) {
@@ -484,11 +631,15 @@ TDateTime TDateTimeField::GetAsDateTime() const {
     return v.IsNull() || v.IsEmpty() ? TDateTime(0.0) : v.AsDateTime();
 }
 
-Variant TDateTimeField::GetAsVariant() const { return IsNull() ? Null() : Variant(GetAsDateTime()); }
+Variant TDateTimeField::GetAsVariant() const {
+    return IsNull() ? Null() : Variant(GetAsDateTime());
+}
 
 void TDateTimeField::SetAsDateTime(TDateTime v) {
-    if (m_dataType == ftDate) v = v.DatePart();
-    else if (m_dataType == ftTime) v = v.TimePart();
+    if (m_dataType == ftDate)
+        v = v.DatePart();
+    else if (m_dataType == ftTime)
+        v = v.TimePart();
     WriteRaw(Variant(v));
 }
 
@@ -506,9 +657,15 @@ QString TDateTimeField::GetAsString() const {
 void TDateTimeField::SetAsString(const QString& s) {
     if (s.isEmpty()) return WriteRaw(Null());
     switch (m_dataType) {
-    case ftDate: SetAsDateTime(StrToDate(s)); break;
-    case ftTime: SetAsDateTime(StrToTime(s)); break;
-    default: SetAsDateTime(StrToDateTime(s)); break;
+    case ftDate:
+        SetAsDateTime(StrToDate(s));
+        break;
+    case ftTime:
+        SetAsDateTime(StrToTime(s));
+        break;
+    default:
+        SetAsDateTime(StrToDateTime(s));
+        break;
     }
 }
 
@@ -516,9 +673,12 @@ QString TDateTimeField::FormatDisplay(const Variant& v, bool display) const {
     TDateTime dt = v.AsDateTime();
     if (display && !DisplayFormat.isEmpty()) return FormatDateTime(DisplayFormat, dt);
     switch (m_dataType) {
-    case ftDate: return DateToStr(dt);
-    case ftTime: return TimeToStr(dt);
-    default: return DateTimeToStr(dt);
+    case ftDate:
+        return DateToStr(dt);
+    case ftTime:
+        return TimeToStr(dt);
+    default:
+        return DateTimeToStr(dt);
     }
 }
 
@@ -529,9 +689,15 @@ TBlobField::TBlobField(QObject* owner) : TField(owner) {
     m_dataType = ftBlob;
     m_size = 0;
 }
-TMemoField::TMemoField(QObject* owner) : TBlobField(owner) { m_dataType = ftMemo; }
-TGraphicField::TGraphicField(QObject* owner) : TBlobField(owner) { m_dataType = ftGraphic; }
-TBytesField::TBytesField(QObject* owner) : TBlobField(owner) { m_dataType = ftBytes; }
+TMemoField::TMemoField(QObject* owner) : TBlobField(owner) {
+    m_dataType = ftMemo;
+}
+TGraphicField::TGraphicField(QObject* owner) : TBlobField(owner) {
+    m_dataType = ftGraphic;
+}
+TBytesField::TBytesField(QObject* owner) : TBlobField(owner) {
+    m_dataType = ftBytes;
+}
 
 QByteArray TBlobField::GetAsBytes() const {
     if (quint32 row; DirectRow(row)) {
@@ -546,7 +712,9 @@ void TBlobField::SetAsBytes(const QByteArray& v) {
     WriteRaw(Variant::FromBytes(v));
 }
 
-Variant TBlobField::GetAsVariant() const { return IsNull() ? Null() : Variant::FromBytes(GetAsBytes()); }
+Variant TBlobField::GetAsVariant() const {
+    return IsNull() ? Null() : Variant::FromBytes(GetAsBytes());
+}
 
 void TBlobField::SetAsVariant(const Variant& v) {
     if (v.IsNull() || v.IsEmpty()) return WriteRaw(Null());
@@ -555,8 +723,12 @@ void TBlobField::SetAsVariant(const Variant& v) {
 }
 
 // The bytes of a blob read as 8-bit text, as a blob's AsString does.
-QString TBlobField::GetAsString() const { return QString::fromLatin1(GetAsBytes()); }
-void TBlobField::SetAsString(const QString& s) { SetAsBytes(s.toLatin1()); }
+QString TBlobField::GetAsString() const {
+    return QString::fromLatin1(GetAsBytes());
+}
+void TBlobField::SetAsString(const QString& s) {
+    SetAsBytes(s.toLatin1());
+}
 
 void TBlobField::LoadFromFile(const QString& path) {
     QFile f(path);
@@ -583,7 +755,9 @@ void TMemoField::SetAsString(const QString& s) {
     WriteRaw(Variant(s));
 }
 
-Variant TMemoField::GetAsVariant() const { return IsNull() ? Null() : Variant(GetAsString()); }
+Variant TMemoField::GetAsVariant() const {
+    return IsNull() ? Null() : Variant(GetAsString());
+}
 
 void TMemoField::SetAsVariant(const Variant& v) {
     if (v.IsNull() || v.IsEmpty()) return WriteRaw(Null());
@@ -594,46 +768,118 @@ void TMemoField::SetAsVariant(const Variant& v) {
 // ---------------------------------------------------------------------------------------------------------------
 // Variant columns
 
-TVariantField::TVariantField(QObject* owner) : TField(owner) { m_dataType = ftVariant; }
-Variant TVariantField::GetAsVariant() const { return ReadRaw(); }
-void TVariantField::SetAsVariant(const Variant& v) { WriteRaw(v); }
-QString TVariantField::GetAsString() const { return VarToStr(ReadRaw()); }
-int TVariantField::GetAsInteger() const { Variant v = ReadRaw(); return v.IsNull() ? 0 : v.AsInteger(); }
-double TVariantField::GetAsFloat() const { Variant v = ReadRaw(); return v.IsNull() ? 0.0 : v.AsDouble(); }
-TDateTime TVariantField::GetAsDateTime() const { Variant v = ReadRaw(); return v.IsNull() ? TDateTime() : v.AsDateTime(); }
-bool TVariantField::GetAsBoolean() const { Variant v = ReadRaw(); return v.IsNull() ? false : v.AsBoolean(); }
+TVariantField::TVariantField(QObject* owner) : TField(owner) {
+    m_dataType = ftVariant;
+}
+Variant TVariantField::GetAsVariant() const {
+    return ReadRaw();
+}
+void TVariantField::SetAsVariant(const Variant& v) {
+    WriteRaw(v);
+}
+QString TVariantField::GetAsString() const {
+    return VarToStr(ReadRaw());
+}
+int TVariantField::GetAsInteger() const {
+    Variant v = ReadRaw();
+    return v.IsNull() ? 0 : v.AsInteger();
+}
+double TVariantField::GetAsFloat() const {
+    Variant v = ReadRaw();
+    return v.IsNull() ? 0.0 : v.AsDouble();
+}
+TDateTime TVariantField::GetAsDateTime() const {
+    Variant v = ReadRaw();
+    return v.IsNull() ? TDateTime() : v.AsDateTime();
+}
+bool TVariantField::GetAsBoolean() const {
+    Variant v = ReadRaw();
+    return v.IsNull() ? false : v.AsBoolean();
+}
 
 // ---------------------------------------------------------------------------------------------------------------
 
 TField* CreateFieldOfType(TFieldType type, QObject* owner) {
     TField* f = nullptr;
     switch (type) {
-    case ftString: f = new TStringField(owner); break;
-    case ftFixedChar: { auto* s = new TStringField(owner); s->SetFixedChar(true); f = s; break; }
-    case ftWideString: case ftFixedWideChar: f = new TWideStringField(owner); break;
-    case ftSmallint: f = new TSmallintField(owner); break;
-    case ftInteger: f = new TIntegerField(owner); break;
-    case ftWord: f = new TWordField(owner); break;
-    case ftAutoInc: f = new TAutoIncField(owner); break;
-    case ftLargeint: f = new TLargeintField(owner); break;
-    case ftBoolean: f = new TBooleanField(owner); break;
-    case ftFloat: case ftBCD: case ftFMTBcd: f = new TFloatField(owner); break;
-    case ftCurrency: f = new TCurrencyField(owner); break;
-    case ftDate: f = new TDateField(owner); break;
-    case ftTime: f = new TTimeField(owner); break;
-    case ftDateTime: case ftTimeStamp: f = new TDateTimeField(owner); break;
-    case ftMemo: case ftFmtMemo: case ftWideMemo: case ftOraClob: f = new TMemoField(owner); break;
-    case ftGraphic: f = new TGraphicField(owner); break;
-    case ftBytes: case ftVarBytes: f = new TBytesField(owner); break;
-    case ftBlob: case ftTypedBinary: case ftOraBlob: case ftParadoxOle: case ftDBaseOle:
+    case ftString:
+        f = new TStringField(owner);
+        break;
+    case ftFixedChar: {
+        auto* s = new TStringField(owner);
+        s->SetFixedChar(true);
+        f = s;
+        break;
+    }
+    case ftWideString:
+    case ftFixedWideChar:
+        f = new TWideStringField(owner);
+        break;
+    case ftSmallint:
+        f = new TSmallintField(owner);
+        break;
+    case ftInteger:
+        f = new TIntegerField(owner);
+        break;
+    case ftWord:
+        f = new TWordField(owner);
+        break;
+    case ftAutoInc:
+        f = new TAutoIncField(owner);
+        break;
+    case ftLargeint:
+        f = new TLargeintField(owner);
+        break;
+    case ftBoolean:
+        f = new TBooleanField(owner);
+        break;
+    case ftFloat:
+    case ftBCD:
+    case ftFMTBcd:
+        f = new TFloatField(owner);
+        break;
+    case ftCurrency:
+        f = new TCurrencyField(owner);
+        break;
+    case ftDate:
+        f = new TDateField(owner);
+        break;
+    case ftTime:
+        f = new TTimeField(owner);
+        break;
+    case ftDateTime:
+    case ftTimeStamp:
+        f = new TDateTimeField(owner);
+        break;
+    case ftMemo:
+    case ftFmtMemo:
+    case ftWideMemo:
+    case ftOraClob:
+        f = new TMemoField(owner);
+        break;
+    case ftGraphic:
+        f = new TGraphicField(owner);
+        break;
+    case ftBytes:
+    case ftVarBytes:
+        f = new TBytesField(owner);
+        break;
+    case ftBlob:
+    case ftTypedBinary:
+    case ftOraBlob:
+    case ftParadoxOle:
+    case ftDBaseOle:
         f = new TBlobField(owner);
         break;
-    default: f = new TVariantField(owner); break;
+    default:
+        f = new TVariantField(owner);
+        break;
     }
     return f;
 }
 
-TField* AddField(TDataSet* ds, TFieldType type, const QString& name, int size, TFieldKind kind, QObject* owner) {
+TField* AddField(TDataSet* ds, TFieldType type, const QString& name, int size, TFieldKind kind,
+                 QObject* owner) {
     TField* f = CreateFieldOfType(type, owner ? owner : static_cast<QObject*>(ds));
     f->SetFieldName(name);
     if (size > 0 || type == ftString || type == ftFixedChar || type == ftWideString) f->SetSize(size);
@@ -668,8 +914,12 @@ TField* TFields::FieldByNumber(int fieldNo) const {
     return nullptr;
 }
 
-void TFields::Add(TField* f) { f->SetDataSet(m_dataSet); }
-void TFields::Remove(TField* f) { if (f->DataSet() == m_dataSet) f->SetDataSet(nullptr); }
+void TFields::Add(TField* f) {
+    f->SetDataSet(m_dataSet);
+}
+void TFields::Remove(TField* f) {
+    if (f->DataSet() == m_dataSet) f->SetDataSet(nullptr);
+}
 
 void TFields::Clear() {
     if (m_dataSet) m_dataSet->CheckInactive();
@@ -682,7 +932,8 @@ void TFields::Clear() {
 
 void TFields::GetFieldNames(QStringList& list) const {
     list.clear();
-    for (TField* f : m_list) list << f->FieldName();
+    for (TField* f : m_list)
+        list << f->FieldName();
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -691,8 +942,10 @@ void TFields::GetFieldNames(QStringList& list) const {
 TField* TFieldDef::CreateField(QObject* owner) const {
     TField* f = CreateFieldOfType(DataType, owner);
     f->SetFieldName(Name);
-    if (Size > 0) f->SetSize(Size);
-    else if (DataType == ftString || DataType == ftFixedChar || DataType == ftWideString) f->SetSize(Size);
+    if (Size > 0)
+        f->SetSize(Size);
+    else if (DataType == ftString || DataType == ftFixedChar || DataType == ftWideString)
+        f->SetSize(Size);
     f->SetRequired(Required);
     if (ReadOnly) f->SetReadOnly(true);
     if (InKey) f->SetProviderFlags(f->ProviderFlags() | pfInKey);
