@@ -1,5 +1,6 @@
 #include "MasterFormTestSupport.h"
 
+#include "Libraries.h"
 #include "MNavegador.h"
 #include "MNotas.h"
 #include "MSDBQbe.h"
@@ -71,6 +72,8 @@ TServidorDoble::~TServidorDoble() {
 
 Variant TServidorDoble::Invoke(const QString& method, TVariantArray& args) {
     Llamadas << method;
+    Registro.emplace_back(method, args);
+    if (Variant propio; Responder && Responder(method, args, propio)) return propio;
     Variant r = m_sesion->Invoke(method, args);
     if (method == QLatin1String("ProgramLogin") && ReescribirLogin) {
         while (args.size() < 3)
@@ -96,4 +99,35 @@ void PrepararSesion(const QString& usuario, const QString& clave, const QString&
     gStServerGuidNet = QString::fromUtf16(ServerIdentities::LocalClassGuid);
     gStServerNameNet = QString::fromUtf16(ServerIdentities::LocalServerName);
     gStServerPublicT = QString::fromUtf16(ServerIdentities::LocalPublicKeyToken);
+}
+
+void PantallaTest::SetUp() {
+    EnsureMasterFormApp();
+    DemoDatabasePath();
+    dialogos.Install();
+    dialogos.AutoAcknowledge = true;
+    SetPluginFolder(sinLibrerias.path());
+}
+
+void PantallaTest::TearDown() {
+    if (forma) FreeComponent(forma);
+    forma = nullptr;
+    DestroyApplication();
+    SetPluginFolder(QString());
+    LimpiarSesion();
+}
+
+void PantallaTest::Crear(TServidorDoble* doble) {
+    forma = new TFrmPrueba(Application.get());
+    if (doble)
+        forma->AntesDeIniciar = [doble](TFrmPrueba* f) { f->DCOMCnction->SetAppServerOverride(doble); };
+    Application->AddOwned(forma);
+    RunAfterConstruction(forma);
+}
+
+std::string PantallaTest::Textos() const {
+    QStringList t;
+    for (const TDialogRequest& r : dialogos.Dialogs())
+        t << r.Text;
+    return t.join(QStringLiteral(" | ")).toStdString();
 }

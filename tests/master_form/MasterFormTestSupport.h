@@ -9,6 +9,7 @@
 
 #include <QTemporaryDir>
 #include <functional>
+#include <gtest/gtest.h>
 #include <memory>
 
 class TServerCore;
@@ -38,7 +39,12 @@ public:
     Variant Invoke(const QString& method, TVariantArray& args) override;
     // Called with ProgramLogin's result, output array and error after the real server answered.
     std::function<void(Variant& resultado, Variant& arreglo, QString& error)> ReescribirLogin;
+    // Asked before every call; answering true (with the result set) keeps the call from the real server. It
+    // may raise, as a failing server would.
+    std::function<bool(const QString& metodo, TVariantArray& args, Variant& resultado)> Responder;
     QStringList Llamadas;
+    // Each call with its arguments as they came in.
+    std::vector<std::pair<QString, TVariantArray>> Registro;
 
 private:
     std::unique_ptr<TServerCore> m_core;
@@ -47,3 +53,20 @@ private:
 
 // Session values as the load export leaves them for a demo user on the local SQLite server.
 void PrepararSesion(const QString& usuario, const QString& clave, const QString& permisos);
+
+// A screen signed on by its creation, as the load export creates it, with scripted dialogs, a temporary suite
+// folder and no plug-in libraries.
+class PantallaTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // The double, when given, answers in place of the local server from before the sign-on on.
+    void Crear(TServidorDoble* doble = nullptr);
+    // The texts shown, one per dialog, joined so a failure prints them readably.
+    std::string Textos() const;
+
+    TestSuiteEnvironment entorno;
+    TestTempDir sinLibrerias;
+    TScriptedDialogService dialogos;
+    TFrmPrueba* forma = nullptr;
+};
