@@ -33,8 +33,10 @@ public:
     void SetOwner(QObject* owner) { m_owner = owner; }
 
     // Components owned by this one, in creation order of the Qt tree (depth first), and lookup by name
-    // (case-insensitive, as component names are).
-    QList<QObject*> Components() const;
+    // (case-insensitive, as component names are). An owner that keeps its components outside its Qt children
+    // (the application object, whose forms are top-level widgets) overrides Components alone: the count, the
+    // index and the lookup below, and ComponentsOfType, all read it.
+    virtual QList<QObject*> Components() const;
     int ComponentCount() const { return static_cast<int>(Components().size()); }
     QObject* Component(int index) const;
     QObject* FindComponent(const QString& name) const;

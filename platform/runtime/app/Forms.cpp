@@ -174,20 +174,6 @@ QList<QObject*> TApplication::Components() const {
     return out;
 }
 
-QObject* TApplication::Component(int index) const {
-    const QList<QObject*> all = Components();
-    if (index < 0 || index >= all.size())
-        throw EListError(QStringLiteral("List index out of bounds (%1)").arg(index));
-    return all[index];
-}
-
-QObject* TApplication::FindComponent(const QString& name) const {
-    if (name.isEmpty()) return nullptr;
-    for (QObject* o : Components())
-        if (o->objectName().compare(name, Qt::CaseInsensitive) == 0) return o;
-    return nullptr;
-}
-
 void TApplication::HandleException(TObject* sender, std::exception_ptr e) {
     if (!e) return;
     // A display that keeps failing must not recurse for ever.

@@ -152,10 +152,7 @@ public:
     int ModalLevel() const { return m_modalLevel; }
 
     // The data modules and forms the application owns, in creation order.
-    QList<QObject*> Components() const;
-    int ComponentCount() const { return static_cast<int>(Components().size()); }
-    QObject* Component(int index) const;
-    QObject* FindComponent(const QString& name) const;
+    QList<QObject*> Components() const override;
 
     // For TForm and TDataModule: ownership by the application object.
     void AddOwned(QObject* o);
