@@ -5,11 +5,24 @@
 #include "WireCodec.h"
 
 #include <QByteArray>
+#include <QString>
 #include <QTcpSocket>
+#include <functional>
 #include <memory>
 
 // Creates the process's QCoreApplication once (Qt's TLS back end and QProcess want one).
 void EnsureQtApp();
+
+// The message of the E that f raises, or "<no exception>" when it raises none (any other class escapes, so
+// the test fails on it).
+template <typename E> QString messageOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const E& e) {
+        return e.Message;
+    }
+    return QStringLiteral("<no exception>");
+}
 
 // Methods: "Echo" returns args[0]; "Twice" doubles args[0] in place (by reference) and returns the old value;
 // "Raise" throws the exception class named by args[0] with the message args[1]; "Sleep" waits args[0] ms;

@@ -45,15 +45,6 @@ struct DemoWanted {
     ~DemoWanted() { qunsetenv("MIRELO_DEMO"); }
 };
 
-template <typename E> QString messageOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const E& e) {
-        return e.Message;
-    }
-    return QStringLiteral("<no exception>");
-}
-
 } // namespace
 
 TEST(LocalServer, RegisteredUnderItsIdentityOnly) {

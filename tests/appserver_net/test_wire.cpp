@@ -28,15 +28,6 @@ Variant call(IAppServer& s, const char* method, TVariantArray args = {}) {
     return s.Invoke(method, args);
 }
 
-template <typename E> QString messageOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const E& e) {
-        return e.Message;
-    }
-    return QStringLiteral("<no exception>");
-}
-
 } // namespace
 
 TEST(Wire, CallsCarryResultsAndByReferenceArguments) {
