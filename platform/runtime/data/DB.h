@@ -1082,24 +1082,7 @@ inline bool TField::directRow(const uint8_t*& row) const {
 }
 
 inline qint64 TField::directInt(const uint8_t* row) const {
-    const uint8_t* p = row + m_directOffset;
-    switch (m_directKind) {
-    case TSlotKind::I16: {
-        int16_t v;
-        std::memcpy(&v, p, 2);
-        return v;
-    }
-    case TSlotKind::I32: {
-        int32_t v;
-        std::memcpy(&v, p, 4);
-        return v;
-    }
-    default: {
-        int64_t v;
-        std::memcpy(&v, p, 8);
-        return v;
-    }
-    }
+    return TRowStore::ReadInt(row + m_directOffset, m_directKind);
 }
 
 inline int TField::AsInteger() const {

@@ -72,8 +72,12 @@ public:
     void SetNull(uint32_t row, int slot);
 
     int64_t GetInt(uint32_t row, int slot) const {
-        const uint8_t* p = RowPtr(row) + m_slots[slot].Offset;
-        switch (m_slots[slot].Kind) {
+        return ReadInt(RowPtr(row) + m_slots[slot].Offset, m_slots[slot].Kind);
+    }
+    // The integer stored at p by a slot of that kind (0 for a kind that holds none); the fields' direct reads
+    // decode their slot with it too.
+    static int64_t ReadInt(const uint8_t* p, TSlotKind kind) {
+        switch (kind) {
         case TSlotKind::I16: {
             int16_t v;
             std::memcpy(&v, p, 2);
