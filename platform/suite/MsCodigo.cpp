@@ -8,67 +8,11 @@ int TCodigosLista::IndiceDeCodigo(const QString& codigo) const {
 
 // ---------------------------------------------------------------------------------------------------------------
 
-TMsCmbCodigo::TMsCmbCodigo(QWidget* parent) : TComboBox(parent) {}
-
-int TMsCmbCodigo::Agregar(const QString& item, const QString& codigo) {
-    int i = Items().Add(item);
-    Codigos.Insert(i, codigo);
-    return i;
-}
-
-void TMsCmbCodigo::Eliminar(int index) {
-    Codigos.Delete(index);
-    Items().Delete(index);
-}
-
-void TMsCmbCodigo::Limpiar() {
-    Items().Clear();
-    Codigos.Clear();
-}
-
-QString TMsCmbCodigo::CodigoActual() const {
-    int i = ItemIndex();
-    return i >= 0 && i < Codigos.Count() ? Codigos.Strings(i) : QString();
-}
-
-bool TMsCmbCodigo::SeleccionarCodigo(const QString& codigo) {
-    int i = IndiceDeCodigo(codigo);
-    if (i < 0 || i >= Items().Count()) return false;
-    SetItemIndex(i);
-    return true;
-}
+TMsCmbCodigo::TMsCmbCodigo(QWidget* parent) : TCodigosControl(parent) {}
 
 // ---------------------------------------------------------------------------------------------------------------
 
-TMsListCodigo::TMsListCodigo(QWidget* parent) : TListBox(parent) {}
-
-int TMsListCodigo::Agregar(const QString& item, const QString& codigo) {
-    int i = Items().Add(item);
-    Codigos.Insert(i, codigo);
-    return i;
-}
-
-void TMsListCodigo::Eliminar(int index) {
-    Codigos.Delete(index);
-    Items().Delete(index);
-}
-
-void TMsListCodigo::Limpiar() {
-    Items().Clear();
-    Codigos.Clear();
-}
-
-QString TMsListCodigo::CodigoActual() const {
-    int i = ItemIndex();
-    return i >= 0 && i < Codigos.Count() ? Codigos.Strings(i) : QString();
-}
-
-bool TMsListCodigo::SeleccionarCodigo(const QString& codigo) {
-    int i = IndiceDeCodigo(codigo);
-    if (i < 0 || i >= Items().Count()) return false;
-    SetItemIndex(i);
-    return true;
-}
+TMsListCodigo::TMsListCodigo(QWidget* parent) : TCodigosControl(parent) {}
 
 QStringList TMsListCodigo::CodigosSeleccionados() const {
     QStringList out;

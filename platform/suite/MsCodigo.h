@@ -17,30 +17,50 @@ public:
     int IndiceDeCodigo(const QString& codigo) const;
 };
 
-class RT_EXPORT TMsCmbCodigo : public TComboBox, public TCodigosLista {
+// The operations on items and codes, the same over either control: Control is the runtime's combo or list box
+// the codes sit beside.
+template <class Control> class TCodigosControl : public Control, public TCodigosLista {
+public:
+    using Control::Control;
+    int Agregar(const QString& item, const QString& codigo) {
+        int i = this->Items().Add(item);
+        Codigos.Insert(i, codigo);
+        return i;
+    }
+    void Eliminar(int index) {
+        Codigos.Delete(index);
+        this->Items().Delete(index);
+    }
+    // Empties both lists.
+    void Limpiar() {
+        this->Items().Clear();
+        Codigos.Clear();
+    }
+    // The code of the selected item, "" when nothing is selected.
+    QString CodigoActual() const {
+        int i = this->ItemIndex();
+        return i >= 0 && i < Codigos.Count() ? Codigos.Strings(i) : QString();
+    }
+    // Selects the item of a code; false (and the selection unchanged) when no item has it. Does not run
+    // OnChange.
+    bool SeleccionarCodigo(const QString& codigo) {
+        int i = IndiceDeCodigo(codigo);
+        if (i < 0 || i >= this->Items().Count()) return false;
+        this->SetItemIndex(i);
+        return true;
+    }
+};
+
+class RT_EXPORT TMsCmbCodigo : public TCodigosControl<TComboBox> {
     Q_OBJECT
 public:
     explicit TMsCmbCodigo(QWidget* parent = nullptr);
-    int Agregar(const QString& item, const QString& codigo);
-    void Eliminar(int index);
-    // Empties both lists.
-    void Limpiar();
-    // The code of the selected item, "" when nothing is selected.
-    QString CodigoActual() const;
-    // Selects the item of a code; false (and the selection unchanged) when no item has it. Does not run
-    // OnChange.
-    bool SeleccionarCodigo(const QString& codigo);
 };
 
-class RT_EXPORT TMsListCodigo : public TListBox, public TCodigosLista {
+class RT_EXPORT TMsListCodigo : public TCodigosControl<TListBox> {
     Q_OBJECT
 public:
     explicit TMsListCodigo(QWidget* parent = nullptr);
-    int Agregar(const QString& item, const QString& codigo);
-    void Eliminar(int index);
-    void Limpiar();
-    QString CodigoActual() const;
-    bool SeleccionarCodigo(const QString& codigo);
     // Codes of the selected items, in list order.
     QStringList CodigosSeleccionados() const;
     // Moves the selected items (with their codes) to the end of another list, keeping their order.
