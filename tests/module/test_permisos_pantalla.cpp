@@ -1,0 +1,190 @@
+// The available-parameters screen on the demo server, created as the load export creates it: what the demo
+// users may do there, and what the server refuses whatever the client sends.
+#include "MasterFormTestSupport.h"
+
+#include "DNmTesal.h"
+#include "ExtCtrls.h"
+#include "Libraries.h"
+#include "MNavegador.h"
+#include "MSDBQbe.h"
+#include "MireloDBgrid.h"
+#include "UNmTesal.h"
+#include "XClientDataSet.h"
+#include "XDCOMConnection.h"
+
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kEmpresa1 = QStringLiteral("SELECT * FROM NM_TESAL WHERE COD_EMPR = 1");
+
+class PantallaPermisosTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        EnsureMasterFormApp();
+        DemoDatabasePath();
+        dialogos.Install();
+        dialogos.AutoAcknowledge = true;
+        SetPluginFolder(sinLibrerias.path());
+    }
+    void TearDown() override {
+        TMSDBQbe::DialogRunner() = nullptr;
+        if (FrmNmTesal) FreeComponent(FrmNmTesal.data());
+        if (DtmNmTesal) FreeComponent(DtmNmTesal.data());
+        DestroyApplication();
+        SetPluginFolder(QString());
+        LimpiarSesion();
+    }
+    // The data module, then the screen, whose creation signs on.
+    void Cargar(const QString& usuario, const QString& clave) {
+        PrepararSesion(usuario, clave, QStringLiteral("1CSSSSSSSSS"));
+        TDtmNmTesal* dtm = nullptr;
+        Application->CreateForm(dtm);
+        DtmNmTesal = dtm;
+        TFrmNmTesal* frm = nullptr;
+        Application->CreateForm(frm);
+        FrmNmTesal = frm;
+        ASSERT_EQ(Textos(), "");
+    }
+    XClientDataSet* Qry() const { return DtmNmTesal->QryNmTesal; }
+    // The query-by-example button as the user runs it, accepting the dialog without conditions.
+    void Consultar() {
+        TMSDBQbe::DialogRunner() = [](TQbeDialog&) { return mrOk; };
+        FrmNmTesal->DBQbe1->Click();
+    }
+    std::string Textos() const {
+        QStringList t;
+        for (const TDialogRequest& r : dialogos.Dialogs())
+            t << r.Text;
+        return t.join(QStringLiteral(" | ")).toStdString();
+    }
+    double PorSala(int fila) {
+        auto* lector = new XClientDataSet(FrmNmTesal);
+        lector->ProviderName = QStringLiteral("DtsPNmTesal");
+        lector->SetRemoteServer(FrmNmTesal->DCOMCnction);
+        lector->SetCommandText(kEmpresa1 + QStringLiteral(" ORDER BY COD_GRUT"));
+        lector->Open();
+        lector->MoveBy(fila);
+        const double v = lector->FieldByName(QStringLiteral("POR_SALA"))->AsFloat();
+        delete lector;
+        return v;
+    }
+
+    TestSuiteEnvironment entorno;
+    TestTempDir sinLibrerias;
+    TScriptedDialogService dialogos;
+};
+
+TEST_F(PantallaPermisosTest, ConsultOnlyUserBrowsesAndQueriesButChangesNothingInTheScreen) {
+    Cargar(QStringLiteral("CONSULTA"), QStringLiteral("Consulta.2025"));
+    TFrmNmTesal* f = FrmNmTesal;
+    EXPECT_EQ(gStPermConsultar, QStringLiteral("S"));
+    for (TNavigateBtn b : {nbInsert, nbDelete, nbEdit, nbPost, nbCancel})
+        EXPECT_FALSE(f->MNvgdrFrm->IsButtonVisible(b)) << int(b);
+    for (TNavigateBtn b : {nbFirst, nbPrior, nbNext, nbLast})
+        EXPECT_TRUE(f->MNvgdrFrm->IsButtonVisible(b)) << int(b);
+
+    Consultar();
+    ASSERT_EQ(Qry()->RecordCount(), 11);
+    EXPECT_EQ(f->Panel4->Caption(), QStringLiteral("11"));
+    RtDispatch([&] { f->MNvgdrFrm->BtnClick(nbNext); });
+    EXPECT_EQ(Qry()->RecNo(), 2);
+    f->DBQbe1->Mquery(QStringLiteral(" AND COD_GRUT = 3"));
+    EXPECT_EQ(Qry()->RecordCount(), 1);
+    Consultar();
+    const double antes = PorSala(0);
+
+    // From the keyboard: typing in the grid and Down past the last row start nothing.
+    f->DBGFrm->setFocus();
+    QTest::keyClicks(f->DBGFrm, QStringLiteral("7"));
+    Qry()->Last();
+    QTest::keyClick(f->DBGFrm, Qt::Key_Down);
+    EXPECT_EQ(Qry()->State(), dsBrowse);
+    EXPECT_EQ(Qry()->RecordCount(), 11);
+    // From code: every change is refused and the row stays as it is.
+    Qry()->First();
+    EXPECT_THROW(Qry()->Edit(), Exception);
+    EXPECT_THROW(Qry()->Append(), Exception);
+    EXPECT_THROW(Qry()->Delete(), EAbort) << "the delete guard refuses before anything is asked";
+    EXPECT_EQ(Qry()->State(), dsBrowse);
+    EXPECT_EQ(Qry()->RecordCount(), 11);
+    EXPECT_EQ(dialogos.Count(), 0) << Textos();
+    EXPECT_EQ(PorSala(0), antes);
+}
+
+TEST_F(PantallaPermisosTest, ServerRefusesTheConsultOnlyUsersDirectApplies) {
+    Cargar(QStringLiteral("CONSULTA"), QStringLiteral("Consulta.2025"));
+    const double antes = PorSala(0);
+    // A dataset of the client's own on the screen's connection, with none of the screen's guards.
+    auto* directo = new XClientDataSet(FrmNmTesal);
+    directo->ProviderName = QStringLiteral("DtsPNmTesal");
+    directo->SetRemoteServer(FrmNmTesal->DCOMCnction);
+    directo->SetCommandText(kEmpresa1 + QStringLiteral(" ORDER BY COD_GRUT"));
+    directo->Open();
+    ASSERT_EQ(directo->RecordCount(), 11);
+
+    directo->Edit();
+    directo->FieldByName(QStringLiteral("POR_SALA"))->SetAsFloat(antes + 1);
+    EXPECT_ANY_THROW(directo->Post());
+    ASSERT_EQ(directo->LastApplyErrors().size(), 1);
+    EXPECT_TRUE(directo->LastApplyErrors()[0].contains(QStringLiteral("no tiene permiso")))
+        << directo->LastApplyErrors()[0].toStdString();
+    directo->Cancel();
+
+    directo->Last();
+    EXPECT_ANY_THROW(directo->Delete());
+    EXPECT_TRUE(directo->LastApplyErrors().value(0).contains(QStringLiteral("no tiene permiso")));
+
+    QString error;
+    Variant sentencia =
+        VarArrayOf({Variant(QStringLiteral("UPDATE NM_TESAL SET POR_SALA = 1 WHERE COD_EMPR = 1"))});
+    Variant salida;
+    EXPECT_EQ(FrmNmTesal->DCOMCnction->AppServer()
+                  .Call(QStringLiteral("EjecutarSQL"), {&sentencia, &salida, &error})
+                  .AsInteger(),
+              1);
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(PorSala(0), antes);
+    auto* recuento = new XClientDataSet(FrmNmTesal);
+    recuento->ProviderName = QStringLiteral("DtsPNmTesal");
+    recuento->SetRemoteServer(FrmNmTesal->DCOMCnction);
+    recuento->SetCommandText(kEmpresa1);
+    recuento->Open();
+    EXPECT_EQ(recuento->RecordCount(), 11) << "the refused delete left the row on the server";
+}
+
+TEST_F(PantallaPermisosTest, AuditorsSeeTheAuditColumnsAfterTheScreensOwn) {
+    Cargar(QStringLiteral("AUDITOR"), QStringLiteral("Auditor.2025"));
+    EXPECT_TRUE(gBoUsuarioAuditor);
+    TDBGridColumns& columnas = FrmNmTesal->DBGFrm->Columns();
+    ASSERT_EQ(columnas.Count(), 12);
+    EXPECT_EQ(columnas[0]->FieldName(), QStringLiteral("COD_GRUT"));
+    EXPECT_EQ(columnas[8]->FieldName(), QStringLiteral("NUM_HOME"));
+    EXPECT_EQ(columnas[9]->FieldName(), QStringLiteral("act_usua"));
+    EXPECT_EQ(columnas[10]->FieldName(), QStringLiteral("act_hora"));
+    EXPECT_EQ(columnas[11]->FieldName(), QStringLiteral("act_esta"));
+    Consultar();
+    EXPECT_NE(columnas[9]->Field(), nullptr) << "matched without regard to case";
+}
+
+TEST_F(PantallaPermisosTest, OtherUsersSeeNoAuditColumns) {
+    Cargar(QStringLiteral("DIGITA"), QStringLiteral("Digita.2025"));
+    EXPECT_FALSE(gBoUsuarioAuditor);
+    EXPECT_EQ(FrmNmTesal->DBGFrm->Columns().Count(), 9);
+}
+
+TEST_F(PantallaPermisosTest, DataModuleOutlivingTheScreenGetsItsHandlersBack) {
+    Cargar(QStringLiteral("ADMIN"), QStringLiteral("Admin.2025"));
+    ASSERT_TRUE(Qry()->BeforeEdit);
+    FreeComponent(FrmNmTesal.data());
+    // What the unload export does next: the data module goes after the screen.
+    EXPECT_FALSE(Qry()->AfterOpen);
+    EXPECT_FALSE(Qry()->BeforeDelete);
+    EXPECT_FALSE(Qry()->BeforeEdit);
+    EXPECT_FALSE(Qry()->BeforeInsert);
+    EXPECT_FALSE(Application->OnException);
+    EXPECT_FALSE(Application->OnHint);
+}
+
+} // namespace
