@@ -191,6 +191,45 @@ TEST_P(Security, ConsultOnlyUsersCannotApplyWhateverTheClientSends) {
     }
 }
 
+TEST_P(Security, EachChangeNeedsItsOwnFlag) {
+    struct Case {
+        int Company;
+        const char* Flags;
+        const char* Refused; // of one edit (E), one delete (D) and one insert (I), in that order
+    };
+    const Case cases[] = {
+        {1, "SNNSSNNNN", "DI"},
+        {2, "NSNSSNNNN", "ED"},
+        {3, "NNSSSNNNN", "EI"},
+        {1, "SSSNSNNNN", "E"}, // consult refused takes edit with it
+    };
+    Core->UserAdd("PRUEBA", "Prueba.2025", QLatin1Char('C'), "Usuario de prueba", {1, 2, 3}, 1);
+    for (const Case& c : cases) {
+        Core->UserSetPermissions("PRUEBA", "MNmTesal", c.Flags);
+        auto s = SignOn("PRUEBA", "Prueba.2025", c.Company);
+        TDataPacket p = company(*s, c.Company);
+        const int por = FieldIndex(p, "POR_SALA");
+        const double nuevo = p.Rows[0][por].AsDouble() + 1;
+        auto errors =
+            Apply(*s, "DtsPNmTesal", kQuery,
+                  DeltaOf(p, {ModifyOf(p, 0, {{"POR_SALA", nuevo}}), DeleteOf(p, 1),
+                              InsertOf(p, {{"COD_EMPR", short(c.Company)}, {"COD_GRUT", short(12)}})}),
+                  -1);
+        std::string refused;
+        for (const auto& e : errors) {
+            refused += "EDI"[e.RecordIndex];
+            EXPECT_TRUE(e.Message.contains("no tiene permiso")) << e.Message.toStdString();
+        }
+        EXPECT_EQ(refused, c.Refused) << c.Flags;
+        const std::string r = c.Refused;
+        TDataPacket after = company(*s, c.Company);
+        const bool edited = r.find('E') == std::string::npos, deleted = r.find('D') == std::string::npos,
+                   inserted = r.find('I') == std::string::npos;
+        EXPECT_EQ(after.Rows.size(), p.Rows.size() - (deleted ? 1 : 0) + (inserted ? 1 : 0)) << c.Flags;
+        EXPECT_EQ(after.Rows[0][por].AsDouble() == nuevo, edited) << c.Flags;
+    }
+}
+
 TEST_P(Security, ClientStatementsStayWithinTheProgramsTablesAndRights) {
     struct Case {
         const char* User;
@@ -203,6 +242,7 @@ TEST_P(Security, ClientStatementsStayWithinTheProgramsTablesAndRights) {
         {"ADMIN", "SELECT COUNT(*) AS N FROM NM_TESAL", true},
         {"CONSULTA", "DELETE NM_TESAL WHERE COD_EMPR = 3 AND COD_GRUT = 2", false},
         {"CONSULTA", "Update NM_TESAL set  POR_SALA = 1 WHERE COD_EMPR = 1", false},
+        {"CONSULTA", "INSERT INTO NM_TESAL (COD_EMPR, COD_GRUT) VALUES (1, 12)", false},
         {"DIGITA", "Update NM_TESAL set  POR_SALA = 1 WHERE COD_EMPR = 1", false}, // no general group update
         {"ADMIN", "SELECT * FROM SV_USUAR", false},
         {"ADMIN", "SELECT COUNT(*) FROM SV_USUAR", false},
