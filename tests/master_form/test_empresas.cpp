@@ -217,4 +217,18 @@ TEST_F(EmpresasTest, CodeThatIsNotANumberStopsTheChange) {
     EXPECT_EQ(Asignaciones(), antes);
 }
 
+TEST_F(EmpresasTest, UsersChoiceInTheComboRunsTheChangeAndFailuresReachTheDisplay) {
+    Iniciar();
+    Empresas({QStringLiteral("3"), QStringLiteral("G7")});
+    forma->cmbEmpresa->setCurrentIndex(0);
+    emit forma->cmbEmpresa->activated(0);
+    EXPECT_EQ(Application->Tag, 3);
+    EXPECT_EQ(Textos(), "");
+    forma->cmbEmpresa->setCurrentIndex(1);
+    emit forma->cmbEmpresa->activated(1);
+    ASSERT_EQ(dialogos.Count(), 1) << "the conversion error is shown, not swallowed";
+    EXPECT_TRUE(dialogos.Last().Text.contains(QStringLiteral("G7"))) << Textos();
+    EXPECT_EQ(Application->Tag, 3);
+}
+
 } // namespace
