@@ -139,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(Casos, PermisosTest, ::testing::ValuesIn(kCasos),
 class NavegadoresTest : public PermisosTest {};
 
 TEST_F(NavegadoresTest, NestedNavigatorsOfTheFormViewGetTheSameMasks) {
-    QWidget* vista = forma->ScBFrm->widget();
+    QWidget* vista = forma->ScBFrm->Content();
     auto* exterior = new TPanel(vista);
     auto* interior = new TPanel(exterior);
     auto* anidado = new TMNavegador(interior);
@@ -163,7 +163,7 @@ TEST_F(NavegadoresTest, NestedNavigatorsOfTheFormViewGetTheSameMasks) {
 }
 
 TEST_F(NavegadoresTest, SignOnMasksFormViewNavigatorsWithTheEffectiveValues) {
-    auto* anidado = new TMNavegador(new TPanel(forma->ScBFrm->widget()));
+    auto* anidado = new TMNavegador(new TPanel(forma->ScBFrm->Content()));
     gSmPosTipoUsuario = 2;
     gStPermisos = QStringLiteral("1CSNSNSSSSS");
     forma->InterpretarPermisos();
