@@ -346,3 +346,22 @@ TEST_F(ControlsTest, GaugeKeepsItsProgressInRange) {
 }
 
 } // namespace
+
+TEST_F(ControlsTest, ScrollBoxAdoptsPlacedControlsAndFollowsAReplacedContent) {
+    TScrollBox box;
+    box.resize(200, 100);
+    auto* panel = new TPanel(&box);
+    panel->setObjectName(QStringLiteral("PnlDentro"));
+    box.AdoptChildren();
+    EXPECT_EQ(panel->parentWidget(), box.Content());
+
+    // A form definition may hand the box a content widget of its own; the box's first one is gone then.
+    QPointer<QWidget> first = box.Content();
+    auto* replaced = new QWidget;
+    box.setWidget(replaced);
+    EXPECT_TRUE(first.isNull());
+    EXPECT_EQ(box.Content(), replaced);
+    auto* label = new TLabel(&box);
+    box.AdoptChildren();
+    EXPECT_EQ(label->parentWidget(), replaced);
+}

@@ -243,9 +243,10 @@ void TSplitter::mouseReleaseEvent(QMouseEvent* e) {
 // ---- scroll box
 // ------------------------------------------------------------------------------------------------
 
-TScrollBox::TScrollBox(QWidget* parent) : QScrollArea(parent), m_content(new QWidget) {
-    m_content->setObjectName(QStringLiteral("_content"));
-    setWidget(m_content);
+TScrollBox::TScrollBox(QWidget* parent) : QScrollArea(parent) {
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("_content"));
+    setWidget(content);
     setWidgetResizable(true);
     InitControl();
 }
@@ -253,14 +254,14 @@ TScrollBox::TScrollBox(QWidget* parent) : QScrollArea(parent), m_content(new QWi
 void TScrollBox::AdoptChildren() {
     for (QObject* o : children()) {
         auto* w = qobject_cast<QWidget*>(o);
-        if (!w || w == viewport() || w == m_content || qobject_cast<QScrollBar*>(w) || !AsControl(w))
+        if (!w || w == viewport() || w == Content() || qobject_cast<QScrollBar*>(w) || !AsControl(w))
             continue;
         // Scroll bars live in containers of their own; only placed controls move.
         if (w->parent() != this) continue;
         TControlMixin* c = AsControl(w);
         const bool visible = c->Visible();
         const QRect g = w->geometry();
-        w->setParent(m_content);
+        w->setParent(Content());
         w->setGeometry(g);
         if (visible) w->show();
         if (c->Align() != alNone) c->SetAlign(c->Align());

@@ -105,7 +105,8 @@ class RT_EXPORT TScrollBox : public QScrollArea, public TControlMixin {
 public:
     explicit TScrollBox(QWidget* parent = nullptr);
     QObject* Self() override { return this; }
-    QWidget* Content() const { return m_content; }
+    // Whatever widget the box scrolls: a form definition may replace the one the box made for itself.
+    QWidget* Content() const { return widget(); }
     TBorderStyle BorderStyle() const { return frameShape() == QFrame::NoFrame ? bsNoBorder : bsSingleBorder; }
     void SetBorderStyle(TBorderStyle b) {
         setFrameShape(b == bsNoBorder ? QFrame::NoFrame : QFrame::StyledPanel);
@@ -117,7 +118,4 @@ public:
 protected:
     void showEvent(QShowEvent* e) override;
     bool event(QEvent* e) override;
-
-private:
-    QWidget* m_content;
 };
