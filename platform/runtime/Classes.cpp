@@ -6,11 +6,13 @@ TComponentMixin::~TComponentMixin() = default;
 
 namespace {
 
-void collectOwned(const QObject* root, const QObject* owner, QList<QObject*>& out) {
+bool visitOwned(const QObject* root, const QObject* owner, const std::function<bool(QObject*)>& visit) {
     for (QObject* child : root->children()) {
-        if (auto* c = dynamic_cast<TComponentMixin*>(child); c && c->Owner() == owner) out << child;
-        collectOwned(child, owner, out);
+        if (auto* c = dynamic_cast<TComponentMixin*>(child); c && c->Owner() == owner && !visit(child))
+            return false;
+        if (!visitOwned(child, owner, visit)) return false;
     }
+    return true;
 }
 
 std::function<void(std::exception_ptr)>& sink() {
@@ -20,43 +22,76 @@ std::function<void(std::exception_ptr)>& sink() {
 
 } // namespace
 
+bool TComponentMixin::VisitComponents(const std::function<bool(QObject*)>& visit) const {
+    return visitOwned(Self(), Self(), visit);
+}
+
 QList<QObject*> TComponentMixin::Components() const {
     QList<QObject*> out;
-    collectOwned(Self(), Self(), out);
+    VisitComponents([&](QObject* o) {
+        out << o;
+        return true;
+    });
     return out;
 }
 
+int TComponentMixin::ComponentCount() const {
+    int n = 0;
+    VisitComponents([&](QObject*) {
+        ++n;
+        return true;
+    });
+    return n;
+}
+
 QObject* TComponentMixin::Component(int index) const {
-    QList<QObject*> all = Components();
-    if (index < 0 || index >= all.size())
-        throw EListError(QStringLiteral("List index out of bounds (%1)").arg(index));
-    return all[index];
+    QObject* found = nullptr;
+    if (index >= 0) {
+        int i = 0;
+        VisitComponents([&](QObject* o) {
+            if (i++ < index) return true;
+            found = o;
+            return false;
+        });
+    }
+    if (!found) throw EListError(QStringLiteral("List index out of bounds (%1)").arg(index));
+    return found;
 }
 
 QObject* TComponentMixin::FindComponent(const QString& name) const {
     if (name.isEmpty()) return nullptr;
-    for (QObject* o : Components())
-        if (o->objectName().compare(name, Qt::CaseInsensitive) == 0) return o;
-    return nullptr;
+    QObject* found = nullptr;
+    VisitComponents([&](QObject* o) {
+        if (o->objectName().compare(name, Qt::CaseInsensitive) != 0) return true;
+        found = o;
+        return false;
+    });
+    return found;
 }
 
-TComponent::TComponent(QObject* owner) : QObject(owner) { InitComponent(owner); }
+TComponent::TComponent(QObject* owner) : QObject(owner) {
+    InitComponent(owner);
+}
 TComponent::~TComponent() = default;
 
-TComponentMixin* AsComponent(QObject* o) { return dynamic_cast<TComponentMixin*>(o); }
+TComponentMixin* AsComponent(QObject* o) {
+    return dynamic_cast<TComponentMixin*>(o);
+}
 
 QObject* FindComponentIn(const QObject* owner, const QString& name) {
     if (auto* c = AsComponent(const_cast<QObject*>(owner))) return c->FindComponent(name);
     return nullptr;
 }
 
-void SetExceptionSink(std::function<void(std::exception_ptr)> s) { sink() = std::move(s); }
+void SetExceptionSink(std::function<void(std::exception_ptr)> s) {
+    sink() = std::move(s);
+}
 
 void DeliverException(std::exception_ptr e) {
     try {
         std::rethrow_exception(e);
     } catch (const EAbort&) {
-        return;   // silent by design
+        return; // silent by design
     } catch (...) {
     }
     if (sink()) {

@@ -1,7 +1,8 @@
 #pragma once
 // The component model shared by every component: name, owner, tag and the owner's component list, as a mix-in
 // over the Qt object tree (a class cannot derive from QObject twice, so visual controls take QWidget and the
-// mix-in, non-visual components TComponent). Also the one dispatcher through which Qt calls reach our handlers.
+// mix-in, non-visual components TComponent). Also the one dispatcher through which Qt calls reach our
+// handlers.
 #include "RtExport.h"
 #include "SysUtils.h"
 
@@ -34,12 +35,16 @@ public:
 
     // Components owned by this one, in creation order of the Qt tree (depth first), and lookup by name
     // (case-insensitive, as component names are). An owner that keeps its components outside its Qt children
-    // (the application object, whose forms are top-level widgets) overrides Components alone: the count, the
-    // index and the lookup below, and ComponentsOfType, all read it.
-    virtual QList<QObject*> Components() const;
-    int ComponentCount() const { return static_cast<int>(Components().size()); }
+    // (the application object, whose forms are top-level widgets) overrides VisitComponents alone: the list,
+    // the count, the index and the lookup below, and ComponentsOfType, all go through it.
+    QList<QObject*> Components() const;
+    int ComponentCount() const;
     QObject* Component(int index) const;
+    // Stops at the first match: a form's lookups are many and its tree is large.
     QObject* FindComponent(const QString& name) const;
+    // Calls visit with each owned component in order until it returns false; false when it was stopped. The
+    // walk builds no list, so a lookup or an index costs no more than the components it passes.
+    virtual bool VisitComponents(const std::function<bool(QObject*)>& visit) const;
 
     NativeInt Tag = 0;
 
@@ -65,8 +70,7 @@ RT_EXPORT TComponentMixin* AsComponent(QObject* o);
 RT_EXPORT QObject* FindComponentIn(const QObject* owner, const QString& name);
 
 // Every component of type T owned by owner ("each TMPField of the form").
-template <class T>
-QList<T*> ComponentsOfType(const QObject* owner) {
+template <class T> QList<T*> ComponentsOfType(const QObject* owner) {
     QList<T*> out;
     if (auto* c = AsComponent(const_cast<QObject*>(owner)))
         for (QObject* o : c->Components())
@@ -74,15 +78,14 @@ QList<T*> ComponentsOfType(const QObject* owner) {
     return out;
 }
 
-// Runs a handler reached from Qt (a signal, an event override). Nothing escapes into Qt: EAbort is dropped, any
-// other exception goes to the application's exception handling (Application->HandleException).
+// Runs a handler reached from Qt (a signal, an event override). Nothing escapes into Qt: EAbort is dropped,
+// any other exception goes to the application's exception handling (Application->HandleException).
 RT_EXPORT void RtDispatch(const std::function<void()>& handler);
 // Installed by the application object; before that the dispatcher writes the message to stderr.
 RT_EXPORT void SetExceptionSink(std::function<void(std::exception_ptr)> sink);
 RT_EXPORT void DeliverException(std::exception_ptr e);
 
 // Invokes an event property if it is assigned, through the dispatcher when called from Qt.
-template <class F, class... A>
-void CallEvent(const F& f, A&&... args) {
+template <class F, class... A> void CallEvent(const F& f, A&&... args) {
     if (f) f(std::forward<A>(args)...);
 }

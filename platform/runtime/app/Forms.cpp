@@ -167,11 +167,10 @@ void TApplication::RemoveEvents(TApplicationEvents* e) {
     m_events.removeIf([e](const QPointer<TApplicationEvents>& p) { return !p || p == e; });
 }
 
-QList<QObject*> TApplication::Components() const {
-    QList<QObject*> out;
+bool TApplication::VisitComponents(const std::function<bool(QObject*)>& visit) const {
     for (const QPointer<QObject>& p : m_owned)
-        if (p) out << p.data();
-    return out;
+        if (p && !visit(p.data())) return false;
+    return true;
 }
 
 void TApplication::HandleException(TObject* sender, std::exception_ptr e) {

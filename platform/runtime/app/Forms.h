@@ -152,7 +152,7 @@ public:
     int ModalLevel() const { return m_modalLevel; }
 
     // The data modules and forms the application owns, in creation order.
-    QList<QObject*> Components() const override;
+    bool VisitComponents(const std::function<bool(QObject*)>& visit) const override;
 
     // For TForm and TDataModule: ownership by the application object.
     void AddOwned(QObject* o);
