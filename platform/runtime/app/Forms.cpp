@@ -28,8 +28,18 @@ void TEventBinder::throwWrongClass(const QString& component, const QString& hand
 }
 
 void TEventBinder::ResolveBindings(QObject* root) {
+    // One walk of the root's components for the whole pass: a form has dozens of bindings and hundreds of
+    // components, and binding assigns handlers without adding or removing any. The first by creation order
+    // wins, as FindComponent's does.
+    const TComponentMixin* owner = AsComponent(root);
+    const QList<QObject*> components = owner ? owner->Components() : QList<QObject*>();
+    auto find = [&](const QString& name) -> QObject* {
+        for (QObject* o : components)
+            if (o->objectName().compare(name, Qt::CaseInsensitive) == 0) return o;
+        return nullptr;
+    };
     for (const Binding& b : m_bindings) {
-        QObject* target = b.component.isEmpty() ? root : FindComponentIn(root, b.component);
+        QObject* target = b.component.isEmpty() ? root : find(b.component);
         if (!target && root->objectName().compare(b.component, Qt::CaseInsensitive) == 0) target = root;
         if (!target)
             throw EInvalidOperation(
