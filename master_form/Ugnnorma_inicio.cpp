@@ -130,12 +130,6 @@ void TfrmFormaMaestro::FormCreate(TObject* Sender) {
                                     QStringLiteral("\" no tiene permisos para la(s) empresa(s) del sistema."),
                                 Application->Title(), MB_ICONSTOP | MB_OK);
     }
-
-    for (TNavButton* boton : MNvgdrFrm->findChildren<TNavButton*>()) {
-        if (boton->metaObject() != &TNavButton::staticMetaObject) continue;
-        boton->OnMouseEnter = [this](TObject* s) { ObjectMouseEnter(s); };
-        boton->OnMouseLeave = [this](TObject* s) { ObjectMouseLeave(s); };
-    }
 }
 
 void TfrmFormaMaestro::VerificarTokenLanzamiento(int pInResultado) {
