@@ -21,11 +21,10 @@ void OcultarBotones(TDBNavigator* nav, std::initializer_list<TNavigateBtn> boton
     nav->SetVisibleButtons(visibles);
 }
 
-// Edit, insert, delete and consult, in that order, on one navigator of the form view.
-void AplicarANavegador(TMNavegador* nav, const QStringList& permisos) {
-    const bool editar = permisos.value(0) != kNo, insertar = permisos.value(1) != kNo,
-               borrar = permisos.value(2) != kNo, consultar = permisos.value(3) != kNo;
-    TDataSource* fuente = nav->DataSource();
+// What the permissions leave of one navigator and of the data source it edits: the grid's own navigator and
+// each navigator of the form view follow the same rules.
+void AplicarANavegador(TDBNavigator* nav, TDataSource* fuente, bool editar, bool insertar, bool borrar,
+                       bool consultar) {
     if (!consultar) OcultarBotones(nav, {nbFirst, nbPrior, nbNext, nbLast});
     if (!editar) {
         if (fuente) fuente->AutoEdit = false;
@@ -45,7 +44,10 @@ void RecorrerNavegadores(QWidget* contenedor, const QStringList& permisos) {
         if (!control) continue;
         // Only the suite's navigator itself: a descendant class has navigation rules of its own.
         if (control->metaObject() == &TMNavegador::staticMetaObject) {
-            AplicarANavegador(static_cast<TMNavegador*>(control), permisos);
+            // Edit, insert, delete and consult, in that order.
+            auto* nav = static_cast<TMNavegador*>(control);
+            AplicarANavegador(nav, nav->DataSource(), permisos.value(0) != kNo, permisos.value(1) != kNo,
+                              permisos.value(2) != kNo, permisos.value(3) != kNo);
             continue;
         }
         try {
@@ -101,16 +103,11 @@ void TfrmFormaMaestro::AplicarPermisos(const QString& pStEditar, const QString& 
     QString editar = pStEditar, imprimir = pStImprimir;
     // Without consult there is nothing to look at, so nothing to change or print either.
     if (pStConsultar == kNo) {
-        OcultarBotones(MNvgdrFrm, {nbFirst, nbPrior, nbNext, nbLast});
         editar = imprimir = kNo;
         DBQbe1->SetEnabled(false);
     }
-    if (editar == kNo) {
-        dtsFrm->AutoEdit = false;
-        OcultarBotones(MNvgdrFrm, {nbEdit});
-    }
-    if (pStInsertar == kNo) OcultarBotones(MNvgdrFrm, {nbInsert});
-    if (pStBorrar == kNo) OcultarBotones(MNvgdrFrm, {nbDelete});
+    AplicarANavegador(MNvgdrFrm, dtsFrm, editar != kNo, pStInsertar != kNo, pStBorrar != kNo,
+                      pStConsultar != kNo);
     if (imprimir == kNo) {
         for (TSpeedButton* b : {spbReporte, spbPreview, SpdBttnGraph, SpdBttnReportes, SpBAyuda,
                                 SpExportaExcel, spAccessExport})
@@ -119,10 +116,6 @@ void TfrmFormaMaestro::AplicarPermisos(const QString& pStEditar, const QString& 
         Imprimir1->SetEnabled(false);
     }
     AplicarPermisosNavegadores(ScBFrm, {editar, pStInsertar, pStBorrar, pStConsultar});
-    if (editar == kNo && pStInsertar == kNo && pStBorrar == kNo) {
-        OcultarBotones(MNvgdrFrm, {nbPost, nbCancel});
-        if (TDataSet* ds = dtsFrm->DataSet()) ds->SetReadOnly(true);
-    }
     BorradoenGrupo1->SetVisible(pStBorrarRegistro == kSi || pStBorrarGeneral == kSi);
     LogRegistro1->SetVisible(pStBorrarRegistro == kSi);
     LogGeneral1->SetVisible(pStBorrarGeneral == kSi);
