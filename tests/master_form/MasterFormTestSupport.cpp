@@ -12,21 +12,10 @@
 #include "XClientDataSet.h"
 #include "XDCOMConnection.h"
 
-#include <QApplication>
-
-void EnsureMasterFormApp() {
-    if (QCoreApplication::instance()) return;
-    static int argc = 1;
-    static char name[] = "master_form_tests";
-    static char* argv[] = {name, nullptr};
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    new QApplication(argc, argv);
-}
-
 QString DemoDatabasePath() {
     static QTemporaryDir dir;
     static const QString path = [] {
-        EnsureMasterFormApp();
+        TestApp();
         const QString p = dir.filePath(QStringLiteral("mirelo.db"));
         TServerOptions o;
         o.DbSpec = QStringLiteral("sqlite:") + p;
@@ -102,7 +91,7 @@ void PrepararSesion(const QString& usuario, const QString& clave, const QString&
 }
 
 void PantallaTest::SetUp() {
-    EnsureMasterFormApp();
+    TestApp();
     DemoDatabasePath();
     dialogos.Install();
     dialogos.AutoAcknowledge = true;

@@ -6,6 +6,7 @@
 #include "Dialogs.h"
 #include "TestSupport.h"
 #include "Ugnnorma.h"
+#include "UiTestSupport.h"
 
 #include <QTemporaryDir>
 #include <functional>
@@ -14,8 +15,6 @@
 
 class TServerCore;
 class XClientDataSet;
-
-void EnsureMasterFormApp();
 
 // The demo database, made once per test program (hashing the demo passwords takes a while).
 QString DemoDatabasePath();

@@ -18,38 +18,8 @@
 
 namespace {
 
-class InicioTest : public ::testing::Test {
+class InicioTest : public PantallaTest {
 protected:
-    void SetUp() override {
-        EnsureMasterFormApp();
-        DemoDatabasePath();
-        dialogos.Install();
-        dialogos.AutoAcknowledge = true;
-        // No launch-parameter library unless a test puts one there.
-        SetPluginFolder(sinLibrerias.path());
-    }
-    void TearDown() override {
-        if (forma) FreeComponent(forma);
-        DestroyApplication();
-        SetPluginFolder(QString());
-        LimpiarSesion();
-    }
-
-    // Creates the screen as the load export does: its creation runs the whole sign-on.
-    void Crear(TServidorDoble* doble = nullptr) {
-        forma = new TFrmPrueba(Application.get());
-        if (doble)
-            forma->AntesDeIniciar = [doble](TFrmPrueba* f) { f->DCOMCnction->SetAppServerOverride(doble); };
-        Application->AddOwned(forma);
-        RunAfterConstruction(forma);
-    }
-    // The texts shown, one per dialog, joined so a failure prints them readably.
-    std::string Textos() const {
-        QStringList t;
-        for (const TDialogRequest& r : dialogos.Dialogs())
-            t << r.Text;
-        return t.join(QStringLiteral(" | ")).toStdString();
-    }
     int Empresas() const { return forma->cmbEmpresa->Codigos.Count(); }
     void DejarRegistro(const QString& valor) {
         TRegistry reg;
@@ -61,11 +31,6 @@ protected:
         if (!reg.OpenKey(QStringLiteral("CoSymUndoAsq"), false)) return QStringLiteral("<sin clave>");
         return reg.ReadString(QStringLiteral("CusVerM"));
     }
-
-    TestSuiteEnvironment entorno;
-    TestTempDir sinLibrerias;
-    TScriptedDialogService dialogos;
-    TFrmPrueba* forma = nullptr;
 };
 
 TEST_F(InicioTest, SignsOnWithCompaniesAndShowsProgramAndUser) {

@@ -78,7 +78,7 @@ void PrintTo(const CasoPermiso& c, std::ostream* os) {
 class PermisosTest : public ::testing::TestWithParam<CasoPermiso> {
 protected:
     void SetUp() override {
-        EnsureMasterFormApp();
+        TestApp();
         dialogos.Install();
         forma = new TFrmPrueba(Application.get());
         forma->dtsFrm->SetDataSet(forma->QryPrueba);

@@ -3,6 +3,7 @@
 #include "Forms.h"
 #include "ServerCore.h"
 #include "TestSupport.h"
+#include "UiTestSupport.h"
 #include "WideStrings.h"
 
 #include <QApplication>
@@ -29,15 +30,6 @@ const QStringList kExportaciones = {
     "getServerNameNetW", "getServerGuidNetW", "MOpLoadDllW",   "getServerPublicT", "getServerNameNet",
     "getServerGuidNet",  "MOpUnLoadDll",      "MOpLoadDll"};
 
-void EnsureApp() {
-    if (QCoreApplication::instance()) return;
-    static int argc = 1;
-    static char name[] = "module_exportaciones";
-    static char* argv[] = {name, nullptr};
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    new QApplication(argc, argv);
-}
-
 QString DemoDb() {
     static QTemporaryDir dir;
     static const QString path = [] {
@@ -57,7 +49,7 @@ PW W(const QString& s) {
 class ExportacionesTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        EnsureApp();
+        TestApp();
         lib = dlopen(CNMTESAL_FILE, RTLD_NOW | RTLD_LOCAL);
         ASSERT_NE(lib, nullptr) << dlerror();
     }

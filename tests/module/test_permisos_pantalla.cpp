@@ -19,22 +19,14 @@ namespace {
 
 const QString kEmpresa1 = QStringLiteral("SELECT * FROM NM_TESAL WHERE COD_EMPR = 1");
 
-class PantallaPermisosTest : public ::testing::Test {
+// The master form's fixture, with the module's own screen and data module in place of its test screen.
+class PantallaPermisosTest : public PantallaTest {
 protected:
-    void SetUp() override {
-        EnsureMasterFormApp();
-        DemoDatabasePath();
-        dialogos.Install();
-        dialogos.AutoAcknowledge = true;
-        SetPluginFolder(sinLibrerias.path());
-    }
     void TearDown() override {
         TMSDBQbe::DialogRunner() = nullptr;
         if (FrmNmTesal) FreeComponent(FrmNmTesal.data());
         if (DtmNmTesal) FreeComponent(DtmNmTesal.data());
-        DestroyApplication();
-        SetPluginFolder(QString());
-        LimpiarSesion();
+        PantallaTest::TearDown();
     }
     // The data module, then the screen, whose creation signs on.
     void Cargar(const QString& usuario, const QString& clave) {
@@ -53,12 +45,6 @@ protected:
         TMSDBQbe::DialogRunner() = [](TQbeDialog&) { return mrOk; };
         FrmNmTesal->DBQbe1->Click();
     }
-    std::string Textos() const {
-        QStringList t;
-        for (const TDialogRequest& r : dialogos.Dialogs())
-            t << r.Text;
-        return t.join(QStringLiteral(" | ")).toStdString();
-    }
     double PorSala(int fila) {
         auto* lector = new XClientDataSet(FrmNmTesal);
         lector->ProviderName = QStringLiteral("DtsPNmTesal");
@@ -70,10 +56,6 @@ protected:
         delete lector;
         return v;
     }
-
-    TestSuiteEnvironment entorno;
-    TestTempDir sinLibrerias;
-    TScriptedDialogService dialogos;
 };
 
 TEST_F(PantallaPermisosTest, ConsultOnlyUserBrowsesAndQueriesButChangesNothingInTheScreen) {
