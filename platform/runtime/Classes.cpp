@@ -102,6 +102,10 @@ void DeliverException(std::exception_ptr e) {
             // An exception handler that fails itself falls back to the plain report below.
         }
     }
+    ReportExceptionToStderr(e);
+}
+
+void ReportExceptionToStderr(std::exception_ptr e) {
     try {
         std::rethrow_exception(e);
     } catch (const std::exception& ex) {

@@ -84,6 +84,8 @@ RT_EXPORT void RtDispatch(const std::function<void()>& handler);
 // Installed by the application object; before that the dispatcher writes the message to stderr.
 RT_EXPORT void SetExceptionSink(std::function<void(std::exception_ptr)> sink);
 RT_EXPORT void DeliverException(std::exception_ptr e);
+// The last resort when no handler can show an exception: its message on standard error.
+RT_EXPORT void ReportExceptionToStderr(std::exception_ptr e);
 
 // Invokes an event property if it is assigned, through the dispatcher when called from Qt.
 template <class F, class... A> void CallEvent(const F& f, A&&... args) {

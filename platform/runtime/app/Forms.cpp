@@ -63,16 +63,6 @@ TScreen*& screenInstance() {
     return s;
 }
 
-void reportToStderr(std::exception_ptr e) {
-    try {
-        std::rethrow_exception(e);
-    } catch (const std::exception& ex) {
-        std::fprintf(stderr, "%s\n", ex.what());
-    } catch (...) {
-        std::fprintf(stderr, "Unknown exception\n");
-    }
-}
-
 } // namespace
 
 TApplicationRef Application;
@@ -187,7 +177,7 @@ void TApplication::HandleException(TObject* sender, std::exception_ptr e) {
     if (!e) return;
     // A display that keeps failing must not recurse for ever.
     if (m_handling > 8) {
-        reportToStderr(e);
+        ReportExceptionToStderr(e);
         return;
     }
     ++m_handling;
@@ -207,7 +197,7 @@ void TApplication::HandleException(TObject* sender, std::exception_ptr e) {
                 ShowException(inner);
                 return;
             } catch (...) {
-                reportToStderr(std::current_exception());
+                ReportExceptionToStderr(std::current_exception());
                 return;
             }
         }
