@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include <QFileInfo>
+#include <chrono>
 #include <cmath>
 
 namespace {
@@ -120,6 +121,18 @@ bool onlyBlank(const char* tail) {
     return true;
 }
 
+// Writers hold the database lock for a millisecond or two. The library's own busy timeout backs off to sleeps
+// of 100 ms, which with many writers leaves a waiter asleep long after the lock is free; polling in short
+// steps up to the same ten seconds keeps the wait close to the time the lock is really held.
+int busyWait(void* since, int count) {
+    auto* start = static_cast<std::chrono::steady_clock::time_point*>(since);
+    const auto now = std::chrono::steady_clock::now();
+    if (count == 0) *start = now;
+    if (now - *start >= std::chrono::seconds(10)) return 0;
+    sqlite3_sleep(count < 50 ? 1 : 2);
+    return 1;
+}
+
 class TSqliteBackend : public IDbBackend {
 public:
     ~TSqliteBackend() override {
@@ -144,7 +157,7 @@ public:
                            QStringLiteral("No se pudo abrir la base de datos %1: %2").arg(path, msg));
         }
         sqlite3_extended_result_codes(m_db, 1);
-        sqlite3_busy_timeout(m_db, 10000);
+        sqlite3_busy_handler(m_db, busyWait, &m_busySince);
         sqlite3_set_authorizer(m_db, authorize, &m_auth);
         simple("PRAGMA journal_mode=WAL");
         simple("PRAGMA synchronous=NORMAL");
@@ -324,6 +337,7 @@ private:
     QString m_path;
     QString m_lastError;
     TAuthContext m_auth;
+    std::chrono::steady_clock::time_point m_busySince;
     TSqliteDialect m_dialect;
 };
 
