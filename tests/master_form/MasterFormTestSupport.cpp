@@ -1,5 +1,6 @@
 #include "MasterFormTestSupport.h"
 
+#include "DemoDatabase.h"
 #include "Libraries.h"
 #include "MNavegador.h"
 #include "MNotas.h"
@@ -13,16 +14,8 @@
 #include "XDCOMConnection.h"
 
 QString DemoDatabasePath() {
-    static QTemporaryDir dir;
-    static const QString path = [] {
-        TestApp();
-        const QString p = dir.filePath(QStringLiteral("mirelo.db"));
-        TServerOptions o;
-        o.DbSpec = QStringLiteral("sqlite:") + p;
-        FillDemo(*TServerCore::Create(o));
-        return p;
-    }();
-    return path;
+    TestApp();
+    return SharedDemo().Path();
 }
 
 TFrmPrueba::TFrmPrueba(QObject* owner) : TfrmFormaMaestro(owner) {

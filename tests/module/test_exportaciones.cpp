@@ -1,7 +1,7 @@
 // CNmTesal.pvml as the host sees it: a library with thirteen C exports, loaded with dlopen.
+#include "DemoDatabase.h"
 #include "Dialogs.h"
 #include "Forms.h"
-#include "ServerCore.h"
 #include "TestSupport.h"
 #include "UiTestSupport.h"
 #include "WideStrings.h"
@@ -10,7 +10,6 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
-#include <QTemporaryDir>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
@@ -29,18 +28,6 @@ const QStringList kExportaciones = {
     "PFormCreate",       "CambiarTamanoW",    "CambiarTamano", "CambiarAltura",    "getServerPublicTW",
     "getServerNameNetW", "getServerGuidNetW", "MOpLoadDllW",   "getServerPublicT", "getServerNameNet",
     "getServerGuidNet",  "MOpUnLoadDll",      "MOpLoadDll"};
-
-QString DemoDb() {
-    static QTemporaryDir dir;
-    static const QString path = [] {
-        const QString p = dir.filePath(QStringLiteral("mirelo.db"));
-        TServerOptions o;
-        o.DbSpec = QStringLiteral("sqlite:") + p;
-        FillDemo(*TServerCore::Create(o));
-        return p;
-    }();
-    return path;
-}
 
 PW W(const QString& s) {
     return reinterpret_cast<PW>(s.utf16());
@@ -68,7 +55,7 @@ protected:
         return f;
     }
     uint32_t CargarW(const QString& usuario, const QString& clave) {
-        const QString protocolo = QStringLiteral("SQLITE"), servidor = DemoDb(),
+        const QString protocolo = QStringLiteral("SQLITE"), servidor = SharedDemo().Path(),
                       permisos = QStringLiteral("1CSSSSSSSSS"), vacio,
                       version = QStringLiteral("1.0.0;15/03/2024 10:20:00");
         return Sym<TLoadW>("MOpLoadDllW")(W(vacio), W(protocolo), W(vacio), W(servidor), W(usuario), W(clave),
@@ -182,7 +169,7 @@ TEST_F(ExportacionesTest, FailedSignOnStillReturnsTheScreenAndUnloadsCleanly) {
 
 TEST_F(ExportacionesTest, WideStringLoadDoesTheSame) {
     auto b = [](const QString& s) { return QStringToBstr(s); };
-    BSTR p[9] = {nullptr,    b("SQLITE"),     nullptr,          b(DemoDb()),
+    BSTR p[9] = {nullptr,    b("SQLITE"),     nullptr,          b(SharedDemo().Path()),
                  b("ADMIN"), b("Admin.2025"), b("1CSSSSSSSSS"), b("x \"AND COD_GRUT = 5\""),
                  b("1.0.0")};
     const uint32_t h = Sym<TLoad>("MOpLoadDll")(p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], p[8]);

@@ -15,20 +15,6 @@ void EnsureSuiteApp() {
     new QApplication(argc, argv);
 }
 
-TDemoDatabase::TDemoDatabase() {
-    EnsureSuiteApp();
-    m_path = m_dir.filePath(QStringLiteral("mirelo.db"));
-    TServerOptions o;
-    o.DbSpec = QStringLiteral("sqlite:") + m_path;
-    auto core = TServerCore::Create(o);
-    FillDemo(*core);
-}
-
-TDemoDatabase& SharedDemo() {
-    static TDemoDatabase db;
-    return db;
-}
-
 void SetLocalIdentity(XDCOMConnection& c) {
     c.ComputerName.clear();
     c.ServerGUID = QString::fromUtf16(ServerIdentities::LocalClassGuid);

@@ -2,6 +2,7 @@
 // Helpers of the suite's tests: the Qt application, a demo database in a temporary folder, connections on the
 // local server object and on an in-process network service, and the sign-on of a demo user.
 #include "AppServerService.h"
+#include "DemoDatabase.h"
 #include "Dialogs.h"
 #include "XDCOMConnection.h"
 
@@ -10,20 +11,6 @@
 #include <memory>
 
 void EnsureSuiteApp();
-
-// A demo database (schema and demo data) in its own temporary folder.
-class TDemoDatabase {
-public:
-    TDemoDatabase();
-    QString Path() const { return m_path; }
-
-private:
-    QTemporaryDir m_dir;
-    QString m_path;
-};
-
-// The shared demo database of a test program: made once, as hashing the demo users' passwords takes a while.
-TDemoDatabase& SharedDemo();
 
 // Points a connection at the local server object, as the master form does for any protocol but "DCOM".
 void SetLocalIdentity(XDCOMConnection& c);
