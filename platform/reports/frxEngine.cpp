@@ -264,6 +264,10 @@ private:
         FPage->PaperWidth = page->PaperWidth;
         FPage->PaperHeight = page->PaperHeight;
         FPage->Orientation = page->Orientation();
+        FPage->LeftMargin = page->LeftMargin;
+        FPage->TopMargin = page->TopMargin;
+        FPage->RightMargin = page->RightMargin;
+        FPage->BottomMargin = page->BottomMargin;
         ++FPageNo;
         FY = page->TopMargin * fr01cm;
         FBottom = (page->PaperHeight - page->BottomMargin) * fr01cm - (FPageFooter ? FPageFooter->Height : 0);

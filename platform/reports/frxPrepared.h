@@ -33,6 +33,7 @@ struct FRX_EXPORT TfrxPreparedObject {
 struct FRX_EXPORT TfrxPreparedPage {
     double PaperWidth = 210, PaperHeight = 297; // mm, as oriented
     TPrinterOrientation Orientation = poPortrait;
+    double LeftMargin = 0, TopMargin = 0, RightMargin = 0, BottomMargin = 0; // mm, of the design page
     std::vector<TfrxPreparedObject> Objects;
 
     double WidthUnits() const { return PaperWidth * fr01cm; }
