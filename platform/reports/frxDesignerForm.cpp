@@ -1,20 +1,43 @@
 #include "frxDesignerForm.h"
 
+#include "Dialogs.h"
 #include "frxDesgn.h"
 
+#include <QApplication>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QDrag>
+#include <QFocusEvent>
+#include <QFontComboBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
+#include <QMimeData>
 #include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QSplitter>
+#include <QStyle>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace {
+
+constexpr double kPad = 20;     // grey border around the paper, screen pixels
+constexpr double kCaption = 18; // band caption strip above each band
+constexpr double kGap = 10;     // between one band and the next caption
+constexpr double kHandle = 7;   // size of a resize handle
+const char kMime[] = "application/x-mirelo-report-designer";
 
 struct Collect : TfrxPropVisitor {
     std::vector<std::pair<QString, QString>> props;
@@ -33,155 +56,1229 @@ struct AssignOne : TfrxPropVisitor {
     }
 };
 
-// The page as designed: bands one under the other with their names, objects as framed boxes with their text.
-class DesignCanvas : public QWidget {
-public:
-    explicit DesignCanvas(TfrxDesignerForm* form) : QWidget(form), FForm(form) {}
-
-    TfrxReportPage* page() const {
-        TfrxComponent* s = FForm->Selected();
-        if (s && s->Page()) return s->Page();
-        return FForm->Report()->PagesCount() ? FForm->Report()->Pages(0) : nullptr;
-    }
-
-    QSize sizeHint() const override {
-        TfrxReportPage* p = page();
-        if (!p) return {200, 200};
-        return QSize(qRound(p->PaperWidth * fr01cm) + 20, qRound(p->PaperHeight * fr01cm) + 20);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter g(this);
-        g.fillRect(rect(), QColor(0x80, 0x80, 0x80));
-        TfrxReportPage* p = page();
-        if (!p) return;
-        const QRectF paper(10, 10, p->PaperWidth * fr01cm, p->PaperHeight * fr01cm);
-        g.fillRect(paper, Qt::white);
-        const double left = paper.left() + p->LeftMargin * fr01cm;
-        double y = paper.top() + p->TopMargin * fr01cm;
-        QList<TfrxBand*> bands = p->Bands();
-        std::stable_sort(bands.begin(), bands.end(),
-                         [](TfrxBand* a, TfrxBand* b) { return a->Top < b->Top; });
-        for (TfrxBand* b : bands) {
-            const QRectF caption(left, y, b->Width, 14);
-            g.fillRect(caption, QColor(0xE0, 0xE8, 0xF0));
-            g.setPen(QColor(0x40, 0x40, 0x60));
-            g.drawText(caption.adjusted(3, 0, 0, 0), Qt::AlignVCenter,
-                       b->ClassName().mid(4) + QStringLiteral(": ") + b->Name());
-            y += 14;
-            const QRectF area(left, y, b->Width, b->Height);
-            g.setPen(QPen(QColor(0xA0, 0xA0, 0xA0), 0, Qt::DashLine));
-            g.drawRect(area);
-            for (int i = 0; i < b->ObjectsCount(); ++i) {
-                auto* v = dynamic_cast<TfrxView*>(b->Objects(i));
-                if (!v) continue;
-                const QRectF r(left + v->Left, y + v->Top, v->Width, v->Height);
-                const bool chosen = FForm->Selected() == v;
-                g.setPen(QPen(chosen ? QColor(0x00, 0x60, 0xD0) : QColor(0x60, 0x60, 0x60), chosen ? 2 : 0));
-                if (dynamic_cast<TfrxLineView*>(v)) {
-                    g.drawLine(r.topLeft(), r.bottomRight());
-                    continue;
-                }
-                if (v->Color.isValid()) g.fillRect(r, v->Color);
-                g.drawRect(r);
-                g.save();
-                g.setClipRect(r.adjusted(-1, -1, 1, 1));
-                if (auto* m = dynamic_cast<TfrxMemoView*>(v))
-                    g.drawText(r.adjusted(2, 1, -2, -1), Qt::TextWordWrap,
-                               m->DataField.isEmpty()
-                                   ? m->Text
-                                   : QStringLiteral("[%1.\"%2\"]").arg(m->DataSetName, m->DataField));
-                else
-                    g.drawText(r, Qt::AlignCenter, QStringLiteral("Imagen"));
-                g.restore();
-            }
-            y += b->Height + 4;
-        }
-    }
-
-private:
-    TfrxDesignerForm* FForm;
-};
-
 const QStringList kBands = {QStringLiteral("TfrxReportTitle"), QStringLiteral("TfrxPageHeader"),
                             QStringLiteral("TfrxHeader"),      QStringLiteral("TfrxMasterData"),
                             QStringLiteral("TfrxFooter"),      QStringLiteral("TfrxReportSummary"),
                             QStringLiteral("TfrxPageFooter")};
 
+QString bandCaption(const QString& cls) {
+    static const QHash<QString, QString> names = {
+        {QStringLiteral("TfrxReportTitle"), QStringLiteral("Título del reporte")},
+        {QStringLiteral("TfrxPageHeader"), QStringLiteral("Encabezado de página")},
+        {QStringLiteral("TfrxHeader"), QStringLiteral("Encabezado de columnas")},
+        {QStringLiteral("TfrxMasterData"), QStringLiteral("Datos")},
+        {QStringLiteral("TfrxFooter"), QStringLiteral("Pie de datos")},
+        {QStringLiteral("TfrxReportSummary"), QStringLiteral("Resumen")},
+        {QStringLiteral("TfrxPageFooter"), QStringLiteral("Pie de página")}};
+    return names.value(cls, cls.mid(4));
+}
+
+// Small pictures for the toolbar, drawn here so the designer needs no image files.
+QIcon glyph(const std::function<void(QPainter&)>& draw) {
+    QPixmap pm(20, 20);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    draw(p);
+    return QIcon(pm);
+}
+QIcon letterIcon(const QString& text, QColor color) {
+    return glyph([&](QPainter& p) {
+        QFont f = p.font();
+        f.setBold(true);
+        f.setPixelSize(13);
+        p.setFont(f);
+        p.setPen(color);
+        p.drawText(QRect(0, 0, 20, 20), Qt::AlignCenter, text);
+    });
+}
+
+QString cm(double units) {
+    QString s = QString::number(units / fr1cm, 'f', 2);
+    s.replace(QLatin1Char('.'), FormatSettings().DecimalSeparator);
+    return s;
+}
+
+bool isLine(const TfrxComponent* c) {
+    return dynamic_cast<const TfrxLineView*>(c) != nullptr;
+}
+
 } // namespace
+
+// ---------------------------------------------------------------------------------------------------------------
+// The page as designed.
+
+class TfrxDesignCanvas : public QWidget {
+public:
+    explicit TfrxDesignCanvas(TfrxDesignerForm* form) : QWidget(form), F(form) {
+        setFocusPolicy(Qt::StrongFocus);
+        setMouseTracking(true);
+        setAcceptDrops(true);
+        setObjectName(QStringLiteral("frxDesignCanvas"));
+    }
+
+    struct Place {
+        TfrxBand* Band;
+        QRectF Caption, Body; // screen pixels
+    };
+
+    double z() const { return F->FZoom; }
+
+    std::vector<Place> layout() const {
+        std::vector<Place> out;
+        TfrxReportPage* p = F->CurrentPage();
+        if (!p) return out;
+        QList<TfrxBand*> bands = p->Bands();
+        std::stable_sort(bands.begin(), bands.end(),
+                         [](TfrxBand* a, TfrxBand* b) { return a->Top < b->Top; });
+        const double left = kPad + p->LeftMargin * fr01cm * z();
+        double y = kPad + p->TopMargin * fr01cm * z();
+        for (TfrxBand* b : bands) {
+            const double w = std::max(b->Width, 20.0) * z();
+            Place pl{b, QRectF(left, y, w, kCaption), QRectF(left, y + kCaption, w, b->Height * z())};
+            out.push_back(pl);
+            y += kCaption + b->Height * z() + kGap;
+        }
+        return out;
+    }
+
+    QRectF paper() const {
+        TfrxReportPage* p = F->CurrentPage();
+        if (!p) return {};
+        double h = p->PaperHeight * fr01cm * z();
+        const auto places = layout();
+        if (!places.empty())
+            h = std::max(h, places.back().Body.bottom() - kPad + p->BottomMargin * fr01cm * z());
+        return QRectF(kPad, kPad, p->PaperWidth * fr01cm * z(), h);
+    }
+
+    QSize sizeHint() const override {
+        const QRectF r = paper();
+        if (r.isEmpty()) return {400, 300};
+        return QSize(qCeil(r.right() + kPad), qCeil(r.bottom() + kPad));
+    }
+
+    const Place* placeOf(const TfrxBand* band, const std::vector<Place>& places) const {
+        for (const Place& p : places)
+            if (p.Band == band) return &p;
+        return nullptr;
+    }
+    TfrxBand* bandOf(const TfrxComponent* c) const {
+        for (TfrxComponent* p = const_cast<TfrxComponent*>(c); p; p = p->Parent())
+            if (auto* b = dynamic_cast<TfrxBand*>(p)) return b;
+        return nullptr;
+    }
+
+    // Screen position of a point given in units relative to a band's top left corner.
+    QPointF toScreen(const TfrxBand* band, const QPointF& u) const {
+        const auto places = layout();
+        const Place* pl = placeOf(band, places);
+        if (!pl) return {};
+        return pl->Body.topLeft() + u * z();
+    }
+    QPointF toUnits(const Place& pl, const QPointF& s) const { return (s - pl.Body.topLeft()) / z(); }
+
+    QRectF viewRect(const TfrxView* v, const std::vector<Place>& places) const {
+        const Place* pl = placeOf(bandOf(v), places);
+        if (!pl) return {};
+        return QRectF(pl->Body.topLeft() + QPointF(v->Left, v->Top) * z(), QSizeF(v->Width, v->Height) * z())
+            .normalized();
+    }
+
+    // Handles of the one chosen view: eight around a box, the two ends of a line.
+    std::vector<QRectF> handles(const TfrxView* v, const std::vector<Place>& places) const {
+        std::vector<QRectF> out;
+        const Place* pl = placeOf(bandOf(v), places);
+        if (!pl) return out;
+        auto box = [](QPointF c) {
+            return QRectF(c.x() - kHandle / 2, c.y() - kHandle / 2, kHandle, kHandle);
+        };
+        const QPointF a = pl->Body.topLeft() + QPointF(v->Left, v->Top) * z();
+        const QPointF b = a + QPointF(v->Width, v->Height) * z();
+        if (isLine(v)) return {box(a), box(b)};
+        const QRectF r(a, b);
+        const QPointF c = r.center();
+        return {box(r.topLeft()),     box({c.x(), r.top()}),    box(r.topRight()),   box({r.right(), c.y()}),
+                box(r.bottomRight()), box({c.x(), r.bottom()}), box(r.bottomLeft()), box({r.left(), c.y()})};
+    }
+
+    struct Hit {
+        TfrxBand* Band = nullptr;
+        TfrxView* View = nullptr;
+        int Handle = -1;
+        bool BandEdge = false; // the bottom edge of a band, which sets its height
+        const Place* Pl = nullptr;
+    };
+
+    Hit hit(const QPointF& s, const std::vector<Place>& places) const {
+        Hit h;
+        if (F->FSelection.size() == 1)
+            if (auto* v = dynamic_cast<TfrxView*>(F->Selected())) {
+                const auto hs = handles(v, places);
+                for (int i = 0; i < static_cast<int>(hs.size()); ++i)
+                    if (hs[i].adjusted(-2, -2, 2, 2).contains(s)) {
+                        h.View = v;
+                        h.Handle = i;
+                        h.Band = bandOf(v);
+                        h.Pl = placeOf(h.Band, places);
+                        return h;
+                    }
+            }
+        for (const Place& pl : places) {
+            if (std::abs(s.y() - pl.Body.bottom()) <= 3 && s.x() >= pl.Body.left() &&
+                s.x() <= pl.Body.right()) {
+                h.Band = pl.Band;
+                h.BandEdge = true;
+                h.Pl = &pl;
+                return h;
+            }
+            if (!pl.Caption.united(pl.Body).contains(s)) continue;
+            h.Band = pl.Band;
+            h.Pl = &pl;
+            if (!pl.Body.contains(s)) return h;
+            // The object drawn last lies on top.
+            for (int i = pl.Band->ObjectsCount() - 1; i >= 0; --i) {
+                auto* v = dynamic_cast<TfrxView*>(pl.Band->Objects(i));
+                if (!v || !v->Visible) continue;
+                if (viewRect(v, places).adjusted(-3, -3, 3, 3).contains(s)) {
+                    h.View = v;
+                    return h;
+                }
+            }
+            return h;
+        }
+        return h;
+    }
+
+    // Bands by the point's height, for a drop or a move that ends between two bands.
+    const Place* bandAt(const QPointF& s, const std::vector<Place>& places) const {
+        for (const Place& pl : places)
+            if (s.y() >= pl.Caption.top() && s.y() <= pl.Body.bottom() + kGap) return &pl;
+        return nullptr;
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter g(this);
+        g.fillRect(rect(), QColor(0x8a, 0x8f, 0x96));
+        TfrxReportPage* p = F->CurrentPage();
+        if (!p) return;
+        const QRectF pr = paper();
+        g.fillRect(pr.translated(3, 3), QColor(0x50, 0x50, 0x50));
+        g.fillRect(pr, Qt::white);
+        // Margins.
+        g.setPen(QPen(QColor(0xC8, 0xC8, 0xC8), 0, Qt::DotLine));
+        g.drawRect(pr.adjusted(p->LeftMargin * fr01cm * z(), p->TopMargin * fr01cm * z(),
+                               -p->RightMargin * fr01cm * z(), -p->BottomMargin * fr01cm * z()));
+        const auto places = layout();
+        const double gridPx = F->FGrid * z();
+        for (const Place& pl : places) {
+            const bool chosen = F->FSelection.contains(pl.Band);
+            g.fillRect(pl.Caption, chosen ? QColor(0xB8, 0xD4, 0xF4) : QColor(0xE4, 0xEA, 0xF2));
+            g.setPen(QColor(0x30, 0x40, 0x60));
+            g.drawText(pl.Caption.adjusted(4, 0, 0, 0), Qt::AlignVCenter,
+                       bandCaption(pl.Band->ClassName()) + QStringLiteral(": ") + pl.Band->Name());
+            if (F->FSnap && gridPx >= 6) {
+                g.setPen(QColor(0xD8, 0xD8, 0xE0));
+                for (double y = pl.Body.top(); y <= pl.Body.bottom(); y += gridPx)
+                    for (double x = pl.Body.left(); x <= pl.Body.right(); x += gridPx)
+                        g.drawPoint(QPointF(x, y));
+            }
+            g.setPen(QPen(chosen ? QColor(0x00, 0x60, 0xD0) : QColor(0xA0, 0xA0, 0xA0), 0, Qt::DashLine));
+            g.drawRect(pl.Body);
+            g.save();
+            g.setClipRect(pl.Body.adjusted(-4, -4, 4, 4));
+            for (int i = 0; i < pl.Band->ObjectsCount(); ++i)
+                if (auto* v = dynamic_cast<TfrxView*>(pl.Band->Objects(i))) paintView(g, v, places);
+            g.restore();
+        }
+        // Selection marks on top of everything.
+        for (TfrxComponent* c : F->FSelection) {
+            auto* v = dynamic_cast<TfrxView*>(c);
+            if (!v || v->Page() != p) continue;
+            g.setPen(QPen(QColor(0x00, 0x60, 0xD0), 1, Qt::DashLine));
+            g.setBrush(Qt::NoBrush);
+            g.drawRect(viewRect(v, places).adjusted(-1, -1, 1, 1));
+            if (F->FSelection.size() == 1) {
+                g.setPen(QColor(0x00, 0x40, 0xA0));
+                g.setBrush(QColor(0x20, 0x80, 0xF0));
+                for (const QRectF& h : handles(v, places))
+                    g.drawRect(h);
+                g.setBrush(Qt::NoBrush);
+            }
+        }
+        if (!FInsertRect.isNull()) {
+            g.setPen(QPen(QColor(0x00, 0x80, 0x30), 1, Qt::DashLine));
+            g.drawRect(FInsertRect.normalized());
+        }
+    }
+
+    void paintView(QPainter& g, TfrxView* v, const std::vector<Place>& places) {
+        const Place* pl = placeOf(bandOf(v), places);
+        if (!pl) return;
+        const QPointF a = pl->Body.topLeft() + QPointF(v->Left, v->Top) * z();
+        const QRectF r(a, QSizeF(v->Width, v->Height) * z());
+        if (isLine(v)) {
+            g.setPen(QPen(v->Frame.Color, std::max(1.0, v->Frame.Width * z())));
+            g.drawLine(r.topLeft(), r.bottomRight());
+            return;
+        }
+        if (v->Color.isValid()) g.fillRect(r, v->Color);
+        if (v->Frame.Typ) {
+            g.setPen(QPen(v->Frame.Color, std::max(1.0, v->Frame.Width * z())));
+            if (v->Frame.Typ & TfrxFrame::ftLeft) g.drawLine(r.topLeft(), r.bottomLeft());
+            if (v->Frame.Typ & TfrxFrame::ftRight) g.drawLine(r.topRight(), r.bottomRight());
+            if (v->Frame.Typ & TfrxFrame::ftTop) g.drawLine(r.topLeft(), r.topRight());
+            if (v->Frame.Typ & TfrxFrame::ftBottom) g.drawLine(r.bottomLeft(), r.bottomRight());
+        } else {
+            g.setPen(QPen(QColor(0xB0, 0xB0, 0xB0), 0, Qt::DotLine));
+            g.drawRect(r);
+        }
+        g.save();
+        g.setClipRect(r.adjusted(-1, -1, 1, 1));
+        if (auto* m = dynamic_cast<TfrxMemoView*>(v)) {
+            QFont f(m->Font.Name);
+            f.setPixelSize(std::max(1, qRound(m->Font.Pixels() * z())));
+            f.setBold(m->Font.Style & TfrxFont::fsBold);
+            f.setItalic(m->Font.Style & TfrxFont::fsItalic);
+            f.setUnderline(m->Font.Style & TfrxFont::fsUnderline);
+            g.setFont(f);
+            g.setPen(m->Font.Color);
+            int flags = m->WordWrap ? Qt::TextWordWrap : 0;
+            flags |= m->HAlign == haRight    ? Qt::AlignRight
+                     : m->HAlign == haCenter ? Qt::AlignHCenter
+                                             : Qt::AlignLeft;
+            flags |= m->VAlign == vaBottom   ? Qt::AlignBottom
+                     : m->VAlign == vaCenter ? Qt::AlignVCenter
+                                             : Qt::AlignTop;
+            const QString text = m->DataField.isEmpty()
+                                     ? m->Text
+                                     : QStringLiteral("[%1.\"%2\"]").arg(m->DataSetName, m->DataField);
+            g.drawText(r.adjusted(m->GapX * z(), m->GapY * z(), -m->GapX * z(), -m->GapY * z()), flags, text);
+        } else {
+            g.setPen(QColor(0x70, 0x70, 0x70));
+            g.drawLine(r.topLeft(), r.bottomRight());
+            g.drawLine(r.topRight(), r.bottomLeft());
+            g.drawText(r, Qt::AlignCenter, QStringLiteral("Imagen"));
+        }
+        g.restore();
+    }
+
+    void mousePressEvent(QMouseEvent* e) override {
+        setFocus();
+        if (e->button() != Qt::LeftButton) return;
+        RtDispatch([&] { press(e); });
+    }
+
+    void press(QMouseEvent* e) {
+        const auto places = layout();
+        const QPointF s = e->position();
+        const Hit h = hit(s, places);
+        FPress = s;
+        FMode = None;
+        FChanged = false;
+        // Taken once the click has chosen what it acts on, so that undo comes back with it chosen.
+        struct Before {
+            TfrxDesignCanvas* C;
+            ~Before() { C->FBefore = C->F->current(); }
+        } before{this};
+        if (!F->FTool.isEmpty()) {
+            if (!h.Band) return;
+            FMode = Insert;
+            FTarget = h.Band;
+            FInsertRect = QRectF(s, s);
+            return;
+        }
+        if (h.Handle >= 0) {
+            FMode = Resize;
+            FHandle = h.Handle;
+            FOrig = {{h.View, QRectF(h.View->Left, h.View->Top, h.View->Width, h.View->Height)}};
+            return;
+        }
+        if (h.BandEdge) {
+            F->Select(h.Band);
+            FMode = BandHeight;
+            FTarget = h.Band;
+            FOrigHeight = h.Band->Height;
+            return;
+        }
+        if (h.View) {
+            if (e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier)) {
+                F->ToggleSelection(h.View);
+                return;
+            }
+            if (!F->FSelection.contains(h.View)) F->Select(h.View);
+            FMode = Move;
+            FOrig.clear();
+            // The grabbed object first: the others follow its snapped step.
+            FOrig.push_back({h.View, QRectF(h.View->Left, h.View->Top, h.View->Width, h.View->Height)});
+            for (TfrxComponent* c : F->FSelection)
+                if (auto* v = dynamic_cast<TfrxView*>(c); v && v != h.View)
+                    FOrig.push_back({v, QRectF(v->Left, v->Top, v->Width, v->Height)});
+            return;
+        }
+        if (h.Band) {
+            F->Select(h.Band);
+            return;
+        }
+        F->Select(F->CurrentPage());
+    }
+
+    void mouseMoveEvent(QMouseEvent* e) override {
+        RtDispatch([&] { drag(e); });
+    }
+
+    double snap(double v, Qt::KeyboardModifiers m) const { return (m & Qt::AltModifier) ? v : F->Snap(v); }
+
+    void drag(QMouseEvent* e) {
+        const QPointF s = e->position();
+        const auto places = layout();
+        if (FMode == None || !(e->buttons() & Qt::LeftButton)) {
+            const Hit h = hit(s, places);
+            if (!F->FTool.isEmpty())
+                setCursor(Qt::CrossCursor);
+            else if (h.Handle >= 0)
+                setCursor(isLine(h.View)        ? Qt::SizeAllCursor
+                          : (h.Handle % 4 == 0) ? Qt::SizeFDiagCursor
+                          : (h.Handle % 4 == 2) ? Qt::SizeBDiagCursor
+                          : (h.Handle % 4 == 1) ? Qt::SizeVerCursor
+                                                : Qt::SizeHorCursor);
+            else if (h.BandEdge)
+                setCursor(Qt::SizeVerCursor);
+            else if (h.View)
+                setCursor(Qt::SizeAllCursor);
+            else
+                setCursor(Qt::ArrowCursor);
+            return;
+        }
+        const QPointF d = (s - FPress) / z();
+        const Qt::KeyboardModifiers m = e->modifiers();
+        if (FMode == Insert) {
+            FInsertRect = QRectF(FPress, s);
+            update();
+            return;
+        }
+        if (FMode == BandHeight) {
+            FTarget->Height = std::max(0.0, snap(FOrigHeight + d.y(), m));
+            FChanged = true;
+        } else if (FMode == Move) {
+            // Crossing into another band takes the objects along.
+            if (const Place* to = bandAt(s, places)) {
+                TfrxBand* from = bandOf(FOrig.front().first);
+                if (to->Band != from && to->Band->Page() == from->Page()) {
+                    const Place* fp = placeOf(from, places);
+                    const double shift = (fp->Body.top() - to->Body.top()) / z();
+                    for (auto& [v, r] : FOrig) {
+                        v->SetParent(to->Band);
+                        r.translate(0, shift);
+                    }
+                }
+            }
+            const QRectF& first = FOrig.front().second;
+            const double left = std::max(0.0, snap(first.left() + d.x(), m));
+            const double top = std::max(0.0, snap(first.top() + d.y(), m));
+            const double dx = left - first.left(), dy = top - first.top();
+            for (auto& [v, r] : FOrig) {
+                v->Left = std::max(0.0, r.left() + dx);
+                v->Top = std::max(0.0, r.top() + dy);
+            }
+            FChanged = FChanged || dx != 0 || dy != 0;
+        } else if (FMode == Resize) {
+            auto& [v, r] = FOrig.front();
+            if (isLine(v)) {
+                QPointF a(r.left(), r.top()), b(r.left() + r.width(), r.top() + r.height());
+                QPointF& p = FHandle == 0 ? a : b;
+                p = QPointF(snap((FHandle == 0 ? a : b).x() + d.x(), m),
+                            snap((FHandle == 0 ? a : b).y() + d.y(), m));
+                v->Left = a.x();
+                v->Top = a.y();
+                v->Width = b.x() - a.x();
+                v->Height = b.y() - a.y();
+            } else {
+                double l = r.left(), t = r.top(), ri = r.right(), bo = r.bottom();
+                const int hnd = FHandle;
+                if (hnd == 0 || hnd == 6 || hnd == 7) l = std::min(snap(l + d.x(), m), ri - 1);
+                if (hnd == 2 || hnd == 3 || hnd == 4) ri = std::max(snap(ri + d.x(), m), l + 1);
+                if (hnd == 0 || hnd == 1 || hnd == 2) t = std::min(snap(t + d.y(), m), bo - 1);
+                if (hnd == 4 || hnd == 5 || hnd == 6) bo = std::max(snap(bo + d.y(), m), t + 1);
+                v->Left = std::max(0.0, l);
+                v->Top = std::max(0.0, t);
+                v->Width = ri - v->Left;
+                v->Height = bo - v->Top;
+            }
+            FChanged = true;
+        }
+        F->updateStatus();
+        resize(sizeHint());
+        update();
+    }
+
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        if (e->button() != Qt::LeftButton) return;
+        RtDispatch([&] { release(e); });
+    }
+
+    void release(QMouseEvent* e) {
+        const Mode mode = FMode;
+        FMode = None;
+        if (mode == Insert) {
+            const auto places = layout();
+            const Place* pl = placeOf(FTarget, places);
+            const QRectF sr = FInsertRect.normalized();
+            FInsertRect = QRectF();
+            const QString tool = F->FTool;
+            F->FTool.clear();
+            F->updateActions();
+            if (!pl) return;
+            const QPointF a = toUnits(*pl, sr.topLeft());
+            const QPointF b = toUnits(*pl, sr.bottomRight());
+            QRectF u(QPointF(F->Snap(a.x()), F->Snap(a.y())), QPointF(F->Snap(b.x()), F->Snap(b.y())));
+            if (tool == QLatin1String("TfrxLineView")) {
+                // A line goes from where the button went down to where it came up.
+                const QPointF p0 = toUnits(*pl, FPress), p1 = toUnits(*pl, e->position());
+                u = QRectF(QPointF(F->Snap(p0.x()), F->Snap(p0.y())),
+                           QSizeF(F->Snap(p1.x()) - F->Snap(p0.x()), F->Snap(p1.y()) - F->Snap(p0.y())));
+                if (u.width() == 0 && u.height() == 0) u.setWidth(94.49);
+            } else if (u.width() < F->FGrid || u.height() < F->FGrid) {
+                u.setSize(QSizeF(94.49, 18.9));
+            }
+            F->InsertObject(tool, FTarget, u);
+            return;
+        }
+        if (FChanged) {
+            F->pushUndo(FBefore);
+            F->changed(mode == Move);
+        }
+    }
+
+    void mouseDoubleClickEvent(QMouseEvent* e) override {
+        const auto places = layout();
+        const Hit h = hit(e->position(), places);
+        if (auto* m = dynamic_cast<TfrxMemoView*>(h.View)) {
+            F->Select(m);
+            F->FMemoText->setFocus();
+            F->FMemoText->selectAll();
+        }
+    }
+
+    bool event(QEvent* e) override {
+        // Tab walks the objects of the page instead of leaving the page.
+        if (e->type() == QEvent::KeyPress) {
+            auto* k = static_cast<QKeyEvent*>(e);
+            if (k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab) {
+                RtDispatch([&] { cycle(k->key() == Qt::Key_Tab ? 1 : -1); });
+                return true;
+            }
+        }
+        return QWidget::event(e);
+    }
+
+    void cycle(int step) {
+        QList<TfrxView*> views;
+        for (const Place& pl : layout())
+            for (int i = 0; i < pl.Band->ObjectsCount(); ++i)
+                if (auto* v = dynamic_cast<TfrxView*>(pl.Band->Objects(i))) views << v;
+        if (views.isEmpty()) return;
+        const int at = static_cast<int>(views.indexOf(dynamic_cast<TfrxView*>(F->Selected())));
+        const int n = static_cast<int>(views.size());
+        F->Select(views[at < 0 ? (step > 0 ? 0 : n - 1) : ((at + step) % n + n) % n]);
+    }
+
+    void keyPressEvent(QKeyEvent* k) override {
+        bool done = true;
+        RtDispatch([&] {
+            const double step = (k->modifiers() & Qt::ControlModifier) ? 1.0 : F->FGrid;
+            const bool size = k->modifiers() & Qt::ShiftModifier;
+            auto go = [&](double dx, double dy) {
+                if (size)
+                    F->ResizeSelection(dx, dy);
+                else
+                    F->MoveSelection(dx, dy);
+            };
+            switch (k->key()) {
+            case Qt::Key_Left:
+                go(-step, 0);
+                break;
+            case Qt::Key_Right:
+                go(step, 0);
+                break;
+            case Qt::Key_Up:
+                go(0, -step);
+                break;
+            case Qt::Key_Down:
+                go(0, step);
+                break;
+            case Qt::Key_Delete:
+                F->DeleteSelected();
+                break;
+            case Qt::Key_Return:
+            case Qt::Key_Enter:
+                if (dynamic_cast<TfrxMemoView*>(F->Selected())) {
+                    F->FMemoText->setFocus();
+                    F->FMemoText->selectAll();
+                }
+                break;
+            case Qt::Key_Escape:
+                if (!F->FTool.isEmpty()) {
+                    F->FTool.clear();
+                    F->updateActions();
+                } else if (F->Selected() && F->Selected()->Parent()) {
+                    F->Select(F->Selected()->Parent());
+                } else {
+                    done = false;
+                }
+                break;
+            default:
+                done = false;
+            }
+        });
+        if (!done) QWidget::keyPressEvent(k);
+    }
+
+    void dragEnterEvent(QDragEnterEvent* e) override {
+        if (e->mimeData()->hasFormat(QLatin1String(kMime))) e->acceptProposedAction();
+    }
+    void dragMoveEvent(QDragMoveEvent* e) override {
+        if (e->mimeData()->hasFormat(QLatin1String(kMime))) e->acceptProposedAction();
+    }
+    void dropEvent(QDropEvent* e) override {
+        const QString text = QString::fromUtf8(e->mimeData()->data(QLatin1String(kMime)));
+        bool ok = false;
+        RtDispatch([&] { ok = F->DropText(text, e->position().toPoint()); });
+        if (ok) e->acceptProposedAction();
+    }
+
+private:
+    enum Mode { None, Move, Resize, BandHeight, Insert };
+    TfrxDesignerForm* F;
+    Mode FMode = None;
+    QPointF FPress;
+    bool FChanged = false;
+    TfrxDesignerForm::Snapshot FBefore;
+    std::vector<std::pair<TfrxView*, QRectF>> FOrig;
+    int FHandle = -1;
+    TfrxBand* FTarget = nullptr;
+    double FOrigHeight = 0;
+    QRectF FInsertRect;
+
+    friend class TfrxDesignerForm;
+};
+
+namespace {
+
+// The data list: a field, a variable or a function dragged from here becomes a text on the band it lands on.
+class DataTree : public QTreeWidget {
+public:
+    using QTreeWidget::QTreeWidget;
+
+protected:
+    QStringList mimeTypes() const override { return {QLatin1String(kMime)}; }
+    QMimeData* mimeData(const QList<QTreeWidgetItem*>& items) const override {
+        if (items.isEmpty()) return nullptr;
+        const QString text = items.first()->data(0, Qt::UserRole).toString();
+        if (text.isEmpty()) return nullptr;
+        auto* m = new QMimeData;
+        m->setData(QLatin1String(kMime), text.toUtf8());
+        return m;
+    }
+};
+
+// Keeps the text editor's typing as one undo step until it loses the focus.
+class FocusWatch : public QObject {
+public:
+    FocusWatch(QObject* parent, std::function<void()> onLeave)
+        : QObject(parent), FLeave(std::move(onLeave)) {}
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::FocusOut) FLeave();
+        return false;
+    }
+
+private:
+    std::function<void()> FLeave;
+};
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------------------------
+// Page set-up.
+
+namespace {
+struct Paper {
+    int Code;
+    const char* Name;
+    double W, H;
+};
+const Paper kPapers[] = {{9, "A4 (210 x 297 mm)", 210, 297},
+                         {1, "Carta (215,9 x 279,4 mm)", 215.9, 279.4},
+                         {5, "Oficio (215,9 x 355,6 mm)", 215.9, 355.6},
+                         {8, "A3 (297 x 420 mm)", 297, 420},
+                         {11, "A5 (148 x 210 mm)", 148, 210},
+                         {256, "Personalizado", 0, 0}};
+
+QDoubleSpinBox* mmBox(QWidget* parent, double max) {
+    auto* b = new QDoubleSpinBox(parent);
+    b->setRange(0, max);
+    b->setDecimals(1);
+    b->setSingleStep(1);
+    b->setSuffix(QStringLiteral(" mm"));
+    return b;
+}
+} // namespace
+
+TfrxPageSetupDialog::TfrxPageSetupDialog(const TfrxPageSettings& settings, QWidget* parent)
+    : QDialog(parent) {
+    setObjectName(QStringLiteral("frxPageSetupDialog"));
+    setWindowTitle(QStringLiteral("Configurar página"));
+    auto* form = new QFormLayout;
+    FPaper = new QComboBox(this);
+    FPaper->setObjectName(QStringLiteral("cmbPaper"));
+    for (const Paper& p : kPapers)
+        FPaper->addItem(QString::fromUtf8(p.Name), p.Code);
+    FOrientation = new QComboBox(this);
+    FOrientation->setObjectName(QStringLiteral("cmbOrientation"));
+    FOrientation->addItems({QStringLiteral("Vertical"), QStringLiteral("Horizontal")});
+    FWidth = mmBox(this, 2000);
+    FHeight = mmBox(this, 2000);
+    FLeft = mmBox(this, 200);
+    FTop = mmBox(this, 200);
+    FRight = mmBox(this, 200);
+    FBottom = mmBox(this, 200);
+    form->addRow(QStringLiteral("&Papel:"), FPaper);
+    form->addRow(QStringLiteral("&Orientación:"), FOrientation);
+    form->addRow(QStringLiteral("&Ancho:"), FWidth);
+    form->addRow(QStringLiteral("A&lto:"), FHeight);
+    auto* margins = new QGroupBox(QStringLiteral("Márgenes"), this);
+    auto* mf = new QFormLayout(margins);
+    mf->addRow(QStringLiteral("&Izquierdo:"), FLeft);
+    mf->addRow(QStringLiteral("&Superior:"), FTop);
+    mf->addRow(QStringLiteral("&Derecho:"), FRight);
+    mf->addRow(QStringLiteral("In&ferior:"), FBottom);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    auto* ok =
+        new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), QStringLiteral("&Aceptar"), this);
+    auto* cancel = new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton),
+                                   QStringLiteral("&Cancelar"), this);
+    ok->setDefault(true);
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(margins);
+    layout->addLayout(buttons);
+    connect(FPaper, &QComboBox::currentIndexChanged, this, [this] { paperChosen(); });
+    connect(FOrientation, &QComboBox::currentIndexChanged, this, [this] { orientationChosen(); });
+    for (QDoubleSpinBox* b : {FWidth, FHeight})
+        connect(b, &QDoubleSpinBox::valueChanged, this, [this] {
+            if (!FFilling) FPaper->setCurrentIndex(FPaper->count() - 1);
+        });
+    SetSettings(settings);
+}
+
+TfrxPageSetupDialog::~TfrxPageSetupDialog() = default;
+
+void TfrxPageSetupDialog::SetSettings(const TfrxPageSettings& s) {
+    FFilling = true;
+    const int at = FPaper->findData(s.PaperSize);
+    FPaper->setCurrentIndex(at < 0 ? FPaper->count() - 1 : at);
+    FOrientation->setCurrentIndex(s.Orientation == poLandscape ? 1 : 0);
+    FWidth->setValue(s.PaperWidth);
+    FHeight->setValue(s.PaperHeight);
+    FLeft->setValue(s.LeftMargin);
+    FTop->setValue(s.TopMargin);
+    FRight->setValue(s.RightMargin);
+    FBottom->setValue(s.BottomMargin);
+    FFilling = false;
+}
+
+TfrxPageSettings TfrxPageSetupDialog::Settings() const {
+    TfrxPageSettings s;
+    s.PaperSize = FPaper->currentData().toInt();
+    s.Orientation = FOrientation->currentIndex() == 1 ? poLandscape : poPortrait;
+    s.PaperWidth = FWidth->value();
+    s.PaperHeight = FHeight->value();
+    s.LeftMargin = FLeft->value();
+    s.TopMargin = FTop->value();
+    s.RightMargin = FRight->value();
+    s.BottomMargin = FBottom->value();
+    return s;
+}
+
+void TfrxPageSetupDialog::paperChosen() {
+    if (FFilling) return;
+    const Paper& p = kPapers[FPaper->currentIndex()];
+    if (p.Code == 256) return;
+    const bool land = FOrientation->currentIndex() == 1;
+    FFilling = true;
+    FWidth->setValue(land ? p.H : p.W);
+    FHeight->setValue(land ? p.W : p.H);
+    FFilling = false;
+}
+
+void TfrxPageSetupDialog::orientationChosen() {
+    if (FFilling) return;
+    const bool land = FOrientation->currentIndex() == 1;
+    const double a = FWidth->value(), b = FHeight->value();
+    FFilling = true;
+    if ((land && a < b) || (!land && a > b)) {
+        FWidth->setValue(b);
+        FHeight->setValue(a);
+    }
+    FFilling = false;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// The window.
+
+QAction* TfrxDesignerForm::act(const QString& name, const QString& text, const QString& shortcut,
+                               const QIcon& icon, std::function<void()> fn) {
+    auto* a = new QAction(icon, text, this);
+    a->setObjectName(name);
+    if (!shortcut.isEmpty()) {
+        a->setShortcut(QKeySequence(shortcut));
+        a->setToolTip(text + QStringLiteral(" (") + a->shortcut().toString(QKeySequence::NativeText) +
+                      QLatin1Char(')'));
+    }
+    connect(a, &QAction::triggered, this, [this, fn] { RtDispatch(fn); });
+    QDialog::addAction(a);
+    return a;
+}
 
 TfrxDesignerForm::TfrxDesignerForm(TfrxReport* report, QWidget* parent) : QDialog(parent), FReport(report) {
     setObjectName(QStringLiteral("frxDesignerForm"));
     setWindowTitle(QStringLiteral("Diseñador de reportes"));
+    setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint);
     setModal(true);
-    resize(1100, 760);
+    resize(1280, 820);
+    QStyle* st = style();
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
     auto* bar = new QToolBar(this);
+    bar->setIconSize(QSize(20, 20));
+    bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     layout->addWidget(bar);
-    auto act = [&](const QString& name, const QString& text, std::function<void()> fn) {
-        QAction* a = bar->addAction(text);
-        a->setObjectName(name);
-        connect(a, &QAction::triggered, this, [fn] { RtDispatch(fn); });
-        return a;
+
+    bar->addAction(act(QStringLiteral("actSave"), QStringLiteral("Guardar"), QStringLiteral("Ctrl+S"),
+                       st->standardIcon(QStyle::SP_DialogSaveButton), [this] { Save(); }));
+    bar->addAction(act(QStringLiteral("actPreview"), QStringLiteral("Vista previa"), QStringLiteral("Ctrl+P"),
+                       st->standardIcon(QStyle::SP_FileDialogContentsView),
+                       [this] { FReport->ShowReport(); }));
+    bar->addAction(act(QStringLiteral("actPageSetup"), QStringLiteral("Página"), QString(),
+                       st->standardIcon(QStyle::SP_FileDialogDetailedView), [this] { PageSetup(); }));
+    bar->addSeparator();
+    bar->addAction(act(QStringLiteral("actUndo"), QStringLiteral("Deshacer"), QStringLiteral("Ctrl+Z"),
+                       st->standardIcon(QStyle::SP_ArrowBack), [this] { Undo(); }));
+    bar->addAction(act(QStringLiteral("actRedo"), QStringLiteral("Rehacer"), QStringLiteral("Ctrl+Y"),
+                       st->standardIcon(QStyle::SP_ArrowForward), [this] { Redo(); }));
+    bar->addSeparator();
+    auto tool = [this](const QString& cls) {
+        FTool = FTool == cls ? QString() : cls;
+        FMessage = FTool.isEmpty()
+                       ? QString()
+                       : QStringLiteral("Haga clic o arrastre sobre una banda para ubicar el objeto.");
+        updateActions();
+        updateStatus();
     };
-    act(QStringLiteral("actAddPage"), QStringLiteral("Agregar página"), [this] { AddPage(); });
+    QAction* memo = act(QStringLiteral("actAddMemo"), QStringLiteral("Texto"), QString(),
+                        letterIcon(QStringLiteral("A"), QColor(0x20, 0x40, 0x90)),
+                        [tool] { tool(QStringLiteral("TfrxMemoView")); });
+    QAction* line =
+        act(QStringLiteral("actAddLine"), QStringLiteral("Línea"), QString(), glyph([](QPainter& p) {
+                p.setPen(QPen(QColor(0x30, 0x30, 0x30), 2));
+                p.drawLine(3, 16, 17, 4);
+            }),
+            [tool] { tool(QStringLiteral("TfrxLineView")); });
+    QAction* pic =
+        act(QStringLiteral("actAddPicture"), QStringLiteral("Imagen"), QString(), glyph([](QPainter& p) {
+                p.setPen(QColor(0x30, 0x60, 0x30));
+                p.drawRect(2, 3, 16, 14);
+                p.setBrush(QColor(0x50, 0xA0, 0x50));
+                p.drawPolygon(QPolygon({QPoint(3, 16), QPoint(9, 8), QPoint(13, 13), QPoint(17, 16)}));
+            }),
+            [tool] { tool(QStringLiteral("TfrxPictureView")); });
+    for (QAction* a : {memo, line, pic}) {
+        a->setCheckable(true);
+        bar->addAction(a);
+    }
     auto* bandMenu = new QMenu(this);
     for (const QString& cls : kBands)
-        connect(bandMenu->addAction(cls.mid(4)), &QAction::triggered, this,
+        connect(bandMenu->addAction(bandCaption(cls)), &QAction::triggered, this,
                 [this, cls] { RtDispatch([&] { AddBand(cls); }); });
     auto* bandButton = new QToolButton(this);
-    bandButton->setText(QStringLiteral("Agregar banda"));
+    bandButton->setObjectName(QStringLiteral("btnAddBand"));
+    bandButton->setText(QStringLiteral("Banda"));
+    bandButton->setIcon(glyph([](QPainter& p) {
+        p.fillRect(2, 4, 16, 4, QColor(0x90, 0xB0, 0xD8));
+        p.fillRect(2, 11, 16, 5, QColor(0xD0, 0xDC, 0xEC));
+    }));
+    bandButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     bandButton->setPopupMode(QToolButton::InstantPopup);
     bandButton->setMenu(bandMenu);
     bar->addWidget(bandButton);
-    act(QStringLiteral("actAddMemo"), QStringLiteral("Agregar texto"),
-        [this] { AddObject(QStringLiteral("TfrxMemoView")); });
-    act(QStringLiteral("actAddPicture"), QStringLiteral("Agregar imagen"),
-        [this] { AddObject(QStringLiteral("TfrxPictureView")); });
-    act(QStringLiteral("actAddLine"), QStringLiteral("Agregar línea"),
-        [this] { AddObject(QStringLiteral("TfrxLineView")); });
-    act(QStringLiteral("actDelete"), QStringLiteral("Eliminar"), [this] { DeleteSelected(); });
+    bar->addAction(act(QStringLiteral("actAddPage"), QStringLiteral("Página nueva"), QString(),
+                       st->standardIcon(QStyle::SP_FileIcon), [this] { AddPage(); }));
+    bar->addAction(act(QStringLiteral("actDelete"), QStringLiteral("Eliminar"), QString(),
+                       st->standardIcon(QStyle::SP_TrashIcon), [this] { DeleteSelected(); }));
     bar->addSeparator();
-    act(QStringLiteral("actPreview"), QStringLiteral("Vista previa"), [this] { FReport->ShowReport(); });
-    act(QStringLiteral("actClose"), QStringLiteral("Cerrar"), [this] { accept(); });
+    bar->addAction(act(QStringLiteral("actZoomIn"), QStringLiteral("Acercar"), QStringLiteral("Ctrl++"),
+                       letterIcon(QStringLiteral("+"), QColor(0x30, 0x30, 0x30)),
+                       [this] { SetZoom(FZoom * 1.25); }));
+    bar->addAction(act(QStringLiteral("actZoomOut"), QStringLiteral("Alejar"), QStringLiteral("Ctrl+-"),
+                       letterIcon(QStringLiteral("−"), QColor(0x30, 0x30, 0x30)),
+                       [this] { SetZoom(FZoom / 1.25); }));
+    QAction* grid = act(QStringLiteral("actSnap"), QStringLiteral("Ajustar a la cuadrícula"), QString(),
+                        glyph([](QPainter& p) {
+                            p.setPen(QColor(0x50, 0x50, 0x50));
+                            for (int x = 3; x < 20; x += 4)
+                                for (int y = 3; y < 20; y += 4)
+                                    p.drawPoint(x, y);
+                        }),
+                        [this] { SetSnapToGrid(!FSnap); });
+    grid->setCheckable(true);
+    bar->addAction(grid);
+    bar->addSeparator();
+    bar->addAction(act(QStringLiteral("actClose"), QStringLiteral("Cerrar"), QString(),
+                       st->standardIcon(QStyle::SP_DialogCloseButton), [this] { close(); }));
 
     auto* split = new QSplitter(this);
-    FTree = new QTreeWidget(split);
-    FTree->setHeaderLabel(QStringLiteral("Objetos"));
-    auto* scroll = new QScrollArea(split);
-    FCanvas = new DesignCanvas(this);
-    scroll->setWidget(FCanvas);
-    FProps = new QTableWidget(0, 2, split);
+    auto* tabs = new QTabWidget(split);
+    FTree = new QTreeWidget(tabs);
+    FTree->setObjectName(QStringLiteral("tvObjects"));
+    FTree->setHeaderHidden(true);
+    FData = new DataTree(tabs);
+    FData->setObjectName(QStringLiteral("tvData"));
+    FData->setHeaderHidden(true);
+    FData->setDragEnabled(true);
+    FData->setDragDropMode(QAbstractItemView::DragOnly);
+    tabs->addTab(FData, QStringLiteral("Datos"));
+    tabs->addTab(FTree, QStringLiteral("Objetos"));
+
+    FScroll = new QScrollArea(split);
+    FScroll->setBackgroundRole(QPalette::Dark);
+    FCanvas = new TfrxDesignCanvas(this);
+    FScroll->setWidget(FCanvas);
+
+    auto* right = new QSplitter(Qt::Vertical, split);
+    FProps = new QTableWidget(0, 2, right);
+    FProps->setObjectName(QStringLiteral("tblProperties"));
     FProps->setHorizontalHeaderLabels({QStringLiteral("Propiedad"), QStringLiteral("Valor")});
     FProps->horizontalHeader()->setStretchLastSection(true);
     FProps->verticalHeader()->hide();
-    split->setSizes({220, 620, 260});
+    FProps->verticalHeader()->setDefaultSectionSize(22);
+
+    FMemoBox = new QGroupBox(QStringLiteral("Texto"), right);
+    auto* mb = new QVBoxLayout(FMemoBox);
+    auto* fontRow = new QHBoxLayout;
+    FFontName = new QFontComboBox(FMemoBox);
+    FFontName->setObjectName(QStringLiteral("cmbFontName"));
+    FFontSize = new QDoubleSpinBox(FMemoBox);
+    FFontSize->setObjectName(QStringLiteral("spnFontSize"));
+    FFontSize->setRange(1, 200);
+    FFontSize->setDecimals(1);
+    FFontSize->setSuffix(QStringLiteral(" pt"));
+    fontRow->addWidget(FFontName, 1);
+    fontRow->addWidget(FFontSize);
+    mb->addLayout(fontRow);
+    auto* styleRow = new QHBoxLayout;
+    auto styleButton = [&](const QString& name, const QString& text, const QString& tip) {
+        auto* b = new QToolButton(FMemoBox);
+        b->setObjectName(name);
+        b->setText(text);
+        b->setToolTip(tip);
+        b->setCheckable(true);
+        styleRow->addWidget(b);
+        return b;
+    };
+    FBold = styleButton(QStringLiteral("btnBold"), QStringLiteral("N"), QStringLiteral("Negrita"));
+    FItalic = styleButton(QStringLiteral("btnItalic"), QStringLiteral("K"), QStringLiteral("Cursiva"));
+    FUnderline =
+        styleButton(QStringLiteral("btnUnderline"), QStringLiteral("S"), QStringLiteral("Subrayado"));
+    QFont bf = FBold->font();
+    bf.setBold(true);
+    FBold->setFont(bf);
+    QFont itf = FItalic->font();
+    itf.setItalic(true);
+    FItalic->setFont(itf);
+    QFont uf = FUnderline->font();
+    uf.setUnderline(true);
+    FUnderline->setFont(uf);
+    FFontColor = new QToolButton(FMemoBox);
+    FFontColor->setObjectName(QStringLiteral("btnFontColor"));
+    FFontColor->setText(QStringLiteral("Color…"));
+    styleRow->addWidget(FFontColor);
+    FAlign = new QComboBox(FMemoBox);
+    FAlign->setObjectName(QStringLiteral("cmbAlign"));
+    FAlign->addItems({QStringLiteral("Izquierda"), QStringLiteral("Derecha"), QStringLiteral("Centro"),
+                      QStringLiteral("Justificado")});
+    styleRow->addWidget(FAlign);
+    styleRow->addStretch();
+    mb->addLayout(styleRow);
+    FMemoText = new QPlainTextEdit(FMemoBox);
+    FMemoText->setObjectName(QStringLiteral("edtMemoText"));
+    FMemoText->setPlaceholderText(QStringLiteral("Texto del objeto; las expresiones van entre [ ]"));
+    FMemoText->installEventFilter(new FocusWatch(FMemoText, [this] { FTextSession = false; }));
+    mb->addWidget(FMemoText, 1);
+    right->setSizes({420, 300});
+    split->setSizes({240, 760, 300});
+    split->setStretchFactor(1, 1);
     layout->addWidget(split, 1);
+
+    auto* statusRow = new QHBoxLayout;
+    statusRow->setContentsMargins(6, 3, 6, 3);
     FStatus = new QLabel(this);
-    FStatus->setContentsMargins(6, 2, 6, 2);
-    layout->addWidget(FStatus);
+    FStatus->setObjectName(QStringLiteral("lblStatus"));
+    FPosition = new QLabel(this);
+    FPosition->setObjectName(QStringLiteral("lblPosition"));
+    statusRow->addWidget(FStatus, 1);
+    statusRow->addWidget(FPosition);
+    layout->addLayout(statusRow);
 
     connect(FTree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
         if (FFilling || !item) return;
-        FSelected = reinterpret_cast<TfrxComponent*>(item->data(0, Qt::UserRole).value<quintptr>());
-        fillProperties();
-        FCanvas->resize(FCanvas->sizeHint());
-        FCanvas->update();
+        RtDispatch(
+            [&] { Select(reinterpret_cast<TfrxComponent*>(item->data(0, Qt::UserRole).value<quintptr>())); });
+    });
+    connect(FData, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
+        const QString text = item->data(0, Qt::UserRole).toString();
+        if (text.isEmpty()) return;
+        RtDispatch([&] {
+            TfrxBand* band = currentBand();
+            if (!band) throw EfrxError(QStringLiteral("Elija primero la banda donde va el objeto."));
+            // Beside the rightmost object of the band.
+            double x = 0;
+            for (int i = 0; i < band->ObjectsCount(); ++i)
+                if (auto* v = dynamic_cast<TfrxView*>(band->Objects(i))) x = std::max(x, v->Left + v->Width);
+            if (x + 94.49 > band->Width) x = 0;
+            DropText(text, CanvasPoint(band, QPointF(x, 0)));
+        });
     });
     connect(FProps, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
         if (FFilling || item->column() != 1) return;
         const QString name = FProps->item(item->row(), 0)->text();
-        SetProperty(name, item->text());
+        const QString text = item->text();
+        // Rebuilding the table from inside its own signal would free the item being edited.
+        QMetaObject::invokeMethod(
+            this, [this, name, text] { SetProperty(name, text); }, Qt::QueuedConnection);
     });
-    rebuildTree();
+    connect(FMemoText, &QPlainTextEdit::textChanged, this, [this] {
+        if (FFilling) return;
+        RtDispatch([&] { SetMemoText(FMemoText->toPlainText()); });
+    });
+    auto fontFromEditor = [this] {
+        if (FFilling) return;
+        QList<TfrxMemoView*> memos = selectedMemos();
+        if (memos.isEmpty()) return;
+        TfrxFont f = memos.first()->Font;
+        f.Name = FFontName->currentFont().family();
+        f.Size = FFontSize->value();
+        f.Style = (FBold->isChecked() ? TfrxFont::fsBold : 0) |
+                  (FItalic->isChecked() ? TfrxFont::fsItalic : 0) |
+                  (FUnderline->isChecked() ? TfrxFont::fsUnderline : 0) | (f.Style & TfrxFont::fsStrikeOut);
+        RtDispatch([&] { SetMemoFont(f); });
+    };
+    connect(FFontName, &QFontComboBox::currentFontChanged, this, fontFromEditor);
+    connect(FFontSize, &QDoubleSpinBox::valueChanged, this, fontFromEditor);
+    for (QToolButton* b : {FBold, FItalic, FUnderline})
+        connect(b, &QToolButton::toggled, this, fontFromEditor);
+    connect(FFontColor, &QToolButton::clicked, this, [this] {
+        RtDispatch([&] {
+            QList<TfrxMemoView*> memos = selectedMemos();
+            if (memos.isEmpty()) return;
+            TColorDialog dlg;
+            const QColor c = memos.first()->Font.Color;
+            dlg.Color = static_cast<TColor>(c.red() | (c.green() << 8) | (c.blue() << 16));
+            if (!dlg.Execute()) return;
+            TfrxFont f = memos.first()->Font;
+            f.Color = QColor(dlg.Color & 0xFF, (dlg.Color >> 8) & 0xFF, (dlg.Color >> 16) & 0xFF);
+            SetMemoFont(f);
+        });
+    });
+    connect(FAlign, &QComboBox::currentIndexChanged, this, [this](int i) {
+        if (FFilling) return;
+        RtDispatch([&] { SetMemoAlignment(static_cast<TfrxHAlign>(i)); });
+    });
+
+    FSaved = FReport->SaveToBytes();
+    if (FReport->PagesCount()) FSelection = {FReport->Pages(0)};
+    refresh(true);
+    FCanvas->setFocus();
 }
 
 TfrxDesignerForm::~TfrxDesignerForm() = default;
 
+QAction* TfrxDesignerForm::Action(const QString& name) const {
+    return findChild<QAction*>(name);
+}
+QWidget* TfrxDesignerForm::Canvas() const {
+    return FCanvas;
+}
 QString TfrxDesignerForm::Status() const {
     return FStatus->text();
+}
+QString TfrxDesignerForm::PositionText() const {
+    return FPosition->text();
+}
+
+// ---- state, undo and redo
+
+TfrxDesignerForm::Snapshot TfrxDesignerForm::current() const {
+    Snapshot s;
+    s.Bytes = FReport->SaveToBytes();
+    for (TfrxComponent* c : FSelection)
+        s.Selected << c->Name();
+    s.Page = FPage;
+    return s;
+}
+
+void TfrxDesignerForm::restore(const Snapshot& s) {
+    FReport->LoadFromBytes(s.Bytes);
+    FSelection.clear();
+    for (const QString& n : s.Selected)
+        if (TfrxComponent* c = FReport->FindObject(n)) FSelection << c;
+    FPage = std::clamp(s.Page, 0, std::max(0, FReport->PagesCount() - 1));
+    FTextSession = false;
+    refresh(true);
+}
+
+void TfrxDesignerForm::pushUndo(Snapshot s) {
+    FUndo.push_back(std::move(s));
+    if (FUndo.size() > 200) FUndo.erase(FUndo.begin());
+    FRedo.clear();
+}
+
+void TfrxDesignerForm::beginChange() {
+    pushUndo(current());
+}
+
+void TfrxDesignerForm::changed(bool structure) {
+    FMessage.clear();
+    refresh(structure);
+}
+
+void TfrxDesignerForm::Undo() {
+    if (FUndo.empty()) return;
+    Snapshot back = FUndo.back();
+    FUndo.pop_back();
+    FRedo.push_back(current());
+    restore(back);
+}
+
+void TfrxDesignerForm::Redo() {
+    if (FRedo.empty()) return;
+    Snapshot next = FRedo.back();
+    FRedo.pop_back();
+    FUndo.push_back(current());
+    restore(next);
+}
+
+void TfrxDesignerForm::Save() {
+    FSaved = FReport->SaveToBytes();
+    FMessage = QStringLiteral("Diseño guardado en el reporte.");
+    updateStatus();
+    updateActions();
+}
+
+bool TfrxDesignerForm::Modified() const {
+    return FReport->SaveToBytes() != FSaved;
+}
+
+void TfrxDesignerForm::Revert() {
+    if (!Modified()) return;
+    beginChange();
+    Snapshot s = current();
+    s.Bytes = FSaved;
+    restore(s);
+}
+
+bool TfrxDesignerForm::confirmClose() {
+    if (!Modified()) return true;
+    switch (MessageDlg(QStringLiteral("¿Desea guardar los cambios hechos al diseño del reporte?"),
+                       mtConfirmation, mbYesNoCancel, 0)) {
+    case mrYes:
+        Save();
+        return true;
+    case mrNo:
+        Revert();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TfrxDesignerForm::reject() {
+    bool ok = false;
+    RtDispatch([&] { ok = confirmClose(); });
+    if (ok) QDialog::reject();
+}
+
+void TfrxDesignerForm::accept() {
+    Save();
+    QDialog::accept();
+}
+
+// ---- selection
+
+void TfrxDesignerForm::Select(TfrxComponent* object) {
+    FSelection.clear();
+    if (object) FSelection << object;
+    if (object && object->Page())
+        for (int i = 0; i < FReport->PagesCount(); ++i)
+            if (FReport->Pages(i) == object->Page()) FPage = i;
+    FTextSession = false;
+    refresh(false);
+}
+
+void TfrxDesignerForm::ToggleSelection(TfrxComponent* object) {
+    if (!object) return;
+    if (FSelection.contains(object))
+        FSelection.removeAll(object);
+    else if (!FSelection.isEmpty() && dynamic_cast<TfrxView*>(object) &&
+             !dynamic_cast<TfrxView*>(FSelection.first()))
+        FSelection = {object}; // views are chosen together, never with their band or page
+    else
+        FSelection << object;
+    FTextSession = false;
+    refresh(false);
+}
+
+TfrxReportPage* TfrxDesignerForm::CurrentPage() const {
+    if (!FReport->PagesCount()) return nullptr;
+    return FReport->Pages(std::clamp(FPage, 0, FReport->PagesCount() - 1));
+}
+
+void TfrxDesignerForm::SetCurrentPage(int index) {
+    if (index < 0 || index >= FReport->PagesCount()) return;
+    FPage = index;
+    Select(FReport->Pages(index));
+}
+
+TfrxBand* TfrxDesignerForm::currentBand() const {
+    for (TfrxComponent* c = Selected(); c; c = c->Parent())
+        if (auto* b = dynamic_cast<TfrxBand*>(c)) return b;
+    return nullptr;
+}
+
+QList<TfrxMemoView*> TfrxDesignerForm::selectedMemos() const {
+    QList<TfrxMemoView*> out;
+    for (TfrxComponent* c : FSelection)
+        if (auto* m = dynamic_cast<TfrxMemoView*>(c)) out << m;
+    return out;
+}
+
+// ---- showing
+
+void TfrxDesignerForm::refresh(bool structure) {
+    if (structure) rebuildData();
+    rebuildTree();
+    fillProperties();
+    fillMemoEditor();
+    FCanvas->resize(FCanvas->sizeHint());
+    FCanvas->update();
+    updateStatus();
+    updateActions();
 }
 
 void TfrxDesignerForm::rebuildTree() {
@@ -190,31 +1287,76 @@ void TfrxDesignerForm::rebuildTree() {
     auto* root = new QTreeWidgetItem(
         FTree, {FReport->objectName().isEmpty() ? QStringLiteral("Reporte") : FReport->objectName()});
     root->setData(0, Qt::UserRole, QVariant::fromValue<quintptr>(0));
-    QTreeWidgetItem* current = root;
+    QTreeWidgetItem* currentItem = root;
     std::function<void(QTreeWidgetItem*, TfrxComponent*)> add = [&](QTreeWidgetItem* parent,
                                                                     TfrxComponent* c) {
         auto* item = new QTreeWidgetItem(
             parent, {c->Name() + QStringLiteral(" (") + c->ClassName() + QLatin1Char(')')});
         item->setData(0, Qt::UserRole, QVariant::fromValue(reinterpret_cast<quintptr>(c)));
-        if (c == FSelected) current = item;
+        if (c == Selected()) currentItem = item;
         for (int i = 0; i < c->ObjectsCount(); ++i)
             add(item, c->Objects(i));
     };
     for (int i = 0; i < FReport->PagesCount(); ++i)
         add(root, FReport->Pages(i));
     FTree->expandAll();
-    FTree->setCurrentItem(current);
+    FTree->setCurrentItem(currentItem);
     FFilling = false;
-    fillProperties();
-    FCanvas->resize(FCanvas->sizeHint());
-    FCanvas->update();
+}
+
+QString TfrxDesignerForm::DragText(const QString& kind, const QString& a, const QString& b) {
+    return b.isEmpty() ? kind + QLatin1Char('\n') + a : kind + QLatin1Char('\n') + a + QLatin1Char('\n') + b;
+}
+
+void TfrxDesignerForm::rebuildData() {
+    FData->clear();
+    auto* sets = new QTreeWidgetItem(FData, {QStringLiteral("Conjuntos de datos")});
+    for (int i = 0; i < FReport->DataSets().Count(); ++i) {
+        const QString name = FReport->DataSets().Items(i).DataSetName;
+        auto* dsItem = new QTreeWidgetItem(sets, {name});
+        if (TfrxDataSet* ds = FReport->GetDataSet(name))
+            for (const QString& f : ds->GetFieldList()) {
+                const QString label = ds->GetDisplayLabel(f);
+                auto* fi = new QTreeWidgetItem(
+                    dsItem, {label == f ? f : label + QStringLiteral(" (") + f + QLatin1Char(')')});
+                fi->setData(0, Qt::UserRole, DragText(QStringLiteral("field"), name, f));
+                fi->setToolTip(0, QStringLiteral("Arrastre el campo a una banda"));
+            }
+    }
+    auto* vars = new QTreeWidgetItem(FData, {QStringLiteral("Variables")});
+    QTreeWidgetItem* cat = vars;
+    for (int i = 0; i < FReport->Variables().Count(); ++i) {
+        const TfrxVariable& v = FReport->Variables().Items(i);
+        if (v.IsCategory()) {
+            cat = new QTreeWidgetItem(vars, {v.Name.trimmed()});
+            continue;
+        }
+        auto* vi = new QTreeWidgetItem(cat, {v.Name});
+        vi->setData(0, Qt::UserRole,
+                    DragText(QStringLiteral("expr"), QLatin1Char('[') + v.Name + QLatin1Char(']')));
+    }
+    auto* funcs = new QTreeWidgetItem(FData, {QStringLiteral("Funciones")});
+    QHash<QString, QTreeWidgetItem*> cats;
+    for (const TfrxFunctionInfo& f : FReport->Functions()) {
+        QTreeWidgetItem*& c = cats[f.Category];
+        if (!c) c = new QTreeWidgetItem(funcs, {f.Category.isEmpty() ? QStringLiteral("Otras") : f.Category});
+        auto* fi = new QTreeWidgetItem(c, {f.Declaration});
+        fi->setToolTip(0, f.Description);
+        QStringList zeros;
+        for (int i = 0; i < f.ParamNames.size(); ++i)
+            zeros << QStringLiteral("0");
+        fi->setData(0, Qt::UserRole,
+                    DragText(QStringLiteral("expr"),
+                             QStringLiteral("[%1(%2)]").arg(f.Name, zeros.join(QStringLiteral(", ")))));
+    }
+    FData->expandToDepth(1);
 }
 
 void TfrxDesignerForm::fillProperties() {
     FFilling = true;
     Collect c;
-    if (FSelected)
-        FSelected->DefineProperties(c);
+    if (Selected())
+        Selected()->DefineProperties(c);
     else
         FReport->DefineProperties(c);
     FProps->setRowCount(static_cast<int>(c.props.size()));
@@ -227,62 +1369,90 @@ void TfrxDesignerForm::fillProperties() {
     FFilling = false;
 }
 
-void TfrxDesignerForm::Select(TfrxComponent* object) {
-    FSelected = object;
-    rebuildTree();
-}
-
-bool TfrxDesignerForm::SetProperty(const QString& name, const QString& text) {
-    try {
-        if (name == QLatin1String("Name") && FSelected) {
-            if (text.trimmed().isEmpty()) throw EfrxError(QStringLiteral("El nombre no puede quedar vacío."));
-            FSelected->SetName(text.trimmed());
-        } else if (auto* page = dynamic_cast<TfrxReportPage*>(FSelected);
-                   page && name == QLatin1String("Orientation")) {
-            if (text != QLatin1String("poPortrait") && text != QLatin1String("poLandscape"))
-                throw EfrxError(QStringLiteral("Valor inválido \"%1\" de la propiedad %2.").arg(text, name));
-            page->SetOrientation(text == QLatin1String("poLandscape") ? poLandscape : poPortrait);
-        } else if (auto* page2 = dynamic_cast<TfrxReportPage*>(FSelected);
-                   page2 && name == QLatin1String("PaperSize")) {
-            bool ok = false;
-            const int code = text.toInt(&ok);
-            if (!ok)
-                throw EfrxError(QStringLiteral("Valor inválido \"%1\" de la propiedad %2.").arg(text, name));
-            page2->SetPaperSize(code);
-        } else {
-            AssignOne a;
-            a.name = name;
-            a.text = text;
-            if (FSelected)
-                FSelected->DefineProperties(a);
-            else
-                FReport->DefineProperties(a);
-            if (!a.found) throw EfrxError(QStringLiteral("Propiedad desconocida %1.").arg(name));
-            if (!a.ok)
-                throw EfrxError(QStringLiteral("Valor inválido \"%1\" de la propiedad %2.").arg(text, name));
-        }
-    } catch (const EfrxError& e) {
-        FStatus->setText(e.Message);
-        fillProperties();
-        return false;
+void TfrxDesignerForm::fillMemoEditor() {
+    const QList<TfrxMemoView*> memos = selectedMemos();
+    FMemoBox->setEnabled(!memos.isEmpty());
+    FFilling = true;
+    if (memos.isEmpty()) {
+        FMemoText->clear();
+    } else {
+        TfrxMemoView* m = memos.first();
+        if (FMemoText->toPlainText() != m->Text) FMemoText->setPlainText(m->Text);
+        FFontName->setCurrentFont(QFont(m->Font.Name));
+        FFontSize->setValue(m->Font.Size);
+        FBold->setChecked(m->Font.Style & TfrxFont::fsBold);
+        FItalic->setChecked(m->Font.Style & TfrxFont::fsItalic);
+        FUnderline->setChecked(m->Font.Style & TfrxFont::fsUnderline);
+        FAlign->setCurrentIndex(static_cast<int>(m->HAlign));
+        FMemoText->setEnabled(m->DataField.isEmpty());
     }
-    FStatus->clear();
-    rebuildTree();
-    return true;
+    FFilling = false;
 }
 
-TfrxReportPage* TfrxDesignerForm::currentPage() const {
-    if (FSelected && FSelected->Page()) return FSelected->Page();
-    return FReport->PagesCount() ? FReport->Pages(0) : nullptr;
+void TfrxDesignerForm::updateStatus() {
+    FStatus->setText(FMessage);
+    QString pos;
+    if (FSelection.size() > 1) {
+        pos = QStringLiteral("%1 objetos seleccionados").arg(FSelection.size());
+    } else if (auto* v = dynamic_cast<TfrxView*>(Selected())) {
+        pos = QStringLiteral("%1   X: %2 cm   Y: %3 cm   Ancho: %4 cm   Alto: %5 cm")
+                  .arg(v->Name(), cm(v->Left), cm(v->Top), cm(v->Width), cm(v->Height));
+    } else if (auto* b = dynamic_cast<TfrxBand*>(Selected())) {
+        pos = QStringLiteral("%1   Ancho: %2 cm   Alto: %3 cm").arg(b->Name(), cm(b->Width), cm(b->Height));
+    } else if (auto* p = dynamic_cast<TfrxReportPage*>(Selected())) {
+        pos = QStringLiteral("%1   %2 x %3 mm, %4")
+                  .arg(p->Name(), QString::number(p->PaperWidth), QString::number(p->PaperHeight),
+                       p->Orientation() == poLandscape ? QStringLiteral("horizontal")
+                                                       : QStringLiteral("vertical"));
+    }
+    FPosition->setText(pos);
 }
 
-TfrxBand* TfrxDesignerForm::currentBand() const {
-    for (TfrxComponent* c = FSelected; c; c = c->Parent())
-        if (auto* b = dynamic_cast<TfrxBand*>(c)) return b;
-    return nullptr;
+void TfrxDesignerForm::updateActions() {
+    Action(QStringLiteral("actUndo"))->setEnabled(CanUndo());
+    Action(QStringLiteral("actRedo"))->setEnabled(CanRedo());
+    Action(QStringLiteral("actDelete"))->setEnabled(Selected() != nullptr);
+    Action(QStringLiteral("actSnap"))->setChecked(FSnap);
+    Action(QStringLiteral("actAddMemo"))->setChecked(FTool == QLatin1String("TfrxMemoView"));
+    Action(QStringLiteral("actAddLine"))->setChecked(FTool == QLatin1String("TfrxLineView"));
+    Action(QStringLiteral("actAddPicture"))->setChecked(FTool == QLatin1String("TfrxPictureView"));
+    setWindowTitle(QStringLiteral("Diseñador de reportes") + (Modified() ? QStringLiteral(" *") : QString()));
 }
+
+void TfrxDesignerForm::SetGridSize(double units) {
+    if (units > 0) FGrid = units;
+    FCanvas->update();
+}
+
+void TfrxDesignerForm::SetSnapToGrid(bool on) {
+    FSnap = on;
+    FCanvas->update();
+    updateActions();
+}
+
+double TfrxDesignerForm::Snap(double v) const {
+    if (!FSnap || FGrid <= 0) return v;
+    // Kept to hundredths so that a snapped position stores as a short number.
+    return std::round(std::round(v / FGrid) * FGrid * 100) / 100;
+}
+
+void TfrxDesignerForm::SetZoom(double zoom) {
+    FZoom = std::clamp(zoom, 0.25, 4.0);
+    FCanvas->resize(FCanvas->sizeHint());
+    FCanvas->update();
+}
+
+QPoint TfrxDesignerForm::CanvasPoint(TfrxComponent* object, const QPointF& local) const {
+    if (auto* b = dynamic_cast<TfrxBand*>(object)) return FCanvas->toScreen(b, local).toPoint();
+    if (auto* v = dynamic_cast<TfrxView*>(object))
+        return FCanvas->toScreen(FCanvas->bandOf(v), QPointF(v->Left, v->Top) + local).toPoint();
+    return {};
+}
+
+// ---- commands
 
 TfrxReportPage* TfrxDesignerForm::AddPage() {
+    beginChange();
     auto* page = new TfrxReportPage(FReport);
     page->CreateUniqueName();
     if (TfrxDesigner* s = TfrxDesigner::SettingsFor(FReport)) {
@@ -293,16 +1463,19 @@ TfrxReportPage* TfrxDesignerForm::AddPage() {
         page->TopMargin = s->DefaultTopMargin;
         page->BottomMargin = s->DefaultBottomMargin;
     }
-    Select(page);
+    FPage = FReport->PagesCount() - 1;
+    FSelection = {page};
+    changed();
     return page;
 }
 
 TfrxBand* TfrxDesignerForm::AddBand(const QString& className) {
-    TfrxReportPage* page = currentPage();
-    if (!page) page = AddPage();
     std::unique_ptr<TfrxComponent> made = frxCreateObject(className);
     auto* band = dynamic_cast<TfrxBand*>(made.get());
     if (!band) throw EfrxError(QStringLiteral("%1 no es una banda.").arg(className));
+    TfrxReportPage* page = CurrentPage();
+    if (!page) page = AddPage();
+    beginChange();
     double top = 0;
     for (TfrxBand* b : page->Bands())
         top = std::max(top, b->Top + b->Height + 20);
@@ -310,30 +1483,257 @@ TfrxBand* TfrxDesignerForm::AddBand(const QString& className) {
     band->SetParent(page);
     band->CreateUniqueName();
     band->SetBounds(0, top, (page->PaperWidth - page->LeftMargin - page->RightMargin) * fr01cm, 18.9);
-    Select(band);
+    FSelection = {band};
+    changed();
     return band;
 }
 
 TfrxView* TfrxDesignerForm::AddObject(const QString& className) {
     TfrxBand* band = currentBand();
     if (!band) throw EfrxError(QStringLiteral("Elija primero la banda donde va el objeto."));
+    return InsertObject(className, band,
+                        QRectF(0, 0, 94.49, className == QLatin1String("TfrxLineView") ? 0 : 18.9));
+}
+
+TfrxView* TfrxDesignerForm::InsertObject(const QString& className, TfrxBand* band, const QRectF& bounds) {
+    if (!band) throw EfrxError(QStringLiteral("Elija primero la banda donde va el objeto."));
     std::unique_ptr<TfrxComponent> made = frxCreateObject(className);
     auto* view = dynamic_cast<TfrxView*>(made.get());
     if (!view) throw EfrxError(QStringLiteral("%1 no es un objeto de banda.").arg(className));
+    beginChange();
     made.release();
     view->SetParent(band);
     view->CreateUniqueName();
-    view->SetBounds(0, 0, 94.49, className == QLatin1String("TfrxLineView") ? 0 : 18.9);
+    view->SetBounds(std::max(0.0, bounds.left()), std::max(0.0, bounds.top()), bounds.width(),
+                    bounds.height());
     if (auto* memo = dynamic_cast<TfrxMemoView*>(view))
         if (TfrxDesigner* s = TfrxDesigner::SettingsFor(FReport)) memo->Font = s->DefaultFont;
-    Select(view);
+    FSelection = {view};
+    FPage = 0;
+    for (int i = 0; i < FReport->PagesCount(); ++i)
+        if (FReport->Pages(i) == band->Page()) FPage = i;
+    changed();
     return view;
 }
 
+TfrxMemoView* TfrxDesignerForm::AddDataField(TfrxBand* band, const QString& dataSetName,
+                                             const QString& fieldName, const QPointF& at) {
+    auto* memo = static_cast<TfrxMemoView*>(
+        InsertObject(QStringLiteral("TfrxMemoView"), band, QRectF(Snap(at.x()), Snap(at.y()), 94.49, 18.9)));
+    // Part of the same step as the insertion: undo takes the bound text away at once.
+    memo->DataSetName = dataSetName;
+    memo->DataField = fieldName;
+    memo->Text = QStringLiteral("[%1.\"%2\"]").arg(dataSetName, fieldName);
+    refresh(false);
+    return memo;
+}
+
+TfrxMemoView* TfrxDesignerForm::AddExpression(TfrxBand* band, const QString& expression, const QPointF& at) {
+    auto* memo = static_cast<TfrxMemoView*>(
+        InsertObject(QStringLiteral("TfrxMemoView"), band, QRectF(Snap(at.x()), Snap(at.y()), 94.49, 18.9)));
+    memo->Text = expression;
+    refresh(false);
+    return memo;
+}
+
+bool TfrxDesignerForm::DropText(const QString& text, const QPoint& canvasPoint) {
+    const QStringList parts = text.split(QLatin1Char('\n'));
+    const auto places = FCanvas->layout();
+    const TfrxDesignCanvas::Place* pl = FCanvas->bandAt(canvasPoint, places);
+    if (!pl) {
+        FMessage = QStringLiteral("Suelte el campo sobre una banda.");
+        updateStatus();
+        return false;
+    }
+    const QPointF at = FCanvas->toUnits(*pl, canvasPoint);
+    const QPointF inside(std::clamp(at.x(), 0.0, std::max(0.0, pl->Band->Width - 10)),
+                         std::clamp(at.y(), 0.0, std::max(0.0, pl->Band->Height - 1)));
+    if (parts.size() == 3 && parts[0] == QLatin1String("field")) {
+        AddDataField(pl->Band, parts[1], parts[2], inside);
+        return true;
+    }
+    if (parts.size() == 2 && parts[0] == QLatin1String("expr")) {
+        AddExpression(pl->Band, parts[1], inside);
+        return true;
+    }
+    return false;
+}
+
 void TfrxDesignerForm::DeleteSelected() {
-    if (!FSelected) return;
-    TfrxComponent* parent = FSelected->Parent();
-    delete FSelected;
-    FSelected = parent;
-    rebuildTree();
+    if (FSelection.isEmpty()) return;
+    // A page goes only when another remains: a report keeps at least one page to design on.
+    QList<TfrxComponent*> doomed;
+    for (TfrxComponent* c : FSelection) {
+        if (dynamic_cast<TfrxReportPage*>(c) && FReport->PagesCount() <= 1) {
+            FMessage = QStringLiteral("El reporte necesita al menos una página.");
+            updateStatus();
+            return;
+        }
+        doomed << c;
+    }
+    beginChange();
+    TfrxComponent* parent = doomed.first()->Parent();
+    // Delete children before parents never happens twice: skip what lies inside another doomed object.
+    for (TfrxComponent* c : doomed) {
+        bool inside = false;
+        for (TfrxComponent* p = c->Parent(); p; p = p->Parent())
+            inside = inside || doomed.contains(p);
+        if (inside) continue;
+        if (c == parent) parent = c->Parent();
+        delete c;
+    }
+    FSelection.clear();
+    if (parent) FSelection << parent;
+    FPage = std::clamp(FPage, 0, std::max(0, FReport->PagesCount() - 1));
+    changed();
+}
+
+void TfrxDesignerForm::MoveSelection(double dx, double dy) {
+    QList<TfrxView*> views;
+    for (TfrxComponent* c : FSelection)
+        if (auto* v = dynamic_cast<TfrxView*>(c)) views << v;
+    if (views.isEmpty()) return;
+    beginChange();
+    for (TfrxView* v : views) {
+        v->Left = std::max(0.0, v->Left + dx);
+        v->Top = std::max(0.0, v->Top + dy);
+    }
+    changed(false);
+}
+
+void TfrxDesignerForm::ResizeSelection(double dw, double dh) {
+    if (FSelection.isEmpty()) return;
+    beginChange();
+    for (TfrxComponent* c : FSelection) {
+        if (dynamic_cast<TfrxReportPage*>(c)) continue;
+        if (dynamic_cast<TfrxBand*>(c)) {
+            c->Height = std::max(0.0, c->Height + dh);
+            continue;
+        }
+        c->Width = isLine(c) ? c->Width + dw : std::max(1.0, c->Width + dw);
+        c->Height = isLine(c) ? c->Height + dh : std::max(1.0, c->Height + dh);
+    }
+    changed(false);
+}
+
+void TfrxDesignerForm::SetBounds(TfrxComponent* object, const QRectF& bounds) {
+    if (!object) return;
+    beginChange();
+    object->SetBounds(bounds.left(), bounds.top(), bounds.width(), bounds.height());
+    changed(false);
+}
+
+bool TfrxDesignerForm::SetProperty(const QString& name, const QString& text) {
+    const Snapshot before = current();
+    try {
+        TfrxComponent* sel = Selected();
+        if (name == QLatin1String("Name") && sel) {
+            if (text.trimmed().isEmpty()) throw EfrxError(QStringLiteral("El nombre no puede quedar vacío."));
+            sel->SetName(text.trimmed());
+        } else if (auto* page = dynamic_cast<TfrxReportPage*>(sel);
+                   page && name == QLatin1String("Orientation")) {
+            if (text != QLatin1String("poPortrait") && text != QLatin1String("poLandscape"))
+                throw EfrxError(QStringLiteral("Valor inválido \"%1\" de la propiedad %2.").arg(text, name));
+            page->SetOrientation(text == QLatin1String("poLandscape") ? poLandscape : poPortrait);
+        } else if (auto* page2 = dynamic_cast<TfrxReportPage*>(sel);
+                   page2 && name == QLatin1String("PaperSize")) {
+            bool ok = false;
+            const int code = text.toInt(&ok);
+            if (!ok)
+                throw EfrxError(QStringLiteral("Valor inválido \"%1\" de la propiedad %2.").arg(text, name));
+            page2->SetPaperSize(code);
+        } else {
+            AssignOne a;
+            a.name = name;
+            a.text = text;
+            if (sel)
+                sel->DefineProperties(a);
+            else
+                FReport->DefineProperties(a);
+            if (!a.found) throw EfrxError(QStringLiteral("Propiedad desconocida %1.").arg(name));
+            if (!a.ok)
+                throw EfrxError(QStringLiteral("Valor inválido \"%1\" de la propiedad %2.").arg(text, name));
+        }
+    } catch (const EfrxError& e) {
+        FMessage = e.Message;
+        refresh(false);
+        return false;
+    }
+    if (FReport->SaveToBytes() != before.Bytes) pushUndo(before);
+    changed(name == QLatin1String("Name") || name == QLatin1String("DataSetName"));
+    return true;
+}
+
+void TfrxDesignerForm::SetMemoText(const QString& text) {
+    const QList<TfrxMemoView*> memos = selectedMemos();
+    if (memos.isEmpty()) return;
+    if (!FTextSession) {
+        beginChange();
+        FTextSession = FMemoText->hasFocus();
+    }
+    for (TfrxMemoView* m : memos)
+        m->Text = text;
+    FMessage.clear();
+    FCanvas->update();
+    fillProperties();
+    updateActions();
+}
+
+void TfrxDesignerForm::SetMemoFont(const TfrxFont& font) {
+    const QList<TfrxMemoView*> memos = selectedMemos();
+    if (memos.isEmpty()) return;
+    beginChange();
+    for (TfrxMemoView* m : memos)
+        m->Font = font;
+    changed(false);
+}
+
+void TfrxDesignerForm::SetMemoAlignment(TfrxHAlign align) {
+    const QList<TfrxMemoView*> memos = selectedMemos();
+    if (memos.isEmpty()) return;
+    beginChange();
+    for (TfrxMemoView* m : memos)
+        m->HAlign = align;
+    changed(false);
+}
+
+TfrxPageSettings TfrxDesignerForm::PageSettings() const {
+    TfrxPageSettings s;
+    if (TfrxReportPage* p = CurrentPage()) {
+        s.PaperSize = p->PaperSize;
+        s.PaperWidth = p->PaperWidth;
+        s.PaperHeight = p->PaperHeight;
+        s.Orientation = p->Orientation();
+        s.LeftMargin = p->LeftMargin;
+        s.TopMargin = p->TopMargin;
+        s.RightMargin = p->RightMargin;
+        s.BottomMargin = p->BottomMargin;
+    }
+    return s;
+}
+
+void TfrxDesignerForm::SetPageSettings(const TfrxPageSettings& s) {
+    TfrxReportPage* p = CurrentPage();
+    if (!p) return;
+    if (s.PaperWidth <= s.LeftMargin + s.RightMargin || s.PaperHeight <= s.TopMargin + s.BottomMargin)
+        throw EfrxError(QStringLiteral("Los márgenes no dejan espacio para imprimir en el papel elegido."));
+    beginChange();
+    p->SetOrientation(s.Orientation);
+    p->PaperSize = s.PaperSize;
+    p->PaperWidth = s.PaperWidth;
+    p->PaperHeight = s.PaperHeight;
+    p->LeftMargin = s.LeftMargin;
+    p->TopMargin = s.TopMargin;
+    p->RightMargin = s.RightMargin;
+    p->BottomMargin = s.BottomMargin;
+    const double width = (p->PaperWidth - p->LeftMargin - p->RightMargin) * fr01cm;
+    for (TfrxBand* b : p->Bands())
+        b->Width = width;
+    changed(false);
+}
+
+void TfrxDesignerForm::PageSetup() {
+    TfrxPageSetupDialog dlg(PageSettings(), this);
+    if (dlg.exec() != QDialog::Accepted) return;
+    SetPageSettings(dlg.Settings());
 }
