@@ -5,9 +5,11 @@
 #include "ui_Ugnnorma.h"
 
 #include "Buttons.h"
+#include "ComCtrls.h"
 #include "DB.h"
 #include "Dialogs.h"
 #include "ExtCtrls.h"
+#include "MDatasetLog.h"
 #include "MListComponents.h"
 #include "MLngDefi.h"
 #include "MNavegador.h"
@@ -37,6 +39,11 @@ QString gStSqlExcel;
 
 QPointer<TfrmFormaMaestro> frmFormaMaestro;
 
+// The glyphs live in the library's resources; a static library keeps them only when something refers to them.
+static void CargarGlyphs() {
+    Q_INIT_RESOURCE(glyphs);
+}
+
 void LimpiarSesion() {
     for (QString* s :
          {&gStProtocolo,     &gStDatoLogin,      &gStServidor,      &gStUsuario,       &gStClave,
@@ -65,6 +72,7 @@ struct TInicializacionUnidad {
 // ---- construction ----------------------------------------------------------------------------------------
 TfrmFormaMaestro::TfrmFormaMaestro(QObject* owner)
     : TFrmCliAncestro(owner), ui(std::make_unique<Ui::TfrmFormaMaestro>()) {
+    CargarGlyphs();
     SetupUi(*ui);
     setObjectName(QStringLiteral("frmFormaMaestro"));
     PnlMenu = ui->PnlMenu;
@@ -92,31 +100,77 @@ TfrmFormaMaestro::TfrmFormaMaestro(QObject* owner)
     cmbEmpresa = ui->cmbEmpresa;
     NotasMirelo = ui->NotasMirelo;
     ScBFrm = ui->ScBFrm;
+    ImgMirelo = ui->ImgMirelo;
+    Panel2 = ui->Panel2;
+    PnlGrdFrm = ui->PnlGrdFrm;
+    PnlFiltQbe = ui->PnlFiltQbe;
+    PnlFecFilt = ui->PnlFecFilt;
+    ToolBar1 = ui->ToolBar1;
+    TBtnFiltro = ui->TBtnFiltro;
+    SpFiltroFecha = ui->SpFiltroFecha;
 
-    DCOMCnction = new XDCOMConnection(this);
-    DCOMCnction->SetName(QStringLiteral("DCOMCnction"));
-    dtsFrm = new TDataSource(this);
-    dtsFrm->SetName(QStringLiteral("dtsFrm"));
-    CdsTemporal = new XClientDataSet(this);
-    CdsTemporal->SetName(QStringLiteral("CdsTemporal"));
-    CdsTemporal->ProviderName = QStringLiteral("DtsPTemporal");
-    CdsTemporal->SetRemoteServer(DCOMCnction);
-    CdsGnEmpre = new XClientDataSet(this);
-    CdsGnEmpre->SetName(QStringLiteral("CdsGnEmpre"));
-    CdsGnEmpre->ProviderName = QStringLiteral("DtsGnEmpre");
-    CdsGnEmpre->SetRemoteServer(DCOMCnction);
-    CdsGnEmpre->Params().CreateParam(ftSmallint, QStringLiteral("PSM_COD_EMPR"), ptInput);
-    ApplicationEvents = new TApplicationEvents(this);
-    ApplicationEvents->SetName(QStringLiteral("ApplicationEvents"));
-    DBGFrm->SetDataSource(dtsFrm);
-    MNvgdrFrm->SetDataSource(dtsFrm);
-    NotasMirelo->TituloForma = QStringLiteral("Mirelo");
+    CrearComponentes();
     CrearMenuPrincipal();
+    VincularVistas();
     PublicarManejadores();
 }
 
 TfrmFormaMaestro::~TfrmFormaMaestro() {
     RestaurarEventosAplicacion();
+}
+
+namespace {
+
+template <class T> T* Nuevo(QObject* owner, const char* nombre) {
+    auto* c = new T(owner);
+    c->SetName(QString::fromLatin1(nombre));
+    return c;
+}
+
+} // namespace
+
+// The form definition's non-visual components.
+void TfrmFormaMaestro::CrearComponentes() {
+    DCOMCnction = Nuevo<XDCOMConnection>(this, "DCOMCnction");
+    dtsFrm = Nuevo<TDataSource>(this, "dtsFrm");
+    CdsTemporal = Nuevo<XClientDataSet>(this, "CdsTemporal");
+    CdsTemporal->ProviderName = QStringLiteral("DtsPTemporal");
+    CdsTemporal->SetRemoteServer(DCOMCnction);
+    CdsGnEmpre = Nuevo<XClientDataSet>(this, "CdsGnEmpre");
+    CdsGnEmpre->ProviderName = QStringLiteral("DtsGnEmpre");
+    CdsGnEmpre->SetRemoteServer(DCOMCnction);
+    CdsGnEmpre->Params().CreateParam(ftSmallint, QStringLiteral("PSM_COD_EMPR"), ptInput);
+    CdsTmpExpExcel = Nuevo<XClientDataSet>(this, "CdsTmpExpExcel");
+    CdsTmpExpExcel->ProviderName = QStringLiteral("DtsPExpExcel");
+    CdsTmpExpExcel->SetRemoteServer(DCOMCnction);
+    CdsTmpExpExcel->Company = 0;
+    CdsTmpExpExcel->XAuditFields = false;
+    MDtstLgFrm = Nuevo<TMDatasetLog>(this, "MDtstLgFrm");
+    MDtstLgFrm->SetActivo(true);
+    MDtstLgFrm->TiempoCierre = 60000;
+    ApplicationEvents = Nuevo<TApplicationEvents>(this, "ApplicationEvents");
+    Exportar = Nuevo<TSaveDialog>(this, "Exportar");
+    Exportar->Title = QStringLiteral("Mirelo - Exportar ");
+    ColorGrilla = Nuevo<TColorDialog>(this, "ColorGrilla");
+    PpFiltro = Nuevo<TPopupMenu>(this, "PpFiltro");
+    PpMGrilla = Nuevo<TPopupMenu>(this, "PpMGrilla");
+    auto item = [this](const char* nombre, const char* caption) {
+        auto* i = Nuevo<TMenuItem>(this, nombre);
+        i->SetCaption(QString::fromUtf8(caption));
+        PpMGrilla->Items()->Add(i);
+        return i;
+    };
+    ColorFoco1 = item("ColorFoco1", "Color Foco");
+    DesactivarColores1 = item("DesactivarColores1", "Desactivar Colores");
+    ColoresDefault1 = item("ColoresDefault1", "Colores Default");
+    ColorFilaA1 = item("ColorFilaA1", "Color Fila A");
+    ColorFilaB1 = item("ColorFilaB1", "Color Fila B");
+
+    DBGFrm->SetDataSource(dtsFrm);
+    DBGFrm->SetPopupMenu(PpMGrilla);
+    MNvgdrFrm->SetDataSource(dtsFrm);
+    TBtnFiltro->SetDropdownMenu(PpFiltro);
+    NotasMirelo->TituloForma = QStringLiteral("Mirelo");
 }
 
 namespace {
@@ -176,86 +230,91 @@ void TfrmFormaMaestro::CrearMenuPrincipal() {
 }
 
 void TfrmFormaMaestro::PublicarManejadores() {
-    Publish(QStringLiteral("GnNormaFormCreate"), this, &TfrmFormaMaestro::GnNormaFormCreate);
-    Publish(QStringLiteral("FormCreate"), this, &TfrmFormaMaestro::FormCreate);
-    Publish(QStringLiteral("FormClose"), this, &TfrmFormaMaestro::FormClose);
-    Publish(QStringLiteral("FormDestroy"), this, &TfrmFormaMaestro::FormDestroy);
-    Publish(QStringLiteral("cmbEmpresaChange"), this, &TfrmFormaMaestro::cmbEmpresaChange);
-    Publish(QStringLiteral("dtsFrmDataChange"), this, &TfrmFormaMaestro::dtsFrmDataChange);
-    Publish(QStringLiteral("DBGFrmKeyDown"), this, &TfrmFormaMaestro::DBGFrmKeyDown);
-    Bind(QString(), &TForm::OnCreate, QStringLiteral("GnNormaFormCreate"));
-    Bind(QString(), &TForm::OnShow, QStringLiteral("FormCreate"));
-    Bind(QString(), &TForm::OnClose, QStringLiteral("FormClose"));
-    Bind(QString(), &TForm::OnDestroy, QStringLiteral("FormDestroy"));
-    Bind(QStringLiteral("cmbEmpresa"), &TMsCmbCodigo::OnChange, QStringLiteral("cmbEmpresaChange"));
-    Bind(QStringLiteral("dtsFrm"), &TDataSource::OnDataChange, QStringLiteral("dtsFrmDataChange"));
-    Bind(QStringLiteral("DBGFrm"), &TControlMixin::OnKeyDown, QStringLiteral("DBGFrmKeyDown"));
+    PublicarCiclo();
+    PublicarEmpresas();
+    PublicarEventos();
+    PublicarFiltro();
+    PublicarConsultas();
+    PublicarRegistro();
+    PublicarGrupo();
+    PublicarExportar();
+    PublicarGrilla();
+    PublicarAyuda();
+    PublicarLibrerias();
+    PublicarReportes();
+    PublicarWord();
 }
 
-// ---- lifecycle -------------------------------------------------------------------------------------------
-void TfrmFormaMaestro::GnNormaFormCreate(TObject* Sender) {
-    delete gRntmComps;
-    gRntmComps = new TMListComponents();
-    // Run-time menu "&Parámetros", placed where "?" stands so that "?" moves one place to the right.
-    auto* parametros = new TMenuItem(this);
-    parametros->SetName(QStringLiteral("MnuParametros"));
-    parametros->SetCaption(QStringLiteral("&Parámetros"));
-    gRntmComps->Add(parametros);
-    MMnFrm->Items()->Add(parametros);
-    parametros->SetMenuIndex(N1->MenuIndex());
-    // The flags dialog is enabled by the company change once the program has flag variables.
-    TMenuItem* flags = NuevoItem(this, parametros, "MnuIGnBrenf", QStringLiteral("Bren&Flags"));
-    gRntmComps->Add(flags);
-    TMenuItem* dependencias =
-        NuevoItem(this, parametros, "MnuParametrosDependInfo", QStringLiteral("Librerías Vinculadas"));
-    dependencias->OnClick = [this](TObject* s) { verDlgDependInfo(s); };
-    gRntmComps->Add(dependencias);
-    auto* lengua = new TMLngDefi(this);
-    lengua->SetName(QStringLiteral("MLngDefiMirelo"));
-    gRntmComps->Add(lengua);
+// ---- commands not built yet
+// --------------------------------------------------------------------------------
+void TfrmFormaMaestro::Pendiente(const QString& pStManejador) {
+    FComandosPendientes.insert(pStManejador.toLower());
 }
 
-void TfrmFormaMaestro::FormClose(TObject* Sender, TCloseAction& Action) {
-    if (gBoColoresModificados &&
-        MessageDlg(QStringLiteral("Desea Guardar La Nueva Configuración de Colores de La Grilla"),
-                   mtConfirmation, mbYesNo, 0) == mrYes) {
-        // Writing the grid colours (GuardarColoresGrilla) is not built yet.
-    }
-    try {
-        if (DCOMCnction->Connected()) {
-            QString programa = gStCodigoPrograma;
-            DCOMCnction->AppServer().Call(QStringLiteral("ActualizarSalidas"), {&programa});
+bool TfrmFormaMaestro::ComandoPendiente(const QString& pStManejador) const {
+    return FComandosPendientes.contains(pStManejador.toLower());
+}
+
+void TfrmFormaMaestro::DeshabilitarComandosPendientes() {
+    // Only the plain toolbar buttons, tool buttons and menu items: the suite's buttons (notes, lookups, query
+    // by example) act on their own whatever the form binds to them.
+    for (const QString& manejador : FComandosPendientes) {
+        for (const QString& nombre : BoundComponents(manejador)) {
+            QObject* o = nombre.isEmpty() ? nullptr : FindComponent(nombre);
+            if (auto* b = qobject_cast<TSpeedButton*>(o);
+                b && b->metaObject() == &TSpeedButton::staticMetaObject)
+                b->SetEnabled(false);
+            else if (auto* t = qobject_cast<TToolButton*>(o))
+                t->SetEnabled(false);
+            else if (auto* m = qobject_cast<TMenuItem*>(o))
+                m->SetEnabled(false);
         }
-    } catch (...) {
-        // The exit bookkeeping never keeps the screen from closing.
     }
 }
 
-void TfrmFormaMaestro::FormDestroy(TObject* Sender) {
-    delete Lista;
-    Lista = nullptr;
-    delete gSlVariablesFlags;
-    gSlVariablesFlags = nullptr;
-    delete gRntmComps;
-    gRntmComps = nullptr;
-    RestaurarEventosAplicacion();
+TMenuItem* TfrmFormaMaestro::CrearItemComando(TMenuItem* pMiPadre, const QString& pStNombre,
+                                              const QString& pStCaption, const QString& pStManejador) {
+    auto* item = new TMenuItem(this);
+    if (!pStNombre.isEmpty()) item->SetName(pStNombre);
+    item->SetCaption(pStCaption);
+    if (!pStManejador.isEmpty()) {
+        item->OnClick = Handler<void(TObject*)>(pStManejador);
+        if (ComandoPendiente(pStManejador)) item->SetEnabled(false);
+    }
+    pMiPadre->Add(item);
+    return item;
 }
 
-// ---- resize ----------------------------------------------------------------------------------------------
+// ---- the two views of the data area
+// -------------------------------------------------------------------------
+namespace {
 
-// A limit of zero or less is no limit.
-void TfrmFormaMaestro::CambiarAltura(int Alto) {
-    Constraints().SetMaxHeight(qMax(0, Alto - 18));
-}
+// The grid shows only while the form view is hidden: the form view lies over the grid in the same panel, and
+// a grid left visible under it would still take keys and edits the user cannot see.
+class TVistasExclusivas : public QObject {
+public:
+    TVistasExclusivas(QWidget* forma, QWidget* grilla) : QObject(forma), m_grilla(grilla) {
+        forma->installEventFilter(this);
+    }
 
-void TfrmFormaMaestro::CambiarTamano(int Alto, int Ancho) {
-    Constraints().SetMaxHeight(qMax(0, Alto - 18));
-    Constraints().SetMaxWidth(qMax(0, Ancho - 2));
-}
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (m_grilla && (e->type() == QEvent::Show || e->type() == QEvent::Hide))
+            m_grilla->setVisible(e->type() == QEvent::Hide);
+        else if (m_grilla && e->type() == QEvent::HideToParent)
+            m_grilla->setVisible(true);
+        else if (m_grilla && e->type() == QEvent::ShowToParent)
+            m_grilla->setVisible(false);
+        return QObject::eventFilter(o, e);
+    }
 
-void TfrmFormaMaestro::PFormCreate(HWND hostWindow) {
-    Application->SetHandle(hostWindow);
-    TfrmFormaMaestro* f = nullptr;
-    Application->CreateForm(f);
-    frmFormaMaestro = f;
+private:
+    QPointer<QWidget> m_grilla;
+};
+
+} // namespace
+
+void TfrmFormaMaestro::VincularVistas() {
+    new TVistasExclusivas(ScBFrm, DBGFrm);
+    DBGFrm->setVisible(ScBFrm->isHidden());
 }

@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -19,6 +20,17 @@ class TPanel;
 class TSpeedButton;
 class TScrollBox;
 class TImage;
+class TImageList;
+class TBitBtn;
+class TEdit;
+class TToolBar;
+class TToolButton;
+class TPopupMenu;
+class TSaveDialog;
+class TColorDialog;
+class TMDatasetLog;
+class TDataModule;
+class TControlMixin;
 class XDCOMConnection;
 class XClientDataSet;
 class TMSDBQbe;
@@ -64,30 +76,36 @@ struct TArregloCampos {
 };
 
 // ---- the master form -------------------------------------------------------------------------------------
+// One class, one file per capability: each Ugnnorma_<capability>.cpp implements the members of its section
+// below and publishes and binds its own handlers in its Publicar<Capability>(), so that the capabilities grow
+// without touching each other's code. A command whose behaviour is not built yet is declared pending there
+// (Pendiente) and stays disabled.
 class TfrmFormaMaestro : public TFrmCliAncestro {
     Q_OBJECT
 public:
     explicit TfrmFormaMaestro(QObject* owner = nullptr);
     ~TfrmFormaMaestro() override;
 
-    // Published handlers (the form definition binds them by these names).
+    // ---- lifecycle, resize, flags dialog, report-preview hook (Ugnnorma_ciclo.cpp) ----
     void GnNormaFormCreate(TObject* Sender);
-    void FormCreate(TObject* Sender);
     void FormClose(TObject* Sender, TCloseAction& Action);
     void FormDestroy(TObject* Sender);
-    void cmbEmpresaChange(TObject* Sender);
-    void AfterOpenMaestro(TDataSet* DataSet);
-    void BeforeDeleteMaestro(TDataSet* DataSet);
-    void BeforeEditMaestro(TDataSet* DataSet);
-    void BeforeInsertMaestro(TDataSet* DataSet);
-    void dtsFrmDataChange(TObject* Sender, TField* Field);
-    void DBGFrmKeyDown(TObject* Sender, Word& Key, TShiftState Shift);
-    void ObjectMouseEnter(TObject* Sender);
-    void ObjectMouseLeave(TObject* Sender);
-    void MostrarAyuda(TObject* Sender);
-    void AppException(TObject* Sender, Exception& E);
+    void FormKeyPress(TObject* Sender, QChar& Key);
+    void ApplicationEventsModalBegin(TObject* Sender);
+    void ApplicationEventsModalEnd(TObject* Sender);
+    void MostrarBrenFlags(TObject* Sender);
+    void RestablecerBarraEstado();
+    void BhAsignarRptPreview(const QList<TDataModule*>& pLsModulos);
+    void BhRptPreview(TObject* Sender);
+    void MostrarAdmonTareas(TObject* Sender);
+    // Resize operations behind the host's exports.
+    void CambiarAltura(int Alto);
+    void CambiarTamano(int Alto, int Ancho);
+    // Adopts the host's window as the application's and creates a bare master form.
+    static void PFormCreate(HWND hostWindow);
 
-    // Session and sign-on.
+    // ---- sign-on and start-up sequence (Ugnnorma_inicio.cpp, Ugnnorma_sesion.cpp) ----
+    void FormCreate(TObject* Sender);
     void CargarParametrosSesion();
     // The local IPv4 addresses in dotted form, possibly none; the caller owns the list.
     TStringList* ObtenerDireccionesIP();
@@ -97,10 +115,7 @@ public:
     // The launch-token check of the sign-on; raises when a token was required and none was left.
     void VerificarTokenLanzamiento(int pInResultado);
 
-    // Steps of the start-up sequence.
-    void ConfigurarComponentes();
-    void EncadenarEventosMaestro();
-    void MostrarPrograma();
+    // ---- permissions (Ugnnorma_permisos.cpp) ----
     void InterpretarPermisos();
     void AplicarPermisos(const QString& pStEditar, const QString& pStInsertar, const QString& pStBorrar,
                          const QString& pStConsultar, const QString& pStImprimir,
@@ -110,40 +125,169 @@ public:
     void AplicarPermisosNavegadores(TWinControl* pWcContenedor, const QStringList& pLsPermisos);
     // Only an explicit "S" allows: a permission never applied, or one the string did not give, refuses.
     static bool Permitido(const QString& pStPermiso);
-    void AsignarServidorComponentes();
+
+    // ---- company selection (Ugnnorma_empresas.cpp) ----
+    void cmbEmpresaChange(TObject* Sender);
     void LlenarEmpresas(const TStringList& pSlCodigos, const TStringList& pSlNombres);
     void ColorearBarraEstado(TColor pClColor);
-    void AplicarFiltroInicial();
+
+    // ---- main-dataset hooks and guards (Ugnnorma_eventos.cpp) ----
+    void EncadenarEventosMaestro();
+    void AfterOpenMaestro(TDataSet* DataSet);
+    void BeforeDeleteMaestro(TDataSet* DataSet);
+    void BeforeEditMaestro(TDataSet* DataSet);
+    void BeforeInsertMaestro(TDataSet* DataSet);
+    void dtsFrmDataChange(TObject* Sender, TField* Field);
+    void DBGFrmKeyDown(TObject* Sender, Word& Key, TShiftState Shift);
     void AbrirConsultaPrincipal();
+
+    // ---- component wiring, captions and translation (Ugnnorma_componentes.cpp) ----
+    void ConfigurarComponentes();
+    void MostrarPrograma();
+    void AsignarServidorComponentes();
     void CargarCursorAyuda();
     void ActivarLogDataset();
     void ActualizarImagenNotas();
-    void CargarImagenesMenu();
-    void CrearMenuHerramientas();
-    void GenerarEstructuraActualizacion();
-    void CrearMenuColumnas();
-    void CrearControlesFiltroFecha();
     void MostrarInfoConexion(const QString& pStMotor, const QString& pStBase, const QString& pStServidor);
     void TraducirFormas();
+    int ExecRemoteFunction(const QString& FunctionName, const Variant& pDataIn, Variant& pDataOut,
+                           QString& pStError);
 
-    // Resize operations behind the host's exports.
-    void CambiarAltura(int Alto);
-    void CambiarTamano(int Alto, int Ancho);
+    // ---- initial filter and query by example (Ugnnorma_filtro.cpp) ----
+    void AplicarFiltroInicial();
+    void HallarVariyValor(QString& pCadena, bool& pBoCade, QString& pStVari, QString& pStValo);
+    void DBQbe1Click(TObject* Sender);
 
-    // Adopts the host's window as the application's and creates a bare master form.
-    static void PFormCreate(HWND hostWindow);
+    // ---- main-query text helpers (Ugnnorma_sql.cpp) ----
+    bool ConsultaTablaUnica();
+    void HallarAliasTabla(QString& Alias);
+    void GenerarSqlBorrado(TStringList* pStSql);
+    Variant CasCont() const { return Variant(); }
+    void SetCasCont(const Variant&) {}
+
+    // ---- saved queries, audit-date filter, column sum (Ugnnorma_consultas.cpp) ----
+    void TBtnFiltroClick(TObject* Sender);
+    void PpFiltroPopup(TObject* Sender);
+    void MyPopupHandler(TObject* Sender);
+    void CrearControlesFiltroFecha();
+    void SpFiltroFechaClick(TObject* Sender);
+    void SpFecFiltrClick(TObject* Sender);
+    void EdtFecFiltKeyPress(TObject* Sender, QChar& Key);
+    void EdtFecFiltExit(TObject* Sender);
+    void SumatoriaColumna(TObject* Sender);
+
+    // ---- record clipboard and view switching (Ugnnorma_registro.cpp) ----
+    void SpeedButton2Click(TObject* Sender);
+    void SpeedButton4Click(TObject* Sender);
+    void spCopiarClick(TObject* Sender);
+    void SpbPegarClick(TObject* Sender);
+    void SpeedButton1Click(TObject* Sender);
+    void Tabla1Click(TObject* Sender);
+    void QBE1Click(TObject* Sender);
+    void DBGFrmDblClick(TObject* Sender);
+    void DBGFrmKeyPress(TObject* Sender, QChar& Key);
+
+    // ---- group delete and group update (Ugnnorma_grupo.cpp) ----
+    void LogRegistro1Click(TObject* Sender);
+    void LogGeneral1Click(TObject* Sender);
+    void LogRegistro2Click(TObject* Sender);
+    void LogGeneral2Click(TObject* Sender);
+    void RegistrarLogGrupo(const QString& pStSentencia, const QString& pStTipo);
+    void GenerarEstructuraActualizacion();
+
+    // ---- data exports (Ugnnorma_exportar.cpp) ----
+    void SpBExcelClick(TObject* Sender);
+    void spAccessExportClick(TObject* Sender);
+    void Texto1Click(TObject* Sender);
+    void MnuIExportXMLClick(TObject* Sender);
+    void ExportarArchivo(short pSmTipo, const QString& pStArchivo);
+    bool CampoExportable(TField* pField);
+    void ExpExcelOnCalcFields(TDataSet* DataSet);
+
+    // ---- grid colours and column chooser (Ugnnorma_grilla.cpp) ----
+    void ColorFoco1Click(TObject* Sender);
+    void ColorFilaA1Click(TObject* Sender);
+    void ColorFilaB1Click(TObject* Sender);
+    void DesactivarColores1Click(TObject* Sender);
+    void ColoresDefault1Click(TObject* Sender);
+    void CustomColor(TObject* Sender);
+    void GuardarColoresGrilla();
+    void CrearMenuColumnas();
+    void SetupColumnaGrilla(TObject* Sender);
+
+    // ---- help, hints and About box (Ugnnorma_ayuda.cpp) ----
+    void MostrarAyuda(TObject* Sender);
+    void ObjectMouseEnter(TObject* Sender);
+    void ObjectMouseLeave(TObject* Sender);
+    void MostrarHintControl(TControlMixin* pControl);
+    void ImgMireloClick(TObject* Sender);
+    void AcercadeMirelo1Click(TObject* Sender);
+    void zzz1Click(TObject* Sender);
+    void Ayuda1Click(TObject* Sender);
+    void GenerarPaginaErrorAyuda(const QString& pStTexto);
+
+    // ---- run-time tool menus (Ugnnorma_menus.cpp) ----
+    void CargarImagenesMenu();
+    void CrearMenuHerramientas();
+    void CrearMenuReportes();
+    void CrearMenuGraficas();
+    void CrearMenuWord();
+    void CrearMenuReglas();
+    int ObtenerCodigoMenu(const QString& pStCaption);
+
+    // ---- plug-in libraries and the exception display (Ugnnorma_librerias.cpp) ----
+    void AppException(TObject* Sender, Exception& E);
+    void GenerarReportes1Click(TObject* Sender);
+    void SpdBttnGraphClick(TObject* Sender);
+    void EditarGraficaDinamicaClick(TObject* Sender);
+    void Eliminar2Click(TObject* Sender);
+    void ClickGraficaDinamica(TObject* Sender);
+    void SpdBttnCorreoClick(TObject* Sender);
+    void Correo2Click(TObject* Sender);
+    quintptr gHMOpError = 0, gHMOpManRepo = 0, gHMOprGrafica = 0, gHMOpCorreo = 0;
+
+    // ---- dynamic-report commands (Ugnnorma_reportes.cpp) ----
+    void SpdBttnReportesClick(TObject* Sender);
+    void ClickReporteDinamico(TObject* Sender);
+    void EditarReporteDinamicos1Click(TObject* Sender);
+    void EliminarReportesDinamicos1Click(TObject* Sender);
+
+    // ---- Word-merge commands (Ugnnorma_word.cpp) ----
+    void SpBAyudaClick(TObject* Sender);
+    void ClickCombinacionWord(TObject* Sender);
+    void EditarCombinacionWord1Click(TObject* Sender);
+    void EliminarCombinacionWord1Click(TObject* Sender);
+
+    // ---- commands not built yet ----
+    // True when the handler of that name is declared pending by its capability: its command stays disabled.
+    bool ComandoPendiente(const QString& pStManejador) const;
+    QStringList ManejadoresPendientes() const {
+        return QStringList(FComandosPendientes.begin(), FComandosPendientes.end());
+    }
+    // A run-time menu item bound to a published handler; disabled while that handler is pending.
+    TMenuItem* CrearItemComando(TMenuItem* pMiPadre, const QString& pStNombre, const QString& pStCaption,
+                                const QString& pStManejador);
 
     bool TrazaActiva() const { return gBoTraza; }
 
     // Sign-on results kept for the About box.
     QString gStSvrVersion, gStSvrDate;
+    // The folder of the screen's saved queries.
+    QString gStCarpetaConsultas;
 
     // Components of the form definition, by their names.
     XDCOMConnection* DCOMCnction = nullptr;
     TDataSource* dtsFrm = nullptr;
     XClientDataSet* CdsTemporal = nullptr;
     XClientDataSet* CdsGnEmpre = nullptr;
+    XClientDataSet* CdsTmpExpExcel = nullptr;
+    TMDatasetLog* MDtstLgFrm = nullptr;
     TApplicationEvents* ApplicationEvents = nullptr;
+    TSaveDialog* Exportar = nullptr;
+    TColorDialog* ColorGrilla = nullptr;
+    TPopupMenu *PpFiltro = nullptr, *PpMGrilla = nullptr;
+    TMenuItem *ColorFoco1 = nullptr, *DesactivarColores1 = nullptr, *ColoresDefault1 = nullptr,
+              *ColorFilaA1 = nullptr, *ColorFilaB1 = nullptr;
     TMainMenu* MMnFrm = nullptr;
     TMenuItem *Archivo1 = nullptr, *GenerarReportes1 = nullptr, *Imprimir3 = nullptr,
               *PrepararPgina1 = nullptr, *Imprimir1 = nullptr, *Edicion1 = nullptr, *Cortar1 = nullptr,
@@ -159,12 +303,20 @@ public:
     TMsCmbCodigo* cmbEmpresa = nullptr;
     TMNotas* NotasMirelo = nullptr;
     TScrollBox* ScBFrm = nullptr;
+    TImage* ImgMirelo = nullptr;
     TPanel *PnlMenu = nullptr, *PnlEstado = nullptr, *Panel4 = nullptr, *PD = nullptr, *pnlUsuario = nullptr,
-           *pnlPrograma = nullptr, *pnlEmpresa = nullptr, *pnlMotor = nullptr;
+           *pnlPrograma = nullptr, *pnlEmpresa = nullptr, *pnlMotor = nullptr, *Panel2 = nullptr,
+           *PnlGrdFrm = nullptr, *PnlFiltQbe = nullptr, *PnlFecFilt = nullptr;
+    TToolBar* ToolBar1 = nullptr;
+    TToolButton* TBtnFiltro = nullptr;
     TSpeedButton *SpeedButton1 = nullptr, *SpeedButton2 = nullptr, *SpeedButton4 = nullptr,
                  *spbReporte = nullptr, *spbPreview = nullptr, *SpdBttnCorreo = nullptr,
                  *SpdBttnGraph = nullptr, *SpdBttnReportes = nullptr, *SpBAyuda = nullptr,
-                 *SpExportaExcel = nullptr, *spAccessExport = nullptr;
+                 *SpExportaExcel = nullptr, *spAccessExport = nullptr, *SpFiltroFecha = nullptr;
+    // Made at run time by CrearControlesFiltroFecha.
+    TImageList* ImageList1 = nullptr;
+    TBitBtn* SpFecFiltr = nullptr;
+    TEdit *EdtFecIfil = nullptr, *EdtFecFfil = nullptr;
 
 protected:
     // The show handler runs the start-up sequence once per screen: the form library shows the form again when
@@ -177,10 +329,32 @@ protected:
     bool Bandera = false;
     bool gBoTraza = false;
     bool gBoCopyPaste = false;
+    // Declares a published handler whose command is not built yet (see ComandoPendiente).
+    void Pendiente(const QString& pStManejador);
 
 private:
-    void CrearMenuPrincipal();
+    // Each capability publishes its handlers and binds the form definition's events to them.
     void PublicarManejadores();
+    void PublicarCiclo();
+    void PublicarEmpresas();
+    void PublicarEventos();
+    void PublicarFiltro();
+    void PublicarConsultas();
+    void PublicarRegistro();
+    void PublicarGrupo();
+    void PublicarExportar();
+    void PublicarGrilla();
+    void PublicarAyuda();
+    void PublicarLibrerias();
+    void PublicarReportes();
+    void PublicarWord();
+    // After the bindings: a toolbar button or menu command without a handler, or bound to a pending one, is
+    // disabled, so nothing on the screen is enabled and does nothing.
+    void DeshabilitarComandosPendientes();
+    void CrearMenuPrincipal();
+    void CrearComponentes();
+    // The grid and the form view share the data area: one shows (and takes the keys) at a time.
+    void VincularVistas();
     // Gives the application and the main dataset back the handlers they had before the sign-on, so the
     // process never calls into a screen that no longer exists.
     void RestaurarEventosAplicacion();
@@ -194,6 +368,7 @@ private:
     QPointer<TDataSet> FDsMaestro;
     // The main dataset's own handlers, called after the master form's guards let an action through.
     std::function<void(TDataSet*)> FAfterOpen, FBeforeDelete, FBeforeEdit, FBeforeInsert;
+    QSet<QString> FComandosPendientes;
 };
 
 // Set only by PFormCreate.

@@ -25,6 +25,11 @@ void LimpiarTemporal(XClientDataSet* cds) {
 
 } // namespace
 
+void TfrmFormaMaestro::PublicarEmpresas() {
+    Publish(QStringLiteral("cmbEmpresaChange"), this, &TfrmFormaMaestro::cmbEmpresaChange);
+    Bind(QStringLiteral("cmbEmpresa"), &TMsCmbCodigo::OnChange, QStringLiteral("cmbEmpresaChange"));
+}
+
 void TfrmFormaMaestro::LlenarEmpresas(const TStringList& pSlCodigos, const TStringList& pSlNombres) {
     cmbEmpresa->Limpiar();
     for (int i = 0; i < pSlCodigos.Count(); ++i)

@@ -140,6 +140,13 @@ void TfrmFormaMaestro::BeforeInsertMaestro(TDataSet* DataSet) {
     if (FBeforeInsert) FBeforeInsert(DataSet);
 }
 
+void TfrmFormaMaestro::PublicarEventos() {
+    Publish(QStringLiteral("dtsFrmDataChange"), this, &TfrmFormaMaestro::dtsFrmDataChange);
+    Publish(QStringLiteral("DBGFrmKeyDown"), this, &TfrmFormaMaestro::DBGFrmKeyDown);
+    Bind(QStringLiteral("dtsFrm"), &TDataSource::OnDataChange, QStringLiteral("dtsFrmDataChange"));
+    Bind(QStringLiteral("DBGFrm"), &TControlMixin::OnKeyDown, QStringLiteral("DBGFrmKeyDown"));
+}
+
 void TfrmFormaMaestro::dtsFrmDataChange(TObject* Sender, TField* Field) {
     DeshabilitarSinRegistros(dtsFrm->DataSet());
 }
@@ -171,23 +178,4 @@ void TfrmFormaMaestro::AbrirConsultaPrincipal() {
         for (const char* campo : {"act_usua", "act_hora", "act_esta"})
             DBGFrm->Columns().Add()->SetFieldName(QString::fromLatin1(campo));
     Screen->SetCursor(crDefault);
-}
-
-void TfrmFormaMaestro::ObjectMouseEnter(TObject* Sender) {
-    if (TControlMixin* c = AsControl(Sender)) PD->SetCaption(GetShortHint(c->Hint()));
-}
-
-void TfrmFormaMaestro::ObjectMouseLeave(TObject*) {
-    PD->SetCaption(QStringLiteral("Brenholt - Mirelo QTV"));
-}
-
-void TfrmFormaMaestro::MostrarAyuda(TObject*) {
-    if (!Application->Hint().isEmpty()) PD->SetCaption(GetLongHint(Application->Hint()));
-}
-
-void TfrmFormaMaestro::AppException(TObject* Sender, Exception& E) {
-    // Until the suite's error display library is wired in, the application's default display shows the
-    // message. Running out of memory is never displayed.
-    if (dynamic_cast<EOutOfMemory*>(&E) && !dynamic_cast<EOutOfResources*>(&E)) throw EOutOfMemory(E.Message);
-    Application->ShowException(E);
 }

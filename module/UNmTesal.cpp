@@ -10,6 +10,7 @@
 #include "XDCOMConnection.h"
 
 #include "DB.h"
+#include "Menus.h"
 
 QPointer<TFrmNmTesal> FrmNmTesal;
 
@@ -27,6 +28,16 @@ TFrmNmTesal::TFrmNmTesal(QObject* owner) : TfrmFormaMaestro(owner) {
     // Same names as the master form's: these take their place in the bindings.
     Publish(QStringLiteral("FormCreate"), this, &TFrmNmTesal::FormCreate);
     Publish(QStringLiteral("cmbEmpresaChange"), this, &TFrmNmTesal::cmbEmpresaChange);
+    Publish(QStringLiteral("BtnReporteClick"), this, &TFrmNmTesal::BtnReporteClick);
+    Publish(QStringLiteral("PrepararPgina1Click"), this, &TFrmNmTesal::PrepararPgina1Click);
+    for (const char* c : {"spbReporte", "spbPreview"})
+        Bind(QString::fromLatin1(c), &TControlMixin::OnClick, QStringLiteral("BtnReporteClick"));
+    for (const char* c : {"Imprimir3", "Imprimir1"})
+        Bind(QString::fromLatin1(c), &TMenuItem::OnClick, QStringLiteral("BtnReporteClick"));
+    Bind(QStringLiteral("PrepararPgina1"), &TMenuItem::OnClick, QStringLiteral("PrepararPgina1Click"));
+    // The printed list is not built yet: its commands stay disabled.
+    Pendiente(QStringLiteral("BtnReporteClick"));
+    Pendiente(QStringLiteral("PrepararPgina1Click"));
 }
 
 TFrmNmTesal::~TFrmNmTesal() = default;
@@ -42,6 +53,9 @@ void TFrmNmTesal::FormCreate(TObject* Sender) {
     gStCodigoPrograma = QStringLiteral("MNmTesal");
     TfrmFormaMaestro::FormCreate(Sender);
 }
+
+void TFrmNmTesal::BtnReporteClick(TObject*) {}
+void TFrmNmTesal::PrepararPgina1Click(TObject*) {}
 
 void TFrmNmTesal::cmbEmpresaChange(TObject* Sender) {
     TfrmFormaMaestro::cmbEmpresaChange(Sender);

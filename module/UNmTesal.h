@@ -10,6 +10,8 @@ public:
 
     void FormCreate(TObject* Sender);
     void cmbEmpresaChange(TObject* Sender);
+    void BtnReporteClick(TObject* Sender);
+    void PrepararPgina1Click(TObject* Sender);
     // The user code of the sign-on, for the data module's stamps and report variables.
     QString CodiUsua() const { return gStUsuarioActual; }
 };

@@ -3,7 +3,10 @@
 #include "MasterFormTestSupport.h"
 
 #include "DNmTesal.h"
+#include "Buttons.h"
+#include "ComCtrls.h"
 #include "ExtCtrls.h"
+#include "Menus.h"
 #include "Libraries.h"
 #include "MNavegador.h"
 #include "MSDBQbe.h"
@@ -170,3 +173,50 @@ TEST_F(PantallaPermisosTest, DataModuleOutlivingTheScreenGetsItsHandlersBack) {
 }
 
 } // namespace
+
+// What the user finds on the screen before any capability is complete: every enabled toolbar button and menu
+// command does something, every toolbar button shows its picture, and one view of the data at a time.
+class MarcoPantallaTest : public PantallaPermisosTest, public ::testing::WithParamInterface<std::pair<const char*, const char*>> {};
+
+TEST_P(MarcoPantallaTest, EveryEnabledCommandActsAndEveryToolbarButtonHasItsPicture) {
+    Cargar(QString::fromLatin1(GetParam().first), QString::fromLatin1(GetParam().second));
+    for (const QString& pendiente : FrmNmTesal->ManejadoresPendientes())
+        for (const QString& nombre : FrmNmTesal->BoundComponents(pendiente)) {
+            QObject* o = FrmNmTesal->FindComponent(nombre);
+            if (auto* m = qobject_cast<TMenuItem*>(o)) EXPECT_FALSE(m->Enabled()) << nombre.toStdString();
+            if (auto* b = qobject_cast<TSpeedButton*>(o); b && b->metaObject() == &TSpeedButton::staticMetaObject)
+                EXPECT_FALSE(b->Enabled()) << nombre.toStdString();
+        }
+    for (QObject* o : FrmNmTesal->Components()) {
+        if (auto* b = qobject_cast<TSpeedButton*>(o)) {
+            if (b->parentWidget() != FrmNmTesal->PnlMenu) continue;
+            EXPECT_FALSE(b->Glyph().isNull()) << b->Name().toStdString();
+            if (b->metaObject() == &TSpeedButton::staticMetaObject && b->Enabled())
+                EXPECT_TRUE(bool(b->OnClick)) << b->Name().toStdString() << " is enabled and does nothing";
+        }
+        auto* m = qobject_cast<TMenuItem*>(o);
+        // The connection caption in the menu bar is a display, not a command.
+        if (!m || m == FrmNmTesal->InfoBde || m->Count() > 0 || m->Caption() == QLatin1String("-")) continue;
+        if (m->Enabled() && m->Visible())
+            EXPECT_TRUE(bool(m->OnClick)) << m->Caption().toStdString() << " is enabled and does nothing";
+    }
+    EXPECT_GE(FrmNmTesal->TBtnFiltro->ImageIndex(), 0);
+    EXPECT_FALSE(FrmNmTesal->ImgMirelo->Picture().isNull());
+}
+
+INSTANTIATE_TEST_SUITE_P(Usuarios, MarcoPantallaTest, ::testing::Values(std::pair("ADMIN", "Admin.2025"), std::pair("CONSULTA", "Consulta.2025")));
+
+TEST_F(PantallaPermisosTest, GridAndFormViewShowOneAtATime) {
+    Cargar(QStringLiteral("ADMIN"), QStringLiteral("Admin.2025"));
+    TfrmFormaMaestro* f = FrmNmTesal;
+    auto vistas = [f] { return std::pair(f->ScBFrm->isHidden(), f->DBGFrm->isHidden()); };
+    EXPECT_EQ(vistas(), std::pair(false, true)) << "the form view first";
+    Consultar();
+    EXPECT_EQ(vistas(), std::pair(true, false)) << "a query brings the grid";
+    f->SpeedButton1->Click();
+    EXPECT_EQ(vistas(), std::pair(false, true));
+    f->DBGFrmDblClick(f->DBGFrm);
+    EXPECT_EQ(vistas(), std::pair(true, false));
+    f->Tabla1->Click();
+    EXPECT_EQ(vistas(), std::pair(false, true));
+}

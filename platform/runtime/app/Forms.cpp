@@ -48,6 +48,13 @@ void TEventBinder::ResolveBindings(QObject* root) {
     }
 }
 
+QStringList TEventBinder::BoundComponents(const QString& handler) const {
+    QStringList names;
+    for (const Binding& b : m_bindings)
+        if (b.handler.compare(handler, Qt::CaseInsensitive) == 0) names.append(b.component);
+    return names;
+}
+
 // ---- application
 // -----------------------------------------------------------------------------------------------
 

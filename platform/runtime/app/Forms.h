@@ -35,6 +35,7 @@
 #include <QList>
 #include <QMap>
 #include <QPointer>
+#include <QStringList>
 #include <QWidget>
 #include <any>
 #include <exception>
@@ -85,6 +86,8 @@ public:
     // Resolves every binding declared so far against the root's components.
     void ResolveBindings(QObject* root);
     int BindingCount() const { return static_cast<int>(m_bindings.size()); }
+    // The names of the components bound to a handler, in binding order ("" is the root).
+    QStringList BoundComponents(const QString& handler) const;
 
 private:
     [[noreturn]] static void throwMissing(const QString& name);

@@ -1,0 +1,24 @@
+#pragma once
+// Plain text operations on a main-query statement, as the master form derives further SQL from it without
+// parsing SQL: the statement is expected to be a select list, FROM, one table with an optional alias, WHERE
+// and the conditions, and an optional ORDER BY. Keyword positions are the first occurrences in the
+// upper-cased text, also inside longer words.
+#include <QString>
+#include <QStringList>
+
+namespace TextoConsulta {
+
+// True when the FROM list before the first WHERE holds no comma and the text holds no JOIN.
+bool TablaUnica(const QString& pStSql);
+
+// The alias of the main table in the FROM list, empty when none is written or the table is not there.
+// The table name is compared with its letter case as given, against the upper-cased FROM list.
+QString AliasTabla(const QString& pStSql, const QString& pStTablaPrincipal);
+
+// The two lines of the group delete: " DELETE " and the table with the conditions of the statement.
+// Raises Exception for a statement on more than one table, and for one without conditions (the delete would
+// reach every row of the table instead of the selection). An alias is removed from the conditions, outside
+// quoted literals, unless they hold a subquery.
+QStringList SqlBorrado(const QString& pStSql);
+
+} // namespace TextoConsulta

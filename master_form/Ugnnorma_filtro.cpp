@@ -1,0 +1,67 @@
+// The host's external filter applied at sign-on, the pair reader that takes it apart, and the query button's
+// own click: the definition submenus on its first use, and the grid brought to the front.
+#include "Ugnnorma.h"
+
+#include "DB.h"
+#include "ExtCtrls.h"
+#include "MSDBQbe.h"
+#include "MireloDBgrid.h"
+#include "MsCodigo.h"
+
+void TfrmFormaMaestro::PublicarFiltro() {
+    Publish(QStringLiteral("DBQbe1Click"), this, &TfrmFormaMaestro::DBQbe1Click);
+    Bind(QStringLiteral("DBQbe1"), &TControlMixin::OnClick, QStringLiteral("DBQbe1Click"));
+}
+
+void TfrmFormaMaestro::AplicarFiltroInicial() {
+    DBQbe1->Inicializar(gBoUsuarioAuditor);
+    if (cmbEmpresa->OnChange) cmbEmpresa->OnChange(cmbEmpresa);
+    if (!gBoFiltroExterno) {
+        AbrirConsultaPrincipal();
+        return;
+    }
+    // Applying the host's filter to the main query is not built yet. Meanwhile the screen opens empty, as
+    // without a filter: the company change left the query untouched, and opening it as it stands would show
+    // every company's rows.
+    DBQbe1->Mquery(QStringLiteral(" AND 1=0"));
+    AbrirConsultaPrincipal();
+    gBoFiltroExterno = false;
+}
+
+void TfrmFormaMaestro::HallarVariyValor(QString& pCadena, bool& pBoCade, QString& pStVari, QString& pStValo) {
+    const QString kAnd = QStringLiteral("AND");
+    int pos = pCadena.toUpper().indexOf(kAnd);
+    const QString resto = pCadena.mid(pos < 0 ? 0 : pos + 3).trimmed();
+    QString condicion;
+    pos = resto.toUpper().indexOf(kAnd);
+    if (pos >= 1) {
+        condicion = resto.left(pos);
+        pCadena = resto.mid(pos);
+    } else {
+        condicion = resto;
+        pBoCade = false;
+    }
+    condicion.remove(QLatin1Char(' '));
+    const int igual = condicion.indexOf(QLatin1Char('='));
+    pStVari = (igual < 0 ? QString() : condicion.left(igual)).toUpper().trimmed();
+    pStValo = (igual < 0 ? condicion : condicion.mid(igual + 1)).trimmed();
+    for (const char* quitar : {"UPPER", "(", ")"}) {
+        pStVari.remove(QString::fromLatin1(quitar), Qt::CaseInsensitive);
+        pStValo.remove(QString::fromLatin1(quitar), Qt::CaseInsensitive);
+    }
+    pStValo.remove(QLatin1Char('\''));
+}
+
+void TfrmFormaMaestro::DBQbe1Click(TObject* Sender) {
+    if (Bandera) {
+        CrearMenuReportes();
+        CrearMenuGraficas();
+        CrearMenuWord();
+        CrearMenuReglas();
+        Bandera = false;
+    }
+    DBGFrm->SetTabStop(!DBGFrm->TabStop());
+    ScBFrm->SetVisible(false);
+    if (DBGFrm->isVisible()) DBGFrm->SetFocus();
+    DBGFrm->Refresh();
+}
