@@ -66,7 +66,8 @@ TMenuItem::~TMenuItem() {
 void TMenuItem::SetCaption(const QString& c) {
     const bool wasLine = IsLine();
     m_caption = c;
-    m_action->setText(c);
+    // A separator with text is drawn as a titled section by some styles; the caption "-" is only the mark.
+    m_action->setText(IsLine() ? QString() : c);
     m_action->setSeparator(IsLine());
     if (wasLine != IsLine()) Rebuild();
 }
