@@ -1,5 +1,7 @@
 #include "MireloDBgrid.h"
 
+#include "Graphics.h"
+
 TMireloDBgrid::TMireloDBgrid(QWidget* parent) : TDBGrid(parent) {
     m_plain = palette();
     applyColors();
@@ -69,17 +71,7 @@ namespace {
 bool designColor(const QVariant& value, TColor& out) {
     bool ok = false;
     out = TColor(value.toLongLong(&ok));
-    if (ok) return true;
-    static const QList<QPair<const char*, TColor>> names{
-        {"clInfoBk", clInfoBk},       {"clWindow", clWindow},   {"clWhite", clWhite},
-        {"clHighlight", clHighlight}, {"clBtnFace", clBtnFace}, {"clBlack", clBlack},
-        {"clSilver", clSilver},       {"clYellow", clYellow}};
-    for (const auto& n : names)
-        if (value.toString().compare(QLatin1String(n.first), Qt::CaseInsensitive) == 0) {
-            out = n.second;
-            return true;
-        }
-    return false;
+    return ok || TryStringToColor(value.toString(), out);
 }
 
 } // namespace

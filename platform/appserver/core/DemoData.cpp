@@ -43,6 +43,26 @@ TDateTime stamp(int daysAgo, int minute) {
     return TDateTime::FromQDateTime(t);
 }
 
+// Chart definitions of the demo: a small data-only document each, over the columns of NM_TESAL.
+const char* kChartAltas = R"({"MireloGrafica":1,"Titulo":"Valor del servicio por hora, por grupo de trabajo",)"
+                          R"("Tipo":"BARRAS","Categoria":"COD_GRUT","Valor":"VAL_SEHO","Agregado":"SUMA",)";
+const char* kChartBajas = R"({"MireloGrafica":1,"Titulo":"Grupos de trabajo por prototipo de salario",)"
+                          R"("Tipo":"TORTA","Categoria":"PRO_SALA","Valor":"","Agregado":"CANTIDAD",)";
+const char* kChartColumns =
+    R"("Columnas":[{"Campo":"COD_GRUT","Titulo":"Grupo de trabajo","Numerico":true},)"
+    R"({"Campo":"POR_SALA","Titulo":"% salarial","Numerico":true},)"
+    R"({"Campo":"POR_NSAL","Titulo":"% no salarial","Numerico":true},)"
+    R"({"Campo":"PRO_SALA","Titulo":"Prototipo salarial","Numerico":true},)"
+    R"({"Campo":"PRO_NSAL","Titulo":"Prototipo no salarial","Numerico":true},)"
+    R"({"Campo":"VAL_SEHO","Titulo":"Valor servicio hora","Numerico":true},)"
+    R"({"Campo":"PRO_DOME","Titulo":"Promedio mensual","Numerico":true},)"
+    R"({"Campo":"POR_INEM","Titulo":"% incapacidad","Numerico":true},)"
+    R"({"Campo":"NUM_HOME","Titulo":"Horas mes","Numerico":true}]})";
+
+QByteArray demoChart(const char* head) {
+    return QByteArray(head) + kChartColumns;
+}
+
 void exec(IDbBackend& db, const QString& sql, const TVariantArray& params) {
     RunSql(db, sql, params, nullptr);
 }
@@ -106,14 +126,15 @@ void FillDemo(TServerCore& core) {
              "REP_PLAN) "
              "VALUES (:U, :H, 'A', :P, 1, 'Listado de parámetros', 'PLANTILLA DINAMICA FASTREPORTS', NULL)",
              {user, Variant(stamp(30, 1)), prog});
+        // The two charts, as the charts library stores its definitions.
         exec(db,
-             "INSERT INTO GN_DGRAF (ACT_USUA, ACT_HORA, ACT_ESTA, FOR_DGRA, RMT_DGRA, NOM_DGRA) "
-             "VALUES (:U, :H, 'A', :P, 3, 'Altas')",
-             {user, Variant(stamp(30, 2)), prog});
+             "INSERT INTO GN_DGRAF (ACT_USUA, ACT_HORA, ACT_ESTA, FOR_DGRA, RMT_DGRA, NOM_DGRA, DEF_DGRA) "
+             "VALUES (:U, :H, 'A', :P, 3, 'Altas', :D)",
+             {user, Variant(stamp(30, 2)), prog, Variant::FromBytes(demoChart(kChartAltas))});
         exec(db,
-             "INSERT INTO GN_DGRAF (ACT_USUA, ACT_HORA, ACT_ESTA, FOR_DGRA, RMT_DGRA, NOM_DGRA) "
-             "VALUES (:U, :H, 'A', :P, 10, 'Bajas')",
-             {user, Variant(stamp(30, 3)), prog});
+             "INSERT INTO GN_DGRAF (ACT_USUA, ACT_HORA, ACT_ESTA, FOR_DGRA, RMT_DGRA, NOM_DGRA, DEF_DGRA) "
+             "VALUES (:U, :H, 'A', :P, 10, 'Bajas', :D)",
+             {user, Variant(stamp(30, 3)), prog, Variant::FromBytes(demoChart(kChartBajas))});
         exec(db,
              "INSERT INTO GN_CWORD (ACT_USUA, ACT_HORA, ACT_ESTA, FOR_CWOR, RMT_CWOR, NOM_CWOR, RUT_PLAN, "
              "RUT_DATA, "

@@ -2,6 +2,7 @@
 // Pictures by resource name. The module's bitmaps live in its Qt resource file under ":/glyphs/"; a name is
 // looked up without regard to case and with any picture extension, as resource names are.
 #include "Classes.h"
+#include "Controls.h"
 
 #include <QIcon>
 #include <QPixmap>
@@ -14,3 +15,13 @@ RT_EXPORT QPixmap LoadResourceBitmap(const QString& name);
 RT_EXPORT QPixmap FindResourceBitmap(const QString& name);
 // Folders searched, in order (":/glyphs" first); tests and other libraries may add their own.
 RT_EXPORT void AddResourceFolder(const QString& folder);
+
+// Colours as text, as the component library's streaming writes them: the name of a standard or system colour
+// ("clRed", "clInfoBk") when the value has one, otherwise "$" and the value as 8 hexadecimal digits
+// ("$00FF8000").
+RT_EXPORT QString ColorToString(TColor color);
+// The reverse: a colour name (case ignored), "$" hexadecimal, "0x" hexadecimal or a decimal number.
+// EConvertError "'x' is not a valid integer value" for anything else, as the component library raises.
+RT_EXPORT TColor StringToColor(const QString& text);
+// False, with color untouched, where StringToColor would raise.
+RT_EXPORT bool TryStringToColor(const QString& text, TColor& color);
