@@ -262,3 +262,7 @@ bool StartProgram(const QString& program, const QStringList& args, const QString
     if (!workingDir.isEmpty() && !TryMapSuitePath(workingDir, dir)) return false;
     return l.Start(cmd[0], cmd.mid(1) + args, dir);
 }
+
+QString FindProgram(const QString& name) {
+    return launcher().FindProgram(name);
+}

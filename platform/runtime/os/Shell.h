@@ -67,5 +67,8 @@ RT_EXPORT unsigned WinExec(const QString& commandLine, int showCmd);
 RT_EXPORT bool StartProgram(const QString& program, const QStringList& args,
                             const QString& workingDir = QString());
 
+// The full path of a program found along PATH by the launcher in use; "" when there is none.
+RT_EXPORT QString FindProgram(const QString& name);
+
 // Splits a Windows command line: blanks separate, double quotes group, "" inside quotes is one quote.
 RT_EXPORT QStringList SplitCommandLine(const QString& commandLine);

@@ -1,0 +1,19 @@
+#pragma once
+// The suite's error display: a window titled with the screen's title that shows the message, what kind of
+// failure it was, and details (the exception's class, the time, the program) that the user can copy for a
+// report. The kind letter is the one the master form chooses: "R" resources, "D" database, "C" conversion,
+// "X" any other exception, "G" without an exception object.
+#include "WideStrings.h"
+
+#include <cstdint>
+
+class Exception;
+
+#define MOPERROR_EXPORT extern "C" __attribute__((visibility("default")))
+
+// ventana: the screen's window handle (the window goes with it); titulo and tipo: BSTRs owned by the caller;
+// reservado: always 0; E: the exception being handled, or nullptr. Returns when the user closes the window.
+MOPERROR_EXPORT void PGnMostrarError(uint32_t ventana, BSTR titulo, BSTR tipo, intptr_t reservado,
+                                     Exception* E);
+
+using TPGnMostrarError = void (*)(uint32_t, BSTR, BSTR, intptr_t, Exception*);
