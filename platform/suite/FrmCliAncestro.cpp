@@ -6,7 +6,10 @@
 #include "XClientDataSet.h"
 #include "XDCOMConnection.h"
 
+#include <QApplication>
 #include <QFileInfo>
+#include <QFrame>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <link.h>
 
@@ -150,17 +153,36 @@ TFrmGnAcerc::TFrmGnAcerc(QObject* owner) : TForm(owner) {
     SetBorderStyle(bsDialog);
     SetPosition(poScreenCenter);
     auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(18, 16, 18, 12);
+    auto* producto = new TLabel(this);
+    producto->SetCaption(QStringLiteral("Mirelo QTV"));
+    QFont grande = producto->font();
+    grande.setPointSizeF(grande.pointSizeF() * 1.8);
+    grande.setBold(true);
+    producto->setFont(grande);
+    layout->addWidget(producto);
     for (int i = 0; i < 6; ++i) {
         auto* l = new TLabel(this);
+        l->setTextInteractionFlags(Qt::TextSelectableByMouse);
         m_lineas << l;
         layout->addWidget(l);
+        if (i == 0) {
+            QFont negrita = l->font();
+            negrita.setBold(true);
+            l->setFont(negrita);
+            auto* linea = new QFrame(this);
+            linea->setFrameShape(QFrame::HLine);
+            linea->setFrameShadow(QFrame::Sunken);
+            layout->addWidget(linea);
+        }
     }
-    auto* ok = new TButton(this);
-    ok->SetCaption(QStringLiteral("Aceptar"));
-    ok->SetDefault(true);
+    layout->addSpacing(8);
+    auto* ok = new TBitBtn(this);
+    ok->SetKind(bkOK);
+    ok->SetGlyph(QApplication::style()->standardPixmap(QStyle::SP_DialogOkButton));
     ok->SetCancel(true);
-    ok->ModalResult = mrOk;
-    layout->addWidget(ok);
+    layout->addWidget(ok, 0, Qt::AlignRight);
+    ok->setFocus();
 }
 
 TFrmGnAcerc::~TFrmGnAcerc() {

@@ -106,6 +106,7 @@ public:
         auto* aceptar = new TBitBtn(this);
         aceptar->SetName(QStringLiteral("BtnAceptar"));
         aceptar->SetKind(bkOK);
+        aceptar->SetGlyph(QApplication::style()->standardPixmap(QStyle::SP_DialogOkButton));
         aceptar->SetCancel(true);
         botones->addWidget(copiar);
         botones->addStretch();

@@ -280,6 +280,10 @@ TSerie Calcular(const TDefinicion& d, TDataSet* datos) {
 QChart* Construir(const TDefinicion& d, const TSerie& serie) {
     auto* chart = new QChart;
     chart->setTitle(d.Titulo);
+    QFont titulo = chart->titleFont();
+    titulo.setPointSizeF(titulo.pointSizeF() * 1.35);
+    titulo.setBold(true);
+    chart->setTitleFont(titulo);
     chart->setAnimationOptions(QChart::NoAnimation);
     QString etiquetaValor = NombreAgregado(d.Agregado);
     QString etiquetaCategoria = d.Categoria;
