@@ -16,8 +16,17 @@ QString Programa(BSTR programa) {
     return p;
 }
 
-void SinGraficas() {
-    ShowMessage(QStringLiteral("Este programa no tiene gráficas guardadas."));
+// The program's charts to edit or delete; the number changed.
+int MostrarLista(XDCOMConnection* conexion, BSTR programa, TFrmListaGraficas::TModo modo) {
+    TAlmacen almacen(conexion, Programa(programa));
+    std::unique_ptr<TFrmListaGraficas> lista(new TFrmListaGraficas(almacen, modo));
+    lista->Cargar();
+    if (lista->Vacia()) {
+        ShowMessage(QStringLiteral("Este programa no tiene gráficas guardadas."));
+        return 0;
+    }
+    lista->ShowModal();
+    return lista->Cambios();
 }
 
 } // namespace
@@ -36,27 +45,11 @@ int FGenerarGrafica(uint32_t, XDCOMConnection* conexion, TDataSet* datos, BSTR p
 }
 
 int FEditarGraficaDinamica(uint32_t, XDCOMConnection* conexion, BSTR programa) {
-    TAlmacen almacen(conexion, Programa(programa));
-    std::unique_ptr<TFrmListaGraficas> lista(new TFrmListaGraficas(almacen, TFrmListaGraficas::Editar));
-    lista->Cargar();
-    if (lista->Vacia()) {
-        SinGraficas();
-        return 0;
-    }
-    lista->ShowModal();
-    return lista->Cambios();
+    return MostrarLista(conexion, programa, TFrmListaGraficas::Editar);
 }
 
 int FEliminarGraficaDinamica(uint32_t, XDCOMConnection* conexion, BSTR programa) {
-    TAlmacen almacen(conexion, Programa(programa));
-    std::unique_ptr<TFrmListaGraficas> lista(new TFrmListaGraficas(almacen, TFrmListaGraficas::Eliminar));
-    lista->Cargar();
-    if (lista->Vacia()) {
-        SinGraficas();
-        return 0;
-    }
-    lista->ShowModal();
-    return lista->Cambios();
+    return MostrarLista(conexion, programa, TFrmListaGraficas::Eliminar);
 }
 
 int FAbrirGraficaDinamica(uint32_t, XDCOMConnection* conexion, int32_t numero, BSTR programa,
