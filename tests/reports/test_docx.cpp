@@ -1,5 +1,6 @@
 // Word documents written by the export and read back by an independent reader: Python's zip and XML modules
 // for the archive and its parts, python-docx for what a word processor sees (sections, paragraphs, pictures).
+#include "DocxReader.h"
 #include "ReportFixtures.h"
 #include "frxDOCXExport.h"
 #include "frxPrepared.h"
@@ -7,96 +8,15 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 namespace {
 
-const char* kReader = R"PY(
-import json, sys, zipfile
-import xml.etree.ElementTree as ET
-out = {}
-with zipfile.ZipFile(sys.argv[1]) as z:
-    out["bad"] = z.testzip()
-    out["names"] = z.namelist()
-    unreadable = []
-    for n in z.namelist():
-        if n.endswith(".xml") or n.endswith(".rels"):
-            try:
-                ET.fromstring(z.read(n))
-            except Exception as e:
-                unreadable.append(n + ": " + str(e))
-    out["unreadable"] = unreadable
-try:
-    import docx
-except ImportError:
-    docx = None
-if docx:
-    d = docx.Document(sys.argv[1])
-    out["sections"] = [dict(w=s.page_width.twips, h=s.page_height.twips, left=s.left_margin.twips,
-                            right=s.right_margin.twips, top=s.top_margin.twips, bottom=s.bottom_margin.twips,
-                            landscape=s.orientation == docx.enum.section.WD_ORIENT.LANDSCAPE)
-                       for s in d.sections]
-    out["paragraphs"] = [p.text for p in d.paragraphs]
-    out["pictures"] = len(d.inline_shapes)
-print(json.dumps(out))
-)PY";
-
-struct ReadBack {
-    bool ok = false;
-    QString error;
-    QJsonObject json;
-    bool hasDocx() const { return json.contains(QStringLiteral("sections")); }
-    QStringList names() const {
-        QStringList n;
-        for (const auto& v : json.value(QStringLiteral("names")).toArray())
-            n << v.toString();
-        return n;
-    }
-    QStringList paragraphs() const {
-        QStringList n;
-        for (const auto& v : json.value(QStringLiteral("paragraphs")).toArray())
-            n << v.toString();
-        return n;
-    }
-};
-
-ReadBack readDocument(const QString& file) {
-    ReadBack r;
-    // Debian's own interpreter first: python3-docx is installed for it, not for one a user put on PATH.
-    QString python = QStandardPaths::findExecutable(QStringLiteral("python3"), {QStringLiteral("/usr/bin")});
-    if (python.isEmpty()) python = QStandardPaths::findExecutable(QStringLiteral("python3"));
-    if (python.isEmpty()) {
-        r.error = QStringLiteral("python3 is not installed");
-        return r;
-    }
-    QProcess p;
-    p.start(python, {QStringLiteral("-c"), QString::fromUtf8(kReader), file});
-    if (!p.waitForFinished(60000) || p.exitCode() != 0) {
-        r.error = QString::fromUtf8(p.readAllStandardError());
-        return r;
-    }
-    r.json = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
-    r.ok = !r.json.isEmpty();
-    return r;
-}
-
 #define READ_OR_SKIP(var, file)                                                                              \
-    ReadBack var = readDocument(file);                                                                       \
-    if (!var.ok && var.error.contains(QLatin1String("not installed")))                                       \
-        GTEST_SKIP() << var.error.toStdString();                                                             \
-    ASSERT_TRUE(var.ok) << var.error.toStdString();                                                          \
-    EXPECT_TRUE(var.json.value(QStringLiteral("bad")).isNull());                                             \
-    EXPECT_TRUE(var.json.value(QStringLiteral("unreadable")).toArray().isEmpty())                            \
-        << QJsonDocument(var.json.value(QStringLiteral("unreadable")).toArray()).toJson().toStdString();
-
-QJsonObject section(const ReadBack& r, int i) {
-    return r.json.value(QStringLiteral("sections")).toArray().at(i).toObject();
-}
+    TDocxLectura var = LeerDocx(file);                                                                       \
+    if (var.SinLector) GTEST_SKIP() << var.Error.toStdString();                                              \
+    ASSERT_TRUE(var.Ok) << var.Error.toStdString();                                                          \
+    EXPECT_TRUE(var.ArchivoSano()) << var.PartesIlegibles().join(QLatin1Char('\n')).toStdString();
 
 // The empty Letter page a mail-merge template starts from: 30 mm at the sides, 25 mm at top and bottom.
 struct EmptyLetter {
@@ -123,14 +43,14 @@ TEST(ReportDocx, EmptyLetterPageGivesAnEmptyOnePageDocumentWithItsMargins) {
     ASSERT_TRUE(QFile::exists(file));
 
     READ_OR_SKIP(doc, file);
-    const QStringList names = doc.names();
+    const QStringList names = doc.Partes();
     EXPECT_EQ(names.value(0), QStringLiteral("[Content_Types].xml"));
     for (const char* part : {"_rels/.rels", "word/document.xml", "word/_rels/document.xml.rels",
                              "word/styles.xml", "word/settings.xml", "docProps/core.xml", "docProps/app.xml"})
         EXPECT_TRUE(names.contains(QLatin1String(part))) << part;
-    if (!doc.hasDocx()) GTEST_SKIP() << "python-docx (Debian package python3-docx) is not installed";
-    ASSERT_EQ(doc.json.value(QStringLiteral("sections")).toArray().size(), 1);
-    const QJsonObject s = section(doc, 0);
+    if (!doc.ConDocx()) GTEST_SKIP() << "python-docx (Debian package python3-docx) is not installed";
+    ASSERT_EQ(doc.Secciones(), 1);
+    const QJsonObject s = doc.Seccion(0);
     // Letter is 8.5 by 11 inches; 30 mm and 25 mm in twentieths of a point.
     EXPECT_EQ(s.value(QStringLiteral("w")).toInt(), 12240);
     EXPECT_EQ(s.value(QStringLiteral("h")).toInt(), 15840);
@@ -139,7 +59,7 @@ TEST(ReportDocx, EmptyLetterPageGivesAnEmptyOnePageDocumentWithItsMargins) {
     EXPECT_EQ(s.value(QStringLiteral("top")).toInt(), 1417);
     EXPECT_EQ(s.value(QStringLiteral("bottom")).toInt(), 1417);
     EXPECT_FALSE(s.value(QStringLiteral("landscape")).toBool());
-    for (const QString& p : doc.paragraphs())
+    for (const QString& p : doc.Parrafos())
         EXPECT_TRUE(p.isEmpty()) << p.toStdString();
 }
 
@@ -172,26 +92,26 @@ TEST(ReportDocx, PreparedPagesKeepTheirTextsSizesAndPictures) {
     ASSERT_TRUE(r.report.Export(&docx));
 
     READ_OR_SKIP(doc, docx.FileName);
-    EXPECT_TRUE(doc.names().contains(QStringLiteral("word/media/image1.png")));
-    if (!doc.hasDocx()) GTEST_SKIP() << "python-docx (Debian package python3-docx) is not installed";
-    ASSERT_EQ(doc.json.value(QStringLiteral("sections")).toArray().size(), 2);
-    EXPECT_EQ(section(doc, 0).value(QStringLiteral("w")).toInt(), 12240);
-    EXPECT_EQ(section(doc, 0).value(QStringLiteral("left")).toInt(), 850);
-    EXPECT_EQ(section(doc, 0).value(QStringLiteral("top")).toInt(), 680);
-    EXPECT_EQ(section(doc, 0).value(QStringLiteral("right")).toInt(), 567);
-    EXPECT_TRUE(section(doc, 1).value(QStringLiteral("landscape")).toBool());
-    EXPECT_EQ(section(doc, 1).value(QStringLiteral("w")).toInt(), 16838);
-    EXPECT_EQ(section(doc, 1).value(QStringLiteral("h")).toInt(), 11906);
+    EXPECT_TRUE(doc.Partes().contains(QStringLiteral("word/media/image1.png")));
+    if (!doc.ConDocx()) GTEST_SKIP() << "python-docx (Debian package python3-docx) is not installed";
+    ASSERT_EQ(doc.Secciones(), 2);
+    EXPECT_EQ(doc.Seccion(0).value(QStringLiteral("w")).toInt(), 12240);
+    EXPECT_EQ(doc.Seccion(0).value(QStringLiteral("left")).toInt(), 850);
+    EXPECT_EQ(doc.Seccion(0).value(QStringLiteral("top")).toInt(), 680);
+    EXPECT_EQ(doc.Seccion(0).value(QStringLiteral("right")).toInt(), 567);
+    EXPECT_TRUE(doc.Seccion(1).value(QStringLiteral("landscape")).toBool());
+    EXPECT_EQ(doc.Seccion(1).value(QStringLiteral("w")).toInt(), 16838);
+    EXPECT_EQ(doc.Seccion(1).value(QStringLiteral("h")).toInt(), 11906);
 
     // Older python-docx leaves line breaks out of a paragraph's text; the breaks are compared away.
     QStringList texts;
-    for (const QString& p : doc.paragraphs())
+    for (const QString& p : doc.Parrafos())
         if (!p.isEmpty()) texts << QString(p).remove(QLatin1Char('\n'));
     for (const char* expected : {"Reporte Maestro parámetros disponibles", "Código", "Administrativo",
                                  "Dirección", "Número de Registros de Detalle: 3", "Uno\tDosTres"})
         EXPECT_TRUE(texts.contains(QString::fromUtf8(expected)))
             << expected << " in " << texts.join(" | ").toStdString();
-    EXPECT_EQ(doc.json.value(QStringLiteral("pictures")).toInt(), 1);
+    EXPECT_EQ(doc.Imagenes(), 1);
 }
 
 TEST(ReportDocx, AFileThatCannotBeWrittenIsReportedAndAnOldOneKept) {

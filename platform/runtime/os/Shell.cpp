@@ -229,9 +229,16 @@ HINSTANCE ShellExecute(HWND, const QString& operation, const QString& file, cons
     if (isWindowsProgram(f)) {
         // Only the programs known by name start: a file name that comes from data never runs as a program.
         QStringList cmd = resolveAlias(f, l);
-        if (cmd.isEmpty()) return ERROR_FILE_NOT_FOUND;
         QStringList args = SplitCommandLine(params);
         if (!mapArguments(args)) return SE_ERR_ACCESSDENIED;
+        if (cmd.isEmpty()) {
+            // None of the program's stand-ins is installed: a single document opens with the desktop's
+            // application for it, as the program would have opened it.
+            if (args.size() == 1 && !ProgramAlias(f).isEmpty() && QFileInfo(args[0]).isFile())
+                return l.OpenUrl(QUrl::fromLocalFile(QFileInfo(args[0]).absoluteFilePath())) ? SHELL_OK
+                                                                                             : SE_ERR_NOASSOC;
+            return ERROR_FILE_NOT_FOUND;
+        }
         return l.Start(cmd[0], cmd.mid(1) + args, dir) ? SHELL_OK : ERROR_BAD_FORMAT;
     }
 

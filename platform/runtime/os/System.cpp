@@ -1,8 +1,10 @@
 #include "System.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QHostAddress>
 #include <QNetworkInterface>
+#include <QStandardPaths>
 #include <QSysInfo>
 #include <QThread>
 #include <pwd.h>
@@ -42,6 +44,12 @@ QString GetEnvironmentVariable(const QString& name) {
     if (v.isEmpty() && name.compare(QLatin1String("USERPROFILE"), Qt::CaseInsensitive) == 0)
         return QDir::homePath();
     return v;
+}
+
+QString UserDesktopFolder() {
+    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    if (!desktop.isEmpty() && QFileInfo(desktop).isDir()) return QDir(desktop).absolutePath();
+    return QDir::homePath();
 }
 
 void Sleep(unsigned milliseconds) {

@@ -1,0 +1,126 @@
+#pragma once
+// What the Word-merge tests share: a signed-on connection to a copy of the demo database, the main dataset
+// over NM_TESAL of company 1, a temporary suite folder and desktop, and a program launcher that records what
+// would have been started instead of starting it.
+#include "DemoDatabase.h"
+#include "ServerCore.h"
+#include "Shell.h"
+#include "TestSupport.h"
+#include "UiTestSupport.h"
+#include "XClientDataSet.h"
+#include "XDCOMConnection.h"
+
+#include <QDir>
+#include <QFile>
+#include <memory>
+
+struct TArranque {
+    QString Programa;
+    QStringList Argumentos;
+};
+
+class WordTest : public UiTest {
+protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        dialogs.AutoAcknowledge = false;
+        FHome = qgetenv("HOME");
+        qputenv("HOME", escritorio.path().toLocal8Bit());
+        QDir().mkpath(escritorio.file(QStringLiteral("Desktop")));
+        base = datos.file(QStringLiteral("demo.db"));
+        ASSERT_TRUE(QFile::copy(SharedDemo().Path(), base));
+        TServerOptions o;
+        o.DbSpec = QStringLiteral("sqlite:") + base;
+        core = TServerCore::Create(o);
+        sesion = core->NewSession(QStringLiteral("prueba"));
+        conexion = new XDCOMConnection(Application);
+        conexion->SetName(QStringLiteral("DCOMCnction"));
+        conexion->SetAppServerOverride(sesion.get());
+        IniciarSesion(QStringLiteral("ADMIN"), QStringLiteral("Admin.2025"), QStringLiteral("C"));
+        qry = new XClientDataSet(Application);
+        qry->SetName(QStringLiteral("QryNmTesal"));
+        qry->ProviderName = QStringLiteral("DtsPNmTesal");
+        qry->SetRemoteServer(conexion);
+        qry->SetCommandText(QStringLiteral("SELECT * FROM NM_TESAL WHERE COD_EMPR = 1 ORDER BY COD_GRUT"));
+        qry->Open();
+        qry->FieldByName(QStringLiteral("POR_SALA"))->SetDisplayLabel(QStringLiteral("Porcentaje Salarial"));
+        TProgramLauncher l;
+        l.FindProgram = [this](const QString& name) {
+            return programas.contains(name) ? QStringLiteral("/usr/bin/") + name : QString();
+        };
+        l.Start = [this](const QString& program, const QStringList& args, const QString&) {
+            arranques.push_back({program, args});
+            return arrancaBien;
+        };
+        l.OpenUrl = [this](const QUrl& url) {
+            abiertos << url.toLocalFile();
+            return abreBien;
+        };
+        SetProgramLauncher(l);
+    }
+    void TearDown() override {
+        SetProgramLauncher({});
+        qry = nullptr;
+        conexion = nullptr;
+        UiTest::TearDown();
+        sesion.reset();
+        core.reset();
+        qputenv("HOME", FHome);
+    }
+    void IniciarSesion(const QString& usuario, const QString& clave, const QString& tipo) {
+        Variant datos = VarArrayOf({Variant(QString()), Variant(usuario), Variant(clave), Variant(tipo),
+                                    Variant(1), Variant(QStringLiteral("MNmTesal")),
+                                    Variant(QStringLiteral("127.0.0.1")), Variant(QStringLiteral("SQLITE"))});
+        Variant resultado;
+        QString error;
+        ASSERT_NE(conexion->AppServer()
+                      .Call(QStringLiteral("ProgramLogin"), {&datos, &resultado, &error})
+                      .AsInteger(),
+                  1)
+            << error.toStdString();
+        Variant empresa = VarArrayOf({Variant(1)});
+        conexion->AppServer().Call(QStringLiteral("AsignaEmpresa"), {&empresa});
+    }
+    // The program's rows of GN_CWORD as the server has them now, by sequence number.
+    std::map<int, std::map<QString, QString>> Filas() {
+        XClientDataSet cds;
+        cds.ProviderName = QStringLiteral("DtsPCWord");
+        cds.SetRemoteServer(conexion);
+        cds.SetCommandText(QStringLiteral("SELECT * FROM GN_CWORD WHERE FOR_CWOR = :FORCWOR"));
+        cds.Params().ParamByName(QStringLiteral("FORCWOR")).SetAsString(QStringLiteral("MNmTesal"));
+        cds.Open();
+        std::map<int, std::map<QString, QString>> out;
+        for (cds.First(); !cds.Eof(); cds.Next()) {
+            auto& fila = out[cds.FieldByName(QStringLiteral("RMT_CWOR"))->AsInteger()];
+            for (int i = 0; i < cds.FieldCount(); ++i)
+                fila[cds.Fields()->Fields(i)->FieldName()] = cds.Fields()->Fields(i)->AsString().trimmed();
+        }
+        return out;
+    }
+    static QByteArray Leer(const QString& archivo) {
+        QFile f(archivo);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    static void Escribir(const QString& archivo, const QByteArray& bytes) {
+        QDir().mkpath(QFileInfo(archivo).absolutePath());
+        QFile f(archivo);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    QString CarpetaWord() const { return escritorio.file(QStringLiteral("Desktop/Mirelo Combinacion Word")); }
+
+    TestSuiteEnvironment entorno;
+    TestTempDir escritorio, datos;
+    QString base;
+    std::unique_ptr<TServerCore> core;
+    std::unique_ptr<TServerSession> sesion;
+    XDCOMConnection* conexion = nullptr;
+    XClientDataSet* qry = nullptr;
+    QStringList programas{QStringLiteral("lowriter")};
+    bool arrancaBien = true, abreBien = true;
+    std::vector<TArranque> arranques;
+    QStringList abiertos;
+
+private:
+    QByteArray FHome;
+};

@@ -1,0 +1,495 @@
+#include "UCrearWord.h"
+
+#include "Dialogs.h"
+#include "FileUtils.h"
+#include "Shell.h"
+#include "SysUtils.h"
+#include "UCarpetasWord.h"
+#include "UINFOP50.h"
+#include "XClientDataSet.h"
+#include "XDCOMConnection.h"
+#include "frxClass.h"
+#include "frxDOCXExport.h"
+#include "ui_UCrearWord.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStyle>
+
+namespace {
+
+// The screen cursor for the length of a command; the default comes back also when the command fails.
+class TCursorEspera {
+public:
+    TCursorEspera() { Screen->SetCursor(crHourGlass); }
+    ~TCursorEspera() { Screen->SetCursor(crDefault); }
+    TCursorEspera(const TCursorEspera&) = delete;
+    TCursorEspera& operator=(const TCursorEspera&) = delete;
+};
+
+// A value as one cell of the data file: the separators of lines and columns become blanks.
+QString celda(const QString& valor) {
+    QString s = valor;
+    for (QChar& c : s)
+        if (c == QLatin1Char('\t') || c == QLatin1Char('\r') || c == QLatin1Char('\n')) c = QLatin1Char(' ');
+    return s;
+}
+
+int preguntar(const QString& texto) {
+    return Application->MessageBox(texto, Application->Title(), MB_YESNO | MB_ICONQUESTION);
+}
+
+void escribirLineas(const QString& archivo, const QString& local, const QStringList& lineas) {
+    QByteArray bytes;
+    for (const QString& l : lineas)
+        bytes += l.toUtf8() + "\r\n";
+    QSaveFile f(local);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
+        throw EInOutError(QStringLiteral("No se pudo escribir el archivo de datos \"%1\": %2")
+                              .arg(archivo, f.errorString()));
+}
+
+} // namespace
+
+void DeclararCamposCWord(XClientDataSet* pCds) {
+    AddField(pCds, ftFixedChar, QStringLiteral("ACT_USUA"), 8);
+    AddField(pCds, ftDateTime, QStringLiteral("ACT_HORA"));
+    AddField(pCds, ftFixedChar, QStringLiteral("ACT_ESTA"), 1);
+    AddField(pCds, ftFixedChar, QStringLiteral("FOR_CWOR"), 20);
+    AddField(pCds, ftInteger, QStringLiteral("RMT_CWOR"));
+    AddField(pCds, ftFixedChar, QStringLiteral("NOM_CWOR"), 50);
+    AddField(pCds, ftFixedChar, QStringLiteral("RUT_PLAN"), 150);
+    AddField(pCds, ftFixedChar, QStringLiteral("RUT_DATA"), 150);
+    AddField(pCds, ftFixedChar, QStringLiteral("CAM_GENE"), 255);
+}
+
+QString RutaGuardada(TDataSet* pCds, const QString& pStCampo) {
+    return pCds->FieldByName(pStCampo)->AsString().trimmed();
+}
+
+TFrmCrearWord::TFrmCrearWord(QObject* AOwner, XDCOMConnection* pServidor) : TForm(AOwner) {
+    Ui::TFrmCrearWord ui;
+    SetupUi(ui);
+    EdtNomRepo = ui.EdtNomRepo;
+    MLCDisp = ui.MLCDisp;
+    MLCSele = ui.MLCSele;
+    SpeedButton1 = ui.SpeedButton1;
+    SpeedButton2 = ui.SpeedButton2;
+    SpeedButton3 = ui.SpeedButton3;
+    SpeedButton4 = ui.SpeedButton4;
+    LblDireDatos = ui.LblDireDatos;
+    EdtFileDatos = ui.EdtFileDatos;
+    SBFileData = ui.SBFileData;
+    LblDirePlantilla = ui.LblDirePlantilla;
+    EdtFilePlantilla = ui.EdtFilePlantilla;
+    SBFilePlantilla = ui.SBFilePlantilla;
+    BitBtn5 = ui.BitBtn5;
+    BitBtnCrearP = ui.BitBtnCrearP;
+    BitBtnGuardar = ui.BitBtnGuardar;
+    BitBtn2 = ui.BitBtn2;
+
+    QStyle* st = style();
+    SpeedButton1->setIcon(st->standardIcon(QStyle::SP_ArrowRight));
+    SpeedButton2->setIcon(st->standardIcon(QStyle::SP_MediaSeekForward));
+    SpeedButton3->setIcon(st->standardIcon(QStyle::SP_ArrowLeft));
+    SpeedButton4->setIcon(st->standardIcon(QStyle::SP_MediaSeekBackward));
+    SBFileData->setIcon(st->standardIcon(QStyle::SP_DirOpenIcon));
+    SBFilePlantilla->setIcon(st->standardIcon(QStyle::SP_DirOpenIcon));
+    BitBtn5->setIcon(st->standardIcon(QStyle::SP_FileIcon));
+    BitBtnCrearP->setIcon(st->standardIcon(QStyle::SP_FileDialogContentsView));
+    BitBtnGuardar->setIcon(st->standardIcon(QStyle::SP_DialogSaveButton));
+    BitBtn2->setIcon(st->standardIcon(QStyle::SP_DialogCloseButton));
+
+    CdsCWord = new XClientDataSet(this);
+    CdsCWord->SetName(QStringLiteral("CdsCWord"));
+    CdsCWord->ProviderName = QStringLiteral("DtsPCWord");
+    CdsCWord->SetCommandText(QStringLiteral("SELECT * FROM GN_CWORD WHERE FOR_CWOR = :FORCWOR"));
+    CdsCWord->Params().ParamByName(QStringLiteral("FORCWOR")).DataType = ftString;
+    CdsCWord->Params().ParamByName(QStringLiteral("FORCWOR")).ParamType = ptInput;
+    CdsCWord->Company = 0;
+    CdsCWord->XAuditFields = false;
+    DeclararCamposCWord(CdsCWord);
+    CdsTemporal = new XClientDataSet(this);
+    CdsTemporal->SetName(QStringLiteral("CdsTemporal"));
+    CdsTemporal->ProviderName = QStringLiteral("DtsPTemporal");
+    CdsTemporal->Company = 0;
+    CdsTemporal->XAuditFields = false;
+    CdsCWord->SetRemoteServer(pServidor);
+    CdsTemporal->SetRemoteServer(pServidor);
+
+    // The empty template: one Letter page, 30 mm at the sides, 25 mm at top and bottom.
+    frxReport1 = new TfrxReport(this);
+    frxReport1->setObjectName(QStringLiteral("frxReport1"));
+    auto* page = new TfrxReportPage(frxReport1);
+    page->SetName(QStringLiteral("Page1"));
+    page->SetPaperSize(1);
+    page->LeftMargin = page->RightMargin = 30;
+    page->TopMargin = page->BottomMargin = 25;
+    frxDOCXExport1 = new TfrxDOCXExport(this);
+    frxDOCXExport1->setObjectName(QStringLiteral("frxDOCXExport1"));
+    frxDOCXExport1->ShowDialog = false;
+    frxDOCXExport1->OpenAfterExport = false;
+    frxDOCXExport1->PictureType = gpPNG;
+
+    Publish("FormShow", this, &TFrmCrearWord::FormShow);
+    Publish("FormClose", this, &TFrmCrearWord::FormClose);
+    Publish("SpeedButton1Click", this, &TFrmCrearWord::SpeedButton1Click);
+    Publish("SpeedButton2Click", this, &TFrmCrearWord::SpeedButton2Click);
+    Publish("SpeedButton3Click", this, &TFrmCrearWord::SpeedButton3Click);
+    Publish("SpeedButton4Click", this, &TFrmCrearWord::SpeedButton4Click);
+    Publish("MLCDispDblClick", this, &TFrmCrearWord::MLCDispDblClick);
+    Publish("MLCSeleDblClick", this, &TFrmCrearWord::MLCSeleDblClick);
+    Publish("BitBtn5Click", this, &TFrmCrearWord::BitBtn5Click);
+    Publish("BitBtnCrearPClick", this, &TFrmCrearWord::BitBtnCrearPClick);
+    Publish("BitBtnGuardarClick", this, &TFrmCrearWord::BitBtnGuardarClick);
+    Publish("SBFileDataClick", this, &TFrmCrearWord::SBFileDataClick);
+    Publish("SBFilePlantillaClick", this, &TFrmCrearWord::SBFilePlantillaClick);
+    Bind("", &TForm::OnShow, "FormShow");
+    Bind("", &TForm::OnClose, "FormClose");
+    Bind("SpeedButton1", &TControl::OnClick, "SpeedButton1Click");
+    Bind("SpeedButton2", &TControl::OnClick, "SpeedButton2Click");
+    Bind("SpeedButton3", &TControl::OnClick, "SpeedButton3Click");
+    Bind("SpeedButton4", &TControl::OnClick, "SpeedButton4Click");
+    Bind("MLCDisp", &TControl::OnDblClick, "MLCDispDblClick");
+    Bind("MLCSele", &TControl::OnDblClick, "MLCSeleDblClick");
+    Bind("BitBtn5", &TControl::OnClick, "BitBtn5Click");
+    Bind("BitBtnCrearP", &TControl::OnClick, "BitBtnCrearPClick");
+    Bind("BitBtnGuardar", &TControl::OnClick, "BitBtnGuardarClick");
+    Bind("SBFileData", &TControl::OnClick, "SBFileDataClick");
+    Bind("SBFilePlantilla", &TControl::OnClick, "SBFilePlantillaClick");
+}
+
+TFrmCrearWord::~TFrmCrearWord() = default;
+
+void TFrmCrearWord::CargarCampos() {
+    MLCDisp->Limpiar();
+    MLCSele->Limpiar();
+    if (!gQrPrinc) return;
+    for (int i = 0; i < gQrPrinc->FieldCount(); ++i) {
+        TField* f = gQrPrinc->Fields()->Fields(i);
+        const QString n = f->FieldName().trimmed().toUpper();
+        if (n == QLatin1String("CAS_CONT")) continue;
+        if (!gBoUsuaAudi && (n == QLatin1String("COD_EMPR") || n == QLatin1String("ACT_USUA") ||
+                             n == QLatin1String("ACT_HORA") || n == QLatin1String("ACT_ESTA")))
+            continue;
+        MLCDisp->Agregar(f->DisplayLabel(), f->FieldName());
+    }
+}
+
+void TFrmCrearWord::SeleccionarCampo(short pSmItem) {
+    MLCSele->Agregar(MLCDisp->Items().Strings(pSmItem), MLCDisp->Codigo(pSmItem));
+    MLCDisp->Eliminar(pSmItem);
+}
+
+void TFrmCrearWord::DisponerCampo(short pSmItem) {
+    const QString codigo = MLCSele->Codigo(pSmItem);
+    if (codigo != QLatin1String("DtfNmbEmpleado") && codigo != QLatin1String("DtfApeEmpleado") &&
+        !codigo.startsWith(QLatin1Char('&')))
+        MLCDisp->Agregar(MLCSele->Items().Strings(pSmItem), codigo);
+    MLCSele->Eliminar(pSmItem);
+}
+
+void TFrmCrearWord::SpeedButton1Click(TObject*) {
+    for (int i = 0; i < MLCDisp->Count();) {
+        if (MLCDisp->Selected(i))
+            SeleccionarCampo(static_cast<short>(i));
+        else
+            ++i;
+    }
+}
+
+void TFrmCrearWord::SpeedButton2Click(TObject*) {
+    while (MLCDisp->Count() > 0)
+        SeleccionarCampo(0);
+}
+
+void TFrmCrearWord::SpeedButton3Click(TObject*) {
+    for (int i = 0; i < MLCSele->Count();) {
+        if (MLCSele->Selected(i))
+            DisponerCampo(static_cast<short>(i));
+        else
+            ++i;
+    }
+}
+
+void TFrmCrearWord::SpeedButton4Click(TObject*) {
+    while (MLCSele->Count() > 0)
+        DisponerCampo(0);
+}
+
+void TFrmCrearWord::MLCDispDblClick(TObject* Sender) {
+    SpeedButton1Click(Sender);
+}
+
+void TFrmCrearWord::MLCSeleDblClick(TObject* Sender) {
+    SpeedButton3Click(Sender);
+}
+
+void TFrmCrearWord::FormShow(TObject*) {
+    LblDireDatos->SetCaption(QString());
+    LblDirePlantilla->SetCaption(QString());
+    gStDirectorio = CarpetaCombinacionWord();
+    bool creada = false;
+    try {
+        creada = ForceDirectories(gStDirectorio);
+    } catch (const Exception&) {
+        creada = false;
+    }
+    if (creada) {
+        LblDireDatos->SetCaption(gStDirectorio);
+        LblDirePlantilla->SetCaption(gStDirectorio);
+    } else {
+        gStDirectorio.clear();
+    }
+    int n = (CdsCWord->Active() ? CdsCWord->RecordCount() : 0) + 1;
+    while (CdsCWord->Active() && CdsCWord->FindRow(QStringLiteral("RMT_CWOR"), Variant(n), {}) >= 0)
+        ++n;
+    EdtNomRepo->SetText(QStringLiteral("Combinación Word ") + QString::number(n));
+    const QString nn = QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
+    EdtFileDatos->SetText(QStringLiteral("CW_Data") + nn + QLatin1Char('_') + gStForma +
+                          QStringLiteral(".txt"));
+    EdtFilePlantilla->SetText(QStringLiteral("CW_Plan") + nn + QLatin1Char('_') + gStForma +
+                              QStringLiteral(".docx"));
+    CdsCWord->SetFiltered(false);
+    CdsCWord->SetFilter(QString());
+}
+
+void TFrmCrearWord::FormClose(TObject*, TCloseAction&) {
+    // The data file and the template stay where they were written.
+}
+
+void TFrmCrearWord::BitBtn5Click(TObject*) {
+    TCursorEspera espera;
+    if (MLCSele->Count() == 0) throw Exception(QStringLiteral("No Ha Seleccionado ningun Campo."));
+    if (!gQrPrinc || !gQrPrinc->Active())
+        throw Exception(QStringLiteral("No Hay Datos Abiertos. Por Favor Abra el Query Haciendo QBE"));
+    if (gQrPrinc->IsEmpty())
+        throw Exception(QStringLiteral(
+            "El Query QBE no Tiene Registros. Sin Registros Word no Permite Crear un Combinación."));
+    const QString archivo = (LblDireDatos->Caption() + EdtFileDatos->Text()).trimmed();
+    if (archivo.isEmpty()) throw Exception(QStringLiteral("No Hay Definido Archivo de Datos."));
+    TStringList titulos;
+    for (int i = 0; i < MLCSele->Count(); ++i)
+        titulos.Add(MLCSele->Items().Strings(i));
+    GenerarArchivoPlano(LblDireDatos->Caption() + EdtFileDatos->Text(), MLCSele->Codigos, titulos);
+    BitBtnCrearP->SetEnabled(true);
+    BitBtnGuardar->SetEnabled(true);
+    BitBtnCrearP->Repaint();
+    BitBtnGuardar->Repaint();
+}
+
+void TFrmCrearWord::GenerarArchivoPlano(const QString& pStArchivo, const TStringList& pStlCodigos,
+                                        const TStringList& pStlTitulos) {
+    if (!gQrPrinc) throw Exception(QStringLiteral("No Ha Sido Asignado SQL Interno."));
+    const QString local = VerificarRutaCombinacionWord(pStArchivo);
+    QStringList lineas;
+    gQrPrinc->DisableControls();
+    auto restaurar = [this] {
+        gQrPrinc->First();
+        gQrPrinc->EnableControls();
+    };
+    if (QFileInfo::exists(local)) {
+        if (preguntar(QStringLiteral("Desea Sobreescribir el Archivo de Datos Existente?")) != IDYES) {
+            restaurar();
+            return;
+        }
+        // The old file must be readable before it is replaced; one that is not stays as it is.
+        QFile viejo(local);
+        if (!viejo.open(QIODevice::ReadOnly) || (viejo.readAll(), viejo.error() != QFileDevice::NoError)) {
+            const QString motivo = viejo.errorString();
+            restaurar();
+            throw EInOutError(QStringLiteral("Error Creando el Archivo de Datos. Verifique que el Directorio "
+                                             "Exista y que el Nombre del Archivo este Correcto.\n\n") +
+                              motivo);
+        }
+    }
+    QString titulo;
+    for (int i = 0; i < pStlTitulos.Count(); ++i)
+        titulo += celda(pStlTitulos.Strings(i)) + QLatin1Char('\t');
+    lineas << titulo;
+
+    std::exception_ptr falla;
+    try {
+        TFrmInfoP50* progreso = CreateComponent<TFrmInfoP50>(this);
+        try {
+            progreso->Inicializar(gQrPrinc->RecordCount(), true);
+            gQrPrinc->First();
+            while (!gQrPrinc->Eof() && progreso->ContinuarProceso()) {
+                progreso->NombreItemActual(QStringLiteral("Generando Registros..."));
+                progreso->MensajeDelProceso(QStringLiteral("Combinación con Word"));
+                QString linea;
+                for (int i = 0; i < pStlTitulos.Count(); ++i)
+                    linea +=
+                        celda(gQrPrinc->FieldByName(pStlCodigos.Strings(i))->AsString()) + QLatin1Char('\t');
+                lineas << linea;
+                gQrPrinc->Next();
+                progreso->ItemActualTerminado();
+            }
+        } catch (...) {
+            progreso->Finalizar();
+            progreso->Free();
+            throw;
+        }
+        progreso->Finalizar();
+        progreso->Free();
+    } catch (...) {
+        falla = std::current_exception();
+    }
+    restaurar();
+    escribirLineas(pStArchivo, local, lineas);
+    if (falla) std::rethrow_exception(falla);
+}
+
+void TFrmCrearWord::GenerarListas(TStringList& pStlCodigos, TStringList& pStlTitulos,
+                                  const QString& pStListaCampos) {
+    QString resto = pStListaCampos;
+    while (!resto.trimmed().isEmpty()) {
+        const qsizetype coma = resto.indexOf(QLatin1Char(','));
+        const QString nombre = coma < 0 ? resto : resto.left(coma);
+        resto = coma < 0 ? QString() : resto.mid(coma + 1);
+        TField* f = gQrPrinc ? gQrPrinc->FindField(nombre) : nullptr;
+        if (f && f->FieldName() == nombre) {
+            pStlCodigos.Add(nombre);
+            pStlTitulos.Add(f->DisplayLabel());
+        }
+    }
+}
+
+QString TFrmCrearWord::ListaCamposGenerados() {
+    QStringList nombres;
+    for (int i = 0; i < MLCSele->Codigos.Count(); ++i)
+        nombres << MLCSele->Codigos.Strings(i).trimmed();
+    return nombres.join(QLatin1Char(','));
+}
+
+int TFrmCrearWord::MaximoForma(const QString& pStForma) {
+    CdsTemporal->Close();
+    CdsTemporal->SetCommandText(
+        QStringLiteral(" SELECT MAX(RMT_CWOR) AS MAXIMO  FROM GN_CWORD  WHERE FOR_CWOR = :FORCWOR "));
+    CdsTemporal->Params().ParamByName(QStringLiteral("FORCWOR")).SetAsString(pStForma);
+    CdsTemporal->Open();
+    TField* f = CdsTemporal->FieldByName(QStringLiteral("MAXIMO"));
+    const int r = f->IsNull() ? 1 : f->AsInteger() + 1;
+    CdsTemporal->Close();
+    return r;
+}
+
+void TFrmCrearWord::GuardarReporte() {
+    if (preguntar(QStringLiteral("Desea Guardar Esta Definición de Combinación con Word?")) != IDYES) return;
+    const QString datos = (LblDireDatos->Caption() + EdtFileDatos->Text()).trimmed();
+    const QString plantilla = (LblDirePlantilla->Caption() + EdtFilePlantilla->Text()).trimmed();
+    if (!FileExists(datos))
+        throw Exception(QStringLiteral("Archivo de Datos no Existe o no ha sido Generado."));
+    if (!FileExists(plantilla))
+        throw Exception(QStringLiteral("Archivo de Plantilla de Word no Existe o no ha sido Creado."));
+    const QString nombre = EdtNomRepo->Text().trimmed();
+    const QString campos = ListaCamposGenerados();
+    // The columns are of fixed width: a longer value would be cut and the stored merge point elsewhere.
+    if (nombre.size() > 50)
+        throw Exception(QStringLiteral("El nombre de la combinación no puede pasar de 50 caracteres."));
+    if (datos.size() > 150)
+        throw Exception(QStringLiteral("La ruta del archivo de datos no puede pasar de 150 caracteres."));
+    if (plantilla.size() > 150)
+        throw Exception(QStringLiteral("La ruta de la plantilla de Word no puede pasar de 150 caracteres."));
+    if (campos.size() > 255)
+        throw Exception(QStringLiteral("La lista de campos seleccionados no puede pasar de 255 caracteres."));
+    CdsCWord->Close();
+    CdsCWord->Params().ParamByName(QStringLiteral("FORCWOR")).SetAsString(gStNombProg);
+    CdsCWord->Open();
+    try {
+        CdsCWord->Append();
+        CdsCWord->FieldByName(QStringLiteral("ACT_ESTA"))->SetAsString(QStringLiteral("A"));
+        CdsCWord->FieldByName(QStringLiteral("ACT_USUA"))->SetAsString(gStCodiUsua);
+        auto* conexion = dynamic_cast<XDCOMConnection*>(CdsCWord->RemoteServer());
+        if (!conexion) throw Exception(QStringLiteral("No hay conexión con el servidor de aplicaciones."));
+        CdsCWord->FieldByName(QStringLiteral("ACT_HORA"))
+            ->SetAsDateTime(conexion->AppServer().Call(QStringLiteral("BuscarFechaServidor")).AsDateTime());
+        CdsCWord->FieldByName(QStringLiteral("FOR_CWOR"))->SetAsString(gStNombProg);
+        CdsCWord->FieldByName(QStringLiteral("RMT_CWOR"))->SetAsInteger(MaximoForma(gStNombProg));
+        CdsCWord->FieldByName(QStringLiteral("NOM_CWOR"))->SetAsString(nombre);
+        CdsCWord->FieldByName(QStringLiteral("RUT_PLAN"))->SetAsString(plantilla);
+        CdsCWord->FieldByName(QStringLiteral("RUT_DATA"))->SetAsString(datos);
+        CdsCWord->FieldByName(QStringLiteral("CAM_GENE"))->SetAsString(campos);
+        CdsCWord->Post();
+        gBoCreoReporte = true;
+        MLCSele->Limpiar();
+        BitBtnCrearP->SetEnabled(false);
+        BitBtnGuardar->SetEnabled(false);
+        BitBtnCrearP->Repaint();
+        BitBtnGuardar->Repaint();
+    } catch (const EAbort&) {
+        // The refusal was shown already.
+        gBoCreoReporte = false;
+        throw;
+    } catch (const Exception& e) {
+        gBoCreoReporte = false;
+        throw Exception(QStringLiteral("Ocurrió un error al momento de guardar la plantilla: ") + e.Message);
+    }
+}
+
+void TFrmCrearWord::BitBtnGuardarClick(TObject*) {
+    GuardarReporte();
+}
+
+void TFrmCrearWord::BitBtnCrearPClick(TObject*) {
+    if (EdtFilePlantilla->Text().trimmed().isEmpty()) return;
+    AbrirAplicacionWord((LblDirePlantilla->Caption() + EdtFilePlantilla->Text()).trimmed());
+}
+
+void TFrmCrearWord::AbrirAplicacionWord(const QString& pStArchivoPlantilla) {
+    const QString local = VerificarRutaCombinacionWord(pStArchivoPlantilla);
+    if (!QFileInfo::exists(local)) {
+        frxDOCXExport1->DefaultPath = IncludeTrailingPathDelimiter(QFileInfo(local).absolutePath());
+        frxDOCXExport1->FileName = QFileInfo(local).fileName();
+        if (!frxReport1->PrepareReport(true))
+            throw Exception(QStringLiteral("No se pudo preparar la plantilla de Word: ") +
+                            frxReport1->Errors.join(QLatin1Char(' ')));
+        frxReport1->Export(frxDOCXExport1);
+    }
+    HINSTANCE r = 0;
+    {
+        TCursorEspera espera;
+        QString quoted = local;
+        quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+        r = ShellExecute(Handle(), QStringLiteral("open"), QStringLiteral("winword.exe"),
+                         QLatin1Char('"') + quoted + QLatin1Char('"'), QString(), SW_SHOWNORMAL);
+    }
+    if (r > 32) return;
+    QString motivo;
+    switch (r) {
+    case ERROR_FILE_NOT_FOUND:
+        motivo = QStringLiteral("Posiblemente No se encuentra instalado.");
+        break;
+    case ERROR_PATH_NOT_FOUND:
+        motivo = QStringLiteral("No se encontró la carpeta de la plantilla.");
+        break;
+    case SE_ERR_ACCESSDENIED:
+        motivo = QStringLiteral("Acceso denegado a la plantilla.");
+        break;
+    case SE_ERR_NOASSOC:
+        motivo = QStringLiteral("No hay una aplicación que abra la plantilla.");
+        break;
+    default:
+        motivo = QStringLiteral("El procesador de textos no se pudo iniciar (código %1).").arg(r);
+        break;
+    }
+    Application->MessageBox(QStringLiteral("No Fue Posible Abrir la Aplicación Word\n") + motivo,
+                            Application->Title(), MB_ICONERROR);
+}
+
+void TFrmCrearWord::ElegirCarpeta(TLabel* pLblCarpeta) {
+    QString carpeta = pLblCarpeta->Caption();
+    if (SelectDirectory(QStringLiteral("Seleccione la carpeta"), QString(), carpeta)) {
+        pLblCarpeta->SetCaption(IncludeTrailingPathDelimiter(carpeta));
+        AgregarCarpetaCombinacionWord(carpeta);
+    }
+}
+
+void TFrmCrearWord::SBFileDataClick(TObject*) {
+    ElegirCarpeta(LblDireDatos);
+}
+
+void TFrmCrearWord::SBFilePlantillaClick(TObject*) {
+    ElegirCarpeta(LblDirePlantilla);
+}
