@@ -1,0 +1,98 @@
+#pragma once
+// "Reportes Dinámicos": a list report over the screen's main dataset. The user names it, picks and orders the
+// fields, lets the dialog lay out a column report from the built-in template, previews it, refines it in the
+// report designer and stores it under its name as a row of GN_DREPO for the program. The master form runs a
+// stored report through AbrirReporteDinamico without showing the dialog. Every report built or run here can
+// call ValorEscrito, the amount in Spanish words.
+#include "Forms.h"
+#include "Variant.h"
+
+#include <QPointer>
+
+class TEdit;
+class TLabel;
+class TImage;
+class TBitBtn;
+class TSpeedButton;
+class TMsListCodigo;
+class TDataSet;
+class TDataSource;
+class TClientDataSet;
+class XClientDataSet;
+class XDCOMConnection;
+class TfrxDBDataset;
+class TfrxReport;
+class TfrxDesigner;
+class TBhFrxDBComponents;
+
+// The stored design's fixed path column, and the report function every dynamic report is offered.
+extern const char* const kRutaPlantillaDinamica;
+
+class TFrmUDRepor : public TForm {
+    Q_OBJECT
+public:
+    explicit TFrmUDRepor(QObject* owner = nullptr);
+    ~TFrmUDRepor() override;
+
+    TEdit* EdtNomRepo = nullptr;
+    TMsListCodigo *MLCDisp = nullptr, *MLCSele = nullptr;
+    TSpeedButton *SpeedButton1 = nullptr, *SpeedButton2 = nullptr, *SpeedButton3 = nullptr,
+                 *SpeedButton4 = nullptr;
+    TBitBtn *BitBtn5 = nullptr, *BitBtnPreview = nullptr, *BitBtnDiseno = nullptr, *BitBtnGuardar = nullptr,
+            *BitBtn2 = nullptr;
+    TImage* ImgLogo = nullptr;
+
+    XClientDataSet *QrDRepo = nullptr, *QrTemporal = nullptr;
+    TClientDataSet* CdsGnEmpre = nullptr;
+    TDataSource* DtsGnEmpre = nullptr;
+    TfrxDBDataset *frxDBDtsGnEmpre = nullptr, *frxDBDtsDatos = nullptr;
+    TfrxReport *frxRptInicial = nullptr, *frxRptDesign = nullptr;
+    TfrxDesigner* frxDesigner1 = nullptr;
+    TBhFrxDBComponents* BhFrxDBComponents1 = nullptr;
+
+    void IniciarReporteDinamico(XDCOMConnection* pDCServidor, short pSmCodiEmpr, const QString& pStNombProg,
+                                const QString& pStCodiUsua, const QString& pStTituloForma, bool pBoUsuaAudi,
+                                TDataSet* pQr);
+    void CargarCampos(TDataSet* pDataset);
+    void SeleccionarCampo(short pSmItem);
+    void DisponerCampo(short pSmItem);
+    void FormaQuickDesigner();
+    int MaximoForma(const QString& pStForma);
+    void GuardarReporte();
+    void AbrirReporteDinamico(int pInRmt);
+    bool CreoReporte() const { return gBoCreoReporte; }
+    void SetCreoReporte(bool value) { gBoCreoReporte = value; }
+
+    // Handlers of the form definition.
+    void FormCreate(TObject* Sender);
+    void FormShow(TObject* Sender);
+    void SpeedButton1Click(TObject* Sender);
+    void SpeedButton2Click(TObject* Sender);
+    void SpeedButton3Click(TObject* Sender);
+    void SpeedButton4Click(TObject* Sender);
+    void MLCDispDblClick(TObject* Sender);
+    void MLCSeleDblClick(TObject* Sender);
+    void BitBtn5Click(TObject* Sender);
+    void BitBtnPreviewClick(TObject* Sender);
+    void BitBtnDisenoClick(TObject* Sender);
+    void BitBtnGuardarClick(TObject* Sender);
+    void frxRptDesignGetValue(const QString& VarName, Variant& Value);
+    Variant frxRptDesignUserFunction(const QString& MethodName, Variant& Params);
+
+private:
+    void crearPlantilla();
+    QString gStCodiUsua, gStNombProg, gStTituloForma;
+    short gSmCodiEmpr = 0;
+    bool gBoUsuaAudi = false;
+    bool gBoCreoReporte = false;
+};
+
+// The template's page: Letter with 10 mm margins, the company header, a column header, the data band and
+// the page footer (exposed for the tests and for the stored demo design).
+void CrearPlantillaReporteDinamico(TfrxReport& report);
+// Registers ValorEscrito on a report, as every dynamic report has it.
+void RegistrarValorEscrito(TfrxReport& report);
+// Opens the company row the reports print in their header: the default company for 0, else that company.
+void AbrirEmpresaReporte(TClientDataSet& cds, short company);
+// A stored design into a report: the whole blob or nothing; a damaged one is refused with a clear message.
+void CargarDisenoReporte(TfrxReport& report, const QByteArray& blob);
