@@ -155,7 +155,8 @@ std::vector<TCondicionFiltro> AnalizarFiltroExterno(const QString& pStFiltro, co
             c.Valor = l.Tomar().Texto;
         } else if (l.Es(TTipoToken::Texto)) {
             QString v = l.Tomar().Texto;
-            c.Valor = QLatin1Char('\'') + v.replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
+            c.Valor =
+                QLatin1Char('\'') + v.replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
         } else {
             Rechazar(QStringLiteral("se esperaba un número o un texto entre comillas"));
         }
@@ -196,7 +197,7 @@ void LeerParFiltro(QString& pCadena, bool& pBoCade, QString& pStVari, QString& p
     pStValo = (igual < 0 ? condicion : condicion.mid(igual + 1)).trimmed();
     for (const QString& quitar : {QStringLiteral("UPPER"), QStringLiteral("("), QStringLiteral(")")})
         pStVari.remove(quitar, Qt::CaseInsensitive);
-    for (const QString& quitar : {QStringLiteral("UPPER"), QStringLiteral("("), QStringLiteral(")"),
-                                  QStringLiteral("'")})
+    for (const QString& quitar :
+         {QStringLiteral("UPPER"), QStringLiteral("("), QStringLiteral(")"), QStringLiteral("'")})
         pStValo.remove(quitar, Qt::CaseInsensitive);
 }

@@ -8,10 +8,10 @@
 #include <vector>
 
 struct TCondicionFiltro {
-    QString Campo;       // upper case, a field of the main dataset
+    QString Campo; // upper case, a field of the main dataset
     bool CampoUpper = false;
-    QString Operador;    // = <> < > <= >=
-    QString Valor;       // the value as SQL: a number as written, or a quoted text with its quotes doubled
+    QString Operador; // = <> < > <= >=
+    QString Valor;    // the value as SQL: a number as written, or a quoted text with its quotes doubled
     bool ValorUpper = false;
 };
 

@@ -15,9 +15,8 @@
 
 namespace {
 
-// The lookup dialog; the data module and the screen are referenced from their units. Each may also be freed
+// The lookup dialog, the data module and the screen are referenced from their units. Each may also be freed
 // behind our back by the application object, hence the guards.
-QPointer<TCaptura> Captura;
 // The screen the load exports return and the resize exports act on.
 QPointer<TFrmNmTesal> gFrmPantalla;
 

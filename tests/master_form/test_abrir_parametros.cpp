@@ -22,7 +22,8 @@ public:
             p.Rows.push_back({Variant(short(i + 1))});
         return p;
     }
-    std::vector<TReconcileErrorInfo> ProviderApply(const QString&, const QString&, const TDelta&, int) override {
+    std::vector<TReconcileErrorInfo> ProviderApply(const QString&, const QString&, const TDelta&,
+                                                   int) override {
         return {};
     }
     int ProviderExecute(const QString&, const QString&, const TPacketParams&) override { return 0; }

@@ -8,8 +8,9 @@
 
 namespace {
 
-const QStringList kCampos = {QStringLiteral("COD_EMPR"), QStringLiteral("COD_GRUT"), QStringLiteral("POR_SALA"),
-                             QStringLiteral("NOM_GRUT"), QStringLiteral("ACT_USUA")};
+const QStringList kCampos = {QStringLiteral("COD_EMPR"), QStringLiteral("COD_GRUT"),
+                             QStringLiteral("POR_SALA"), QStringLiteral("NOM_GRUT"),
+                             QStringLiteral("ACT_USUA")};
 
 struct TCasoFiltro {
     const char* Filtro;
@@ -21,7 +22,9 @@ struct TCasoFiltro {
 TEST(FiltroExterno, RewriteAndPairsTable) {
     const std::vector<TCasoFiltro> casos = {
         // The worked example of the screen: company condition first, then the filter's, one blank each.
-        {"AND COD_GRUT = 5 AND POR_SALA = 10", "", " AND COD_GRUT = 5 AND POR_SALA = 10",
+        {"AND COD_GRUT = 5 AND POR_SALA = 10",
+         "",
+         " AND COD_GRUT = 5 AND POR_SALA = 10",
          {{"COD_GRUT", "5"}, {"POR_SALA", "10"}}},
         // Lower case: the pieces come from the upper-cased filter.
         {"and cod_grut = 7", "", " AND COD_GRUT = 7", {{"COD_GRUT", "7"}}},
@@ -30,7 +33,9 @@ TEST(FiltroExterno, RewriteAndPairsTable) {
         {"AND UPPER(NOM_GRUT) = 'ab c'", "T.", " AND UPPER(T.NOM_GRUT) = 'AB C'", {{"NOM_GRUT", "abc"}}},
         // A comparison other than equality reaches the query; the pair reader finds no name in it.
         {"AND POR_SALA > 10", "", " AND POR_SALA > 10", {{"", "POR_SALA>10"}}},
-        {"AND POR_SALA >= -1.5 AND COD_GRUT <> 3", "", " AND POR_SALA >= -1.5 AND COD_GRUT <> 3",
+        {"AND POR_SALA >= -1.5 AND COD_GRUT <> 3",
+         "",
+         " AND POR_SALA >= -1.5 AND COD_GRUT <> 3",
          {{"POR_SALA>", "-1.5"}, {"", "COD_GRUT<>3"}}},
         // A quote inside a text stays a quote of the text; the letters AND inside a text do not split it.
         {"AND ACT_USUA = 'O''BRIEN'", "", " AND ACT_USUA = 'O''BRIEN'", {{"ACT_USUA", "OBRIEN"}}},
@@ -41,7 +46,8 @@ TEST(FiltroExterno, RewriteAndPairsTable) {
         SCOPED_TRACE(c.Filtro);
         const QString filtro = QString::fromUtf8(c.Filtro);
         const auto condiciones = AnalizarFiltroExterno(filtro, kCampos);
-        EXPECT_EQ(CondicionesFiltroSql(condiciones, QString::fromUtf8(c.Prefijo)).toStdString(), c.Condiciones);
+        EXPECT_EQ(CondicionesFiltroSql(condiciones, QString::fromUtf8(c.Prefijo)).toStdString(),
+                  c.Condiciones);
         if (c.Pares.empty()) continue;
         QString resto = filtro;
         bool mas = true;
@@ -60,15 +66,15 @@ TEST(FiltroExterno, RewriteAndPairsTable) {
 
 TEST(FiltroExterno, RefusesEverythingButPlainConditions) {
     const char* rechazados[] = {
-        "AND COD_GRUT = 1 OR 1=1",           // leaves the company condition behind
-        "AND COD_GRUT = 1) OR (1=1",         // parentheses of its own
+        "AND COD_GRUT = 1 OR 1=1",   // leaves the company condition behind
+        "AND COD_GRUT = 1) OR (1=1", // parentheses of its own
         "AND COD_GRUT = 1; DELETE FROM NM_TESAL",
         "AND COD_GRUT = 1 --",
         "AND COD_GRUT = 1 /* x */",
         "AND COD_GRUT = 'a' || 'b'",
-        "AND NOM_GRUT = 'abc",               // unclosed quote
-        "AND XYZ = 1",                       // no field of the main dataset
-        "AND COD_GRUT = COD_EMPR",           // a field for a value
+        "AND NOM_GRUT = 'abc",     // unclosed quote
+        "AND XYZ = 1",             // no field of the main dataset
+        "AND COD_GRUT = COD_EMPR", // a field for a value
         "AND COD_GRUT IN (1, 2)",
         "AND COD_GRUT = 1 AND",
         "AND COD_GRUT = 1 COD_EMPR = 2",

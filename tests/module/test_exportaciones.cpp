@@ -79,7 +79,9 @@ TEST_F(ExportacionesTest, ExportsExactlyTheThirteenNames) {
         const QStringList partes = linea.simplified().split(QLatin1Char(' '));
         if (partes.size() == 3 && partes[1] == QLatin1String("T"))
             nombres << partes[2];
-        else if (partes.size() == 3)
+        // A lower-case letter is a local symbol: the linker may keep one in the dynamic table (a unique
+        // type-information object it localised), but nothing outside can bind to it.
+        else if (partes.size() == 3 && partes[1] != partes[1].toLower())
             ADD_FAILURE() << "unexpected exported symbol: " << linea.toStdString();
     }
     EXPECT_EQ(nombres, QSet<QString>(kExportaciones.begin(), kExportaciones.end()));

@@ -1,6 +1,6 @@
 // The available-parameters screen on the demo server, created as the load export creates it: what the demo
 // users may do there, and what the server refuses whatever the client sends.
-#include "MasterFormTestSupport.h"
+#include "ModuleTestSupport.h"
 
 #include "DNmTesal.h"
 #include "Buttons.h"
@@ -22,38 +22,10 @@ namespace {
 
 const QString kEmpresa1 = QStringLiteral("SELECT * FROM NM_TESAL WHERE COD_EMPR = 1");
 
-// The master form's fixture, with the module's own screen and data module in place of its test screen.
-class PantallaPermisosTest : public PantallaTest {
+class PantallaPermisosTest : public PantallaModuloTest {
 protected:
-    void TearDown() override {
-        TMSDBQbe::DialogRunner() = nullptr;
-        if (FrmNmTesal) FreeComponent(FrmNmTesal.data());
-        if (DtmNmTesal) FreeComponent(DtmNmTesal.data());
-        PantallaTest::TearDown();
-    }
-    // The data module, then the screen, whose creation signs on.
-    void Cargar(const QString& usuario, const QString& clave) {
-        PrepararSesion(usuario, clave, QStringLiteral("1CSSSSSSSSS"));
-        TDtmNmTesal* dtm = nullptr;
-        Application->CreateForm(dtm);
-        DtmNmTesal = dtm;
-        TFrmNmTesal* frm = nullptr;
-        Application->CreateForm(frm);
-        FrmNmTesal = frm;
-        ASSERT_EQ(Textos(), "");
-    }
-    XClientDataSet* Qry() const { return DtmNmTesal->QryNmTesal; }
-    // The query-by-example button as the user runs it, accepting the dialog without conditions.
-    void Consultar() {
-        TMSDBQbe::DialogRunner() = [](TQbeDialog&) { return mrOk; };
-        FrmNmTesal->DBQbe1->Click();
-    }
     double PorSala(int fila) {
-        auto* lector = new XClientDataSet(FrmNmTesal);
-        lector->ProviderName = QStringLiteral("DtsPNmTesal");
-        lector->SetRemoteServer(FrmNmTesal->DCOMCnction);
-        lector->SetCommandText(kEmpresa1 + QStringLiteral(" ORDER BY COD_GRUT"));
-        lector->Open();
+        XClientDataSet* lector = Leer(kEmpresa1 + QStringLiteral(" ORDER BY COD_GRUT"));
         lector->MoveBy(fila);
         const double v = lector->FieldByName(QStringLiteral("POR_SALA"))->AsFloat();
         delete lector;
