@@ -27,6 +27,8 @@ QPointer<TMPField> gMPFieldActual;
 TStringList* gSlTitulos = nullptr;
 bool gBoDobleClic = false;
 QString gStBusquedaAnterior;
+// Set while the search text is put back: that is no new search, so the grid stays where it is.
+bool gBoRestaurando = false;
 
 } // namespace
 
@@ -214,7 +216,7 @@ void TCaptura::edtBusquedaKeyPress(TObject*, QChar&) {
 
 void TCaptura::edtBusquedaChange(TObject*) {
     const QString texto = edtBusqueda->Text();
-    if (texto.isEmpty() || !CdsTmp->Active()) return;
+    if (gBoRestaurando || texto.isEmpty() || !CdsTmp->Active()) return;
     const QString columna = CmbCampos->CodigoActual();
     TField* campo = CdsTmp->FindField(columna);
     if (!campo) return;
@@ -225,7 +227,9 @@ void TCaptura::edtBusquedaChange(TObject*) {
                                                     : VarAsType(Variant(texto), actual.VarType());
     } catch (const EVariantError&) {
         // A text the column cannot hold is undone, as if the key had not been typed.
+        gBoRestaurando = true;
         edtBusqueda->SetText(gStBusquedaAnterior);
+        gBoRestaurando = false;
         edtValor->SetText(QString());
         Abort();
     }
