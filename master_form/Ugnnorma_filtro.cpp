@@ -7,6 +7,7 @@
 #include "MSDBQbe.h"
 #include "MireloDBgrid.h"
 #include "MsCodigo.h"
+#include "UFiltroExterno.h"
 
 void TfrmFormaMaestro::PublicarFiltro() {
     Publish(QStringLiteral("DBQbe1Click"), this, &TfrmFormaMaestro::DBQbe1Click);
@@ -29,27 +30,7 @@ void TfrmFormaMaestro::AplicarFiltroInicial() {
 }
 
 void TfrmFormaMaestro::HallarVariyValor(QString& pCadena, bool& pBoCade, QString& pStVari, QString& pStValo) {
-    const QString kAnd = QStringLiteral("AND");
-    int pos = pCadena.toUpper().indexOf(kAnd);
-    const QString resto = pCadena.mid(pos < 0 ? 0 : pos + 3).trimmed();
-    QString condicion;
-    pos = resto.toUpper().indexOf(kAnd);
-    if (pos >= 1) {
-        condicion = resto.left(pos);
-        pCadena = resto.mid(pos);
-    } else {
-        condicion = resto;
-        pBoCade = false;
-    }
-    condicion.remove(QLatin1Char(' '));
-    const int igual = condicion.indexOf(QLatin1Char('='));
-    pStVari = (igual < 0 ? QString() : condicion.left(igual)).toUpper().trimmed();
-    pStValo = (igual < 0 ? condicion : condicion.mid(igual + 1)).trimmed();
-    for (const char* quitar : {"UPPER", "(", ")"}) {
-        pStVari.remove(QString::fromLatin1(quitar), Qt::CaseInsensitive);
-        pStValo.remove(QString::fromLatin1(quitar), Qt::CaseInsensitive);
-    }
-    pStValo.remove(QLatin1Char('\''));
+    LeerParFiltro(pCadena, pBoCade, pStVari, pStValo);
 }
 
 void TfrmFormaMaestro::DBQbe1Click(TObject* Sender) {
