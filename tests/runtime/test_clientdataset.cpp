@@ -305,3 +305,36 @@ TEST(ClientDataSet, ExecuteAndRefresh) {
 }
 
 } // namespace
+
+namespace {
+
+// Every row's COD_GRUT is its place in the order: a field read after any change of cursor, order, state or
+// rows must answer for the row the dataset says is current, never for the row read before.
+TEST(ClientDataSet, FieldReadsFollowTheCurrentRowThroughEveryChange) {
+    Fx fx;
+    fx.cds.Open();
+    TField* grupo = fx.cds.FieldByName(QStringLiteral("COD_GRUT"));
+    auto coincide = [&](const char* paso) {
+        EXPECT_EQ(grupo->AsInteger(), fx.cds.RecNo()) << paso;
+        EXPECT_EQ(grupo->Value().AsInteger(), fx.cds.RecNo()) << paso;
+    };
+    coincide("open");
+    fx.cds.Next();
+    coincide("next");
+    fx.cds.Delete();
+    EXPECT_EQ(grupo->AsInteger(), 3) << "the next row after a delete";
+    fx.cds.CancelUpdates();
+    coincide("cancel updates puts the row back into the order");
+    fx.cds.Last();
+    coincide("last");
+    fx.cds.Edit();
+    grupo->SetAsInteger(9);
+    EXPECT_EQ(grupo->AsInteger(), 9) << "the edit buffer";
+    fx.cds.Cancel();
+    coincide("cancel of the edit");
+    fx.cds.Close();
+    fx.cds.Open();
+    coincide("reopened");
+}
+
+} // namespace

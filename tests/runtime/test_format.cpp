@@ -436,3 +436,21 @@ TEST(SuiteText, AnsiAndUtf8Files) {
 }
 
 } // namespace
+
+TEST(Trim, BlanksAndControlCharactersAtTheEndsOnly) {
+    const QString nbsp(QChar(0x00A0));
+    const struct {
+        QString in, both, left, right;
+    } casos[] = {
+        {QStringLiteral("  a b  "), QStringLiteral("a b"), QStringLiteral("a b  "), QStringLiteral("  a b")},
+        {QStringLiteral("\t\r\n\x01x\x1f"), QStringLiteral("x"), QStringLiteral("x\x1f"), QStringLiteral("\t\r\n\x01x")},
+        {nbsp + QStringLiteral("x") + nbsp, nbsp + QStringLiteral("x") + nbsp, nbsp + QStringLiteral("x") + nbsp,
+         nbsp + QStringLiteral("x") + nbsp},
+        {QStringLiteral("   "), QString(), QString(), QString()},
+    };
+    for (const auto& c : casos) {
+        EXPECT_EQ(Trim(c.in), c.both) << c.in.toStdString();
+        EXPECT_EQ(TrimLeft(c.in), c.left) << c.in.toStdString();
+        EXPECT_EQ(TrimRight(c.in), c.right) << c.in.toStdString();
+    }
+}

@@ -103,7 +103,16 @@ RT_EXPORT double StrToFloat(const QString& text);    // EConvertError "'x' is no
 RT_EXPORT bool TryStrToFloat(const QString& text, double& value);
 
 // Text helpers the system's code calls by these names.
-inline QString Trim(const QString& s) { return s.trimmed(); }
+// Every character up to and including the blank goes at both ends (control characters too); nothing else, so
+// a no-break space stays.
+inline QString Trim(const QString& s) {
+    qsizetype a = 0, b = s.size();
+    while (a < b && s[a] <= QLatin1Char(' '))
+        ++a;
+    while (b > a && s[b - 1] <= QLatin1Char(' '))
+        --b;
+    return s.mid(a, b - a);
+}
 inline QString UpperCase(const QString& s) { return s.toUpper(); }
 inline QString LowerCase(const QString& s) { return s.toLower(); }
 // 1-based, as the code that calls it counts; 0 when absent.

@@ -999,10 +999,7 @@ protected:
     void CheckOperation(const std::function<void()>& op, const TDataSetErrorEvent& onError);
     void CheckRequiredFields();
     // Replaces the visible order (used by descendants that restore or merge rows).
-    std::vector<quint32>& Order() {
-        rowMoved(); // the caller may change the order through the reference
-        return m_order;
-    }
+    std::vector<quint32>& Order() { return m_order; }
     void SetCurrentIndex(int idx);
     int IndexOfRow(quint32 rowId) const;
     quint32 EditRowId() const { return m_editRow; }
@@ -1050,21 +1047,21 @@ private:
     quint32 m_generation = 0;
 
     // The bytes of the row ActiveRowId() names, kept for the fields' direct reads so that a scan reading
-    // every field works out the row once per move rather than once per field. Whatever can change that row
-    // (the current index, the order, the state, the edit and display rows, the store's layout) calls
-    // rowMoved(); the next read works the row out again.
-    void rowMoved() { m_readStale = true; }
+    // every field works out the row once per move rather than once per field. The cache is keyed by what it
+    // was worked out from (the row and the store's epoch), so no change of cursor, order, state or layout can
+    // leave it pointing at another row.
     const uint8_t* ReadRowBytes() const {
-        if (m_readStale) [[unlikely]] {
-            const quint32 id = ActiveRowId();
+        const quint32 id = ActiveRowId();
+        if (id != m_readId || m_store->Epoch() != m_readEpoch) [[unlikely]] {
             m_readRow = id == UINT32_MAX ? nullptr : m_store->RowPtr(id);
-            m_readStale = false;
+            m_readId = id;
+            m_readEpoch = m_store->Epoch();
         }
-        assert(m_readRow == (ActiveRowId() == UINT32_MAX ? nullptr : m_store->RowPtr(ActiveRowId())));
         return m_readRow;
     }
     mutable const uint8_t* m_readRow = nullptr;
-    mutable bool m_readStale = true;
+    mutable quint32 m_readId = UINT32_MAX;
+    mutable uint32_t m_readEpoch = UINT32_MAX;
 };
 
 inline bool TField::DirectRow(quint32& row) const {

@@ -44,6 +44,7 @@ void TRowStore::Setup(const std::vector<SlotSpec>& specs) {
         off += si.Width;
         m_slots.push_back(si);
     }
+    ++m_epoch;
     m_rowSize = std::max<uint32_t>(off, 1);
     m_template.assign(m_rowSize, 0);
     for (int i = 0; i < n; ++i)
@@ -51,6 +52,7 @@ void TRowStore::Setup(const std::vector<SlotSpec>& specs) {
 }
 
 void TRowStore::Clear() {
+    ++m_epoch;
     m_blocks.clear();
     m_highWater = 0;
     m_free.clear();

@@ -81,7 +81,6 @@ TDataSet::TDataSet(QObject* owner)
 TDataSet::~TDataSet() {
     // Closing while being destroyed fires no events, as the component library's destruction does.
     m_state = dsInactive;
-    rowMoved();
     for (TDataSource* s : QList<TDataSource*>(m_sources))
         s->SetDataSet(nullptr);
     for (TField* f : m_fields->m_list) {
@@ -136,24 +135,20 @@ void TDataSet::SetActive(bool v) {
     if (v) {
         DoBeforeOpen();
         m_state = dsOpening;
-        rowMoved();
         try {
             InternalOpen();
         } catch (...) {
             m_state = dsInactive;
-            rowMoved();
             ClearRows();
             DestroyDynamicFields();
             throw;
         }
         ++m_generation;
         m_cur = m_order.empty() ? -1 : 0;
-        rowMoved();
         m_bof = true;
         m_eof = m_order.empty();
         m_modified = false;
         m_state = dsInactive;
-        rowMoved();
         SetState(dsBrowse);
         RecomputeCalc();
         DataEvent(deDataSetChange);
@@ -187,10 +182,8 @@ void TDataSet::ClearRows() {
     m_order.shrink_to_fit();
     m_store->Clear();
     m_editRow = TRowStore::kNone;
-    rowMoved();
     m_displayRow = TRowStore::kNone;
     m_cur = -1;
-    rowMoved();
     m_bof = m_eof = true;
     m_modified = false;
     ClearCalcBuffer();
@@ -237,7 +230,6 @@ void TDataSet::BindFields() {
     m_calcCount = calc;
     m_calcValues.assign(calc, Null());
     m_store->Setup(specs);
-    rowMoved();
     for (TField* f : m_fields->m_list)
         f->BindDirectRead(*m_store);
 }
@@ -288,7 +280,6 @@ void TDataSet::LoadRows(const std::vector<TPacketField>& columns, const std::vec
             }
         }
         m_order.push_back(id);
-        rowMoved();
     }
 }
 
@@ -298,7 +289,6 @@ void TDataSet::LoadRows(const std::vector<TPacketField>& columns, const std::vec
 void TDataSet::SetState(TDataSetState s) {
     if (m_state == s) return;
     m_state = s;
-    rowMoved();
     m_modified = false;
     DataEvent(deUpdateState);
 }
@@ -420,7 +410,6 @@ void TDataSet::RecomputeCalc() {
     TDataSetState saved = m_state;
     m_inCalc = true;
     m_state = dsCalcFields;
-    rowMoved();
     ++m_calcRuns;
     try {
         RefreshLookupFields();
@@ -428,12 +417,10 @@ void TDataSet::RecomputeCalc() {
     } catch (...) {
         m_state = saved;
         m_inCalc = false;
-        rowMoved();
         throw;
     }
     m_state = saved;
     m_inCalc = false;
-    rowMoved();
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -467,14 +454,12 @@ void TDataSet::WithDisplayRow(int i, const std::function<void()>& fn) {
     TVariantArray savedCalc;
     if (m_calcCount) savedCalc = m_calcValues;
     m_displayRow = row;
-    rowMoved();
     struct Restore {
         TDataSet* ds;
         quint32 display;
         TVariantArray* calc;
         ~Restore() {
             ds->m_displayRow = display;
-            ds->rowMoved();
             if (ds->m_calcCount) ds->m_calcValues = std::move(*calc);
         }
     } restore{this, savedDisplay, &savedCalc};
@@ -585,7 +570,6 @@ bool TDataSet::IsEmpty() const {
 
 void TDataSet::SetCurrentIndex(int idx) {
     m_cur = idx;
-    rowMoved();
     if (m_calcCount && (OnCalcFields || m_hasLookups || m_calcDirty)) RecomputeCalc();
 }
 
@@ -596,7 +580,6 @@ void TDataSet::Resync() {
         m_cur = 0;
     else if (m_cur >= static_cast<int>(m_order.size()))
         m_cur = static_cast<int>(m_order.size()) - 1;
-    rowMoved();
     RecomputeCalc();
     DataEvent(deDataSetChange);
 }
@@ -633,7 +616,6 @@ int TDataSet::MoveBy(int distance) {
         if (n == 0) {
             m_bof = m_eof = true;
             m_cur = -1;
-            rowMoved();
         } else {
             long long target = static_cast<long long>(m_cur) + distance;
             if (target >= n) {
@@ -696,7 +678,6 @@ void TDataSet::BeginInsertAppend(bool append) {
     DoBeforeScroll();
     m_insertPos = append || m_cur < 0 ? static_cast<int>(m_order.size()) : m_cur;
     m_editRow = m_store->AllocRow();
-    rowMoved();
     ClearCalcBuffer();
     SetState(dsInsert);
     try {
@@ -704,7 +685,6 @@ void TDataSet::BeginInsertAppend(bool append) {
     } catch (...) {
         m_store->FreeRow(m_editRow);
         m_editRow = TRowStore::kNone;
-        rowMoved();
         SetState(dsBrowse);
         Resync();
         throw;
@@ -732,7 +712,6 @@ void TDataSet::Edit() {
     CheckOperation(
         [this] {
             m_editRow = m_store->AllocRow();
-            rowMoved();
             m_store->CopyRow(m_editRow, m_order[m_cur]);
         },
         OnEditError);
@@ -756,16 +735,13 @@ void TDataSet::Post() {
                 m_store->SwapRows(id, m_editRow);
                 quint32 orig = m_editRow;
                 m_editRow = TRowStore::kNone;
-                rowMoved();
                 if (!RowModified(id, orig)) m_store->FreeRow(orig);
             } else {
                 quint32 id = m_editRow;
                 int pos = std::clamp(m_insertPos, 0, static_cast<int>(m_order.size()));
                 m_order.insert(m_order.begin() + pos, id);
                 m_editRow = TRowStore::kNone;
-                rowMoved();
                 m_cur = pos;
-                rowMoved();
                 RowInserted(id);
             }
         },
@@ -782,7 +758,6 @@ void TDataSet::Cancel() {
     DoBeforeCancel();
     if (m_editRow != TRowStore::kNone) m_store->FreeRow(m_editRow);
     m_editRow = TRowStore::kNone;
-    rowMoved();
     SetState(dsBrowse);
     m_bof = m_cur <= 0;
     m_eof = m_order.empty();
@@ -804,15 +779,12 @@ void TDataSet::Delete() {
             if (m_editRow != TRowStore::kNone) {
                 m_store->FreeRow(m_editRow);
                 m_editRow = TRowStore::kNone;
-                rowMoved();
             }
             quint32 id = m_order[m_cur];
             quint32 prev = m_cur > 0 ? m_order[m_cur - 1] : TRowStore::kNone;
             m_order.erase(m_order.begin() + m_cur);
-            rowMoved();
             if (!RowDeleted(id, prev)) m_store->FreeRow(id);
             if (m_cur >= static_cast<int>(m_order.size())) m_cur = static_cast<int>(m_order.size()) - 1;
-            rowMoved();
         },
         OnDeleteError);
     SetState(dsBrowse);
