@@ -251,6 +251,8 @@ public:
     void ClickReporteDinamico(TObject* Sender);
     void EditarReporteDinamicos1Click(TObject* Sender);
     void EliminarReportesDinamicos1Click(TObject* Sender);
+    class TPosicionReporte;
+    QString TituloReportes() const;
 
     // ---- Word-merge commands (Ugnnorma_word.cpp) ----
     void SpBAyudaClick(TObject* Sender);

@@ -127,6 +127,18 @@ void CrearPlantillaReporteDinamico(TfrxReport& r) {
     memo(pf, "MemoMarca", QStringLiteral("Brenholt"), 604.72, 0, 136.06, 15.12, 11, TfrxFont::fsItalic);
 }
 
+void PrepararConsultaReportes(XClientDataSet& q) {
+    q.ProviderName = QStringLiteral("DtsPTemporal");
+    q.SQL()->SetText(
+        QStringLiteral("SELECT ACT_USUA, ACT_HORA, ACT_ESTA,\r\nFOR_DREP, RMT_DREP, NOM_DREP,\r\n"
+                       "RUT_DREP, REP_PLAN\r\nFROM GN_DREPO\r\n"
+                       "WHERE UPPER (FOR_DREP) = UPPER (:FORDREP)\r\n"));
+    if (!q.Params().FindParam(QStringLiteral("FORDREP")))
+        q.Params().CreateParam(ftString, QStringLiteral("FORDREP"), ptInput);
+    q.Company = 0;
+    q.XAuditFields = false;
+}
+
 void AbrirEmpresaReporte(TClientDataSet& cds, short company) {
     cds.Close();
     if (company == 0)
@@ -183,14 +195,7 @@ TFrmUDRepor::TFrmUDRepor(QObject* owner) : TForm(owner) {
         ImgLogo->SetPicture(logo.scaled(100, 52, Qt::KeepAspectRatio, Qt::SmoothTransformation));
 
     QrDRepo = Nuevo<XClientDataSet>(this, "QrDRepo");
-    QrDRepo->ProviderName = QStringLiteral("DtsPTemporal");
-    QrDRepo->SQL()->SetText(
-        QStringLiteral("SELECT ACT_USUA, ACT_HORA, ACT_ESTA,\r\nFOR_DREP, RMT_DREP, NOM_DREP,\r\n"
-                       "RUT_DREP, REP_PLAN\r\nFROM GN_DREPO\r\n"
-                       "WHERE UPPER (FOR_DREP) = UPPER (:FORDREP)\r\n"));
-    QrDRepo->Params().CreateParam(ftString, QStringLiteral("FORDREP"), ptInput);
-    QrDRepo->Company = 0;
-    QrDRepo->XAuditFields = false;
+    PrepararConsultaReportes(*QrDRepo);
     QrTemporal = Nuevo<XClientDataSet>(this, "QrTemporal");
     QrTemporal->ProviderName = QStringLiteral("DtsPTemporal");
     QrTemporal->Company = 0;

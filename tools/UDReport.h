@@ -94,5 +94,7 @@ void CrearPlantillaReporteDinamico(TfrxReport& report);
 void RegistrarValorEscrito(TfrxReport& report);
 // Opens the company row the reports print in their header: the default company for 0, else that company.
 void AbrirEmpresaReporte(TClientDataSet& cds, short company);
+// The program's stored reports as the dialogs read them: provider DtsPTemporal, parameter FORDREP.
+void PrepararConsultaReportes(XClientDataSet& q);
 // A stored design into a report: the whole blob or nothing; a damaged one is refused with a clear message.
 void CargarDisenoReporte(TfrxReport& report, const QByteArray& blob);

@@ -1,0 +1,210 @@
+// The delete and edit dialogs of the stored dynamic reports, driven while they are modal, with the rows of
+// GN_DREPO checked on the server afterwards.
+#include "ToolsTestSupport.h"
+#include "UEditarDRepo.h"
+#include "UEliminarDRepo.h"
+
+#include "Buttons.h"
+#include "DBCtrls.h"
+#include "DBGrids.h"
+#include "frxClass.h"
+#include "frxDesgn.h"
+
+namespace {
+
+class DRepoDialogsTest : public DRepoTest {
+protected:
+    void SetUp() override {
+        DRepoTest::SetUp();
+        TfrxReport r;
+        auto* p = new TfrxReportPage(&r);
+        p->SetName(QStringLiteral("Page1"));
+        design = r.SaveToBytes();
+        // Reports 2, 3 and 4 beside the demo's report 1; 4 has no design.
+        for (int n : {2, 3, 4})
+            ejecutar(
+                QStringLiteral("INSERT INTO GN_DREPO (ACT_USUA, ACT_HORA, ACT_ESTA, FOR_DREP, RMT_DREP, "
+                               "NOM_DREP, RUT_DREP, REP_PLAN) VALUES ('OTRO', '2026-01-01 00:00:00.000', "
+                               "'A', 'MNmTesal', %1, 'Reporte %1', 'PLANTILLA DINAMICA FASTREPORTS', %2)")
+                    .arg(n)
+                    .arg(n == 4 ? QStringLiteral("NULL")
+                                : QStringLiteral("X'") + QString::fromLatin1(design.toHex()) +
+                                      QLatin1Char('\'')));
+    }
+    void TearDown() override {
+        TfrxDesigner::SetDesignerHook({});
+        DRepoTest::TearDown();
+    }
+    // Row details of one stored report.
+    std::tuple<QString, QString, QString, QString> detalle(int n) {
+        XClientDataSet q;
+        q.ProviderName = QStringLiteral("DtsPTemporal");
+        q.SetRemoteServer(&conn);
+        q.SetCommandText(QStringLiteral("SELECT NOM_DREP, ACT_ESTA, ACT_USUA, ACT_HORA FROM GN_DREPO WHERE "
+                                        "FOR_DREP = 'MNmTesal' AND RMT_DREP = %1")
+                             .arg(n));
+        q.Open();
+        return {q.FieldByName(QStringLiteral("NOM_DREP"))->AsString(),
+                q.FieldByName(QStringLiteral("ACT_ESTA"))->AsString().trimmed(),
+                q.FieldByName(QStringLiteral("ACT_USUA"))->AsString().trimmed(),
+                q.FieldByName(QStringLiteral("ACT_HORA"))->AsString()};
+    }
+    QByteArray design;
+};
+
+TEST_F(DRepoDialogsTest, DeletingTheMarkedReportsAfterYes) {
+    TFrmEliminarDRepo dlg;
+    dlg.AfterConstruction();
+    WhenModal([&](TForm*) {
+        for (int n : {1, 2, 4}) {
+            ASSERT_TRUE(dlg.QrDRepo->Locate(QStringLiteral("RMT_DREP"), Variant(n)));
+            dlg.DBGrdDRepo->SelectedRows().SetCurrentRowSelected(true);
+        }
+        dialogs.AnswerButton(mrYes);
+        dlg.BitBtn1->Click();
+    });
+    bool elimino = false;
+    dlg.EliminarReporteDinamico(&conn, QStringLiteral("mnmtesal"), QStringLiteral("Parámetros"), elimino);
+    EXPECT_TRUE(elimino);
+    EXPECT_EQ(dialogs.Last().Text,
+              QStringLiteral("Esta Seguro Desea Eliminar los Reportes Dinámicos Seleccionados?"));
+    EXPECT_EQ(dialogs.Last().Title, QStringLiteral("Parámetros"));
+    const auto rows = stored();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows.begin()->first, 3);
+    EXPECT_FALSE(dlg.QrDRepo->Active());
+}
+
+TEST_F(DRepoDialogsTest, NoOrNothingMarkedDeletesNothing) {
+    {
+        TFrmEliminarDRepo dlg;
+        dlg.AfterConstruction();
+        WhenModal([&](TForm*) {
+            dlg.DBGrdDRepo->SelectedRows().SetCurrentRowSelected(true);
+            dialogs.AnswerButton(mrNo);
+            dlg.BitBtn1->Click();
+        });
+        bool elimino = true;
+        dlg.EliminarReporteDinamico(&conn, QStringLiteral("MNmTesal"), QStringLiteral("Parámetros"), elimino);
+        EXPECT_FALSE(elimino);
+        EXPECT_EQ(dialogs.Count(), 1);
+    }
+    {
+        TFrmEliminarDRepo dlg;
+        dlg.AfterConstruction();
+        WhenModal([&](TForm*) { dlg.BitBtn1->Click(); });
+        bool elimino = true;
+        dlg.EliminarReporteDinamico(&conn, QStringLiteral("MNmTesal"), QStringLiteral("Parámetros"), elimino);
+        EXPECT_FALSE(elimino);
+        EXPECT_EQ(dialogs.Count(), 1); // no question without a marked row
+    }
+    EXPECT_EQ(stored().size(), 4u);
+}
+
+TEST_F(DRepoDialogsTest, RenamingTwoAppliesBothInOneCallStamped) {
+    TFrmEditarDRepo dlg;
+    dlg.AfterConstruction();
+    bool disenoSinPlan = true, disenoConPlan = false, visible = false;
+    WhenModal([&](TForm*) {
+        visible = dlg.BitBtnDiseno->isVisibleTo(&dlg);
+        ASSERT_TRUE(dlg.QrDRepo->Locate(QStringLiteral("RMT_DREP"), Variant(4)));
+        disenoSinPlan = dlg.BitBtnDiseno->Enabled();
+        ASSERT_TRUE(dlg.QrDRepo->Locate(QStringLiteral("RMT_DREP"), Variant(2)));
+        disenoConPlan = dlg.BitBtnDiseno->Enabled();
+        dlg.QrDRepo->Edit();
+        dlg.QrDRepo->FieldByName(QStringLiteral("NOM_DREP"))->SetAsString(QStringLiteral("Segundo"));
+        // Moving to another row posts the first change.
+        ASSERT_TRUE(dlg.QrDRepo->Locate(QStringLiteral("RMT_DREP"), Variant(3)));
+        dlg.QrDRepo->Edit();
+        dlg.QrDRepo->FieldByName(QStringLiteral("NOM_DREP"))->SetAsString(QStringLiteral("Tercero"));
+        dialogs.AnswerButton(mrYes);
+        dlg.BitBtnAceptar->Click();
+    });
+    dlg.EditarReporteDinamico(&conn, &main, 1, QStringLiteral("MNmTesal"), QStringLiteral("ADMIN"),
+                              QStringLiteral("Parámetros"));
+    EXPECT_TRUE(visible);
+    EXPECT_FALSE(disenoSinPlan);
+    EXPECT_TRUE(disenoConPlan);
+    EXPECT_EQ(dlg.ModalResult(), mrOk);
+    ASSERT_EQ(dialogs.Count(), 1);
+    EXPECT_TRUE(dialogs.Last().Text.startsWith(
+        QStringLiteral("Está Seguro que Desea Cambiar la Información del Reporte Dinámico?.\rLos cambios")));
+    for (auto [n, name] : {std::pair{2, "Segundo"}, std::pair{3, "Tercero"}}) {
+        const auto [nom, esta, usua, hora] = detalle(n);
+        EXPECT_EQ(nom, QLatin1String(name));
+        EXPECT_EQ(esta, QStringLiteral("M"));
+        EXPECT_EQ(usua, QStringLiteral("ADMIN"));
+        EXPECT_FALSE(hora.startsWith(QStringLiteral("01/01/2026"))) << hora.toStdString();
+    }
+    EXPECT_EQ(std::get<0>(detalle(1)), QStringLiteral("Listado de parámetros"));
+}
+
+TEST_F(DRepoDialogsTest, ABlankNameIsRefusedAndNothingChangedClosesSilently) {
+    TFrmEditarDRepo dlg;
+    dlg.AfterConstruction();
+    QString error;
+    WhenModal([&](TForm*) {
+        dlg.QrDRepo->Edit();
+        dlg.QrDRepo->FieldByName(QStringLiteral("NOM_DREP"))->SetAsString(QStringLiteral("   "));
+        try {
+            dlg.DBEdtNomDrepExit(nullptr);
+        } catch (const Exception& e) {
+            error = e.Message;
+        }
+        dlg.QrDRepo->Cancel();
+        dlg.BitBtnAceptar->Click();
+    });
+    dlg.EditarReporteDinamico(&conn, &main, 1, QStringLiteral("MNmTesal"), QStringLiteral("ADMIN"),
+                              QStringLiteral("Parámetros"));
+    EXPECT_EQ(error, QStringLiteral("Nuevo Nombre del Reporte Inválido."));
+    EXPECT_EQ(dlg.ModalResult(), mrCancel);
+    EXPECT_EQ(dialogs.Count(), 0);
+}
+
+TEST_F(DRepoDialogsTest, CancelAskedNoKeepsTheChangesYesDropsThem) {
+    TFrmEditarDRepo dlg;
+    dlg.AfterConstruction();
+    bool stillOpen = false;
+    WhenModal([&](TForm*) {
+        ASSERT_TRUE(dlg.QrDRepo->Locate(QStringLiteral("RMT_DREP"), Variant(3)));
+        dlg.QrDRepo->Edit();
+        dlg.QrDRepo->FieldByName(QStringLiteral("NOM_DREP"))->SetAsString(QStringLiteral("Cambiado"));
+        dlg.QrDRepo->Post();
+        dialogs.AnswerButton(mrNo);
+        dlg.BitBtnCancelar->Click();
+        stillOpen = dlg.isVisible() && dlg.CambiosPendientes();
+        dialogs.AnswerButton(mrYes);
+        dlg.BitBtnCancelar->Click();
+    });
+    dlg.EditarReporteDinamico(&conn, &main, 1, QStringLiteral("MNmTesal"), QStringLiteral("ADMIN"),
+                              QStringLiteral("Parámetros"));
+    EXPECT_TRUE(stillOpen);
+    EXPECT_EQ(dialogs.Count(), 2);
+    EXPECT_TRUE(dialogs.Last().Text.endsWith(QStringLiteral("se perderán.\rDesea continuar?.")));
+    EXPECT_EQ(std::get<0>(detalle(3)), QStringLiteral("Reporte 3"));
+}
+
+TEST_F(DRepoDialogsTest, RedesignReplacesTheStoredDefinitionOnAccept) {
+    TfrxDesigner::SetDesignerHook([](TfrxReport* report, TfrxDesigner*) {
+        auto* page = report->Pages(0);
+        auto* band = new TfrxReportTitle(page);
+        band->SetName(QStringLiteral("ReportTitle1"));
+        band->SetBounds(0, 0, 700, 20);
+    });
+    TFrmEditarDRepo dlg;
+    dlg.AfterConstruction();
+    WhenModal([&](TForm*) {
+        ASSERT_TRUE(dlg.QrDRepo->Locate(QStringLiteral("RMT_DREP"), Variant(2)));
+        dlg.BitBtnDiseno->Click();
+        dialogs.AnswerButton(mrYes);
+        dlg.BitBtnAceptar->Click();
+    });
+    dlg.EditarReporteDinamico(&conn, &main, 1, QStringLiteral("MNmTesal"), QStringLiteral("ADMIN"),
+                              QStringLiteral("Parámetros"));
+    TfrxReport back;
+    back.LoadFromBytes(stored()[2].second);
+    EXPECT_NE(back.FindObject(QStringLiteral("ReportTitle1")), nullptr);
+    EXPECT_EQ(std::get<1>(detalle(2)), QStringLiteral("M"));
+}
+
+} // namespace

@@ -1,0 +1,73 @@
+#include "UEliminarDRepo.h"
+
+#include "Buttons.h"
+#include "DBGrids.h"
+#include "Dialogs.h"
+#include "ExtCtrls.h"
+#include "Graphics.h"
+#include "UDReport.h"
+#include "XClientDataSet.h"
+#include "XDCOMConnection.h"
+
+#include "ui_UEliminarDRepo.h"
+
+#include <QStyle>
+
+TFrmEliminarDRepo::TFrmEliminarDRepo(QObject* owner) : TForm(owner) {
+    Ui::UEliminarDRepo ui;
+    SetupUi(ui);
+    DBGrdDRepo = ui.DBGrdDRepo;
+    BitBtn1 = ui.BitBtn1;
+    BitBtn2 = ui.BitBtn2;
+    ImgLogo = ui.ImgLogo;
+    BitBtn1->setIcon(style()->standardIcon(QStyle::SP_TrashIcon));
+    BitBtn2->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
+    const QPixmap logo = FindResourceBitmap(QStringLiteral("LOGOMIRELO"));
+    if (!logo.isNull())
+        ImgLogo->SetPicture(logo.scaled(100, 52, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+
+    QrDRepo = new XClientDataSet(this);
+    QrDRepo->SetName(QStringLiteral("QrDRepo"));
+    PrepararConsultaReportes(*QrDRepo);
+    DtsDRepo = new XDataSource(this);
+    DtsDRepo->SetName(QStringLiteral("DtsDRepo"));
+    DtsDRepo->SetDataSet(QrDRepo);
+    DBGrdDRepo->SetOptions(dgRowSelect | dgMultiSelect | dgColLines | dgRowLines | dgAlwaysShowSelection);
+    DBGrdDRepo->Columns().Add()->SetFieldName(QStringLiteral("NOM_DREP"));
+    DBGrdDRepo->Columns().Items(0)->SetWidth(320);
+    DBGrdDRepo->SetDataSource(DtsDRepo);
+
+    Publish("BitBtn1Click", this, &TFrmEliminarDRepo::BitBtn1Click);
+    Bind("BitBtn1", &TControlMixin::OnClick, "BitBtn1Click");
+}
+
+TFrmEliminarDRepo::~TFrmEliminarDRepo() = default;
+
+void TFrmEliminarDRepo::EliminarReporteDinamico(XDCOMConnection* pDCServidor, const QString& pStNombProg,
+                                                const QString& pStTituloForma, bool& pBoEliminoReporte) {
+    pBoEliminoReporte = false;
+    gStTituloForma = pStTituloForma;
+    gStNombProg = pStNombProg;
+    gBoEliminoReporte = false;
+    QrDRepo->SetRemoteServer(pDCServidor);
+    QrDRepo->ProviderName = QStringLiteral("DtsPTemporal");
+    QrDRepo->Close();
+    QrDRepo->Params().ParamByName(QStringLiteral("FORDREP")).SetValue(Variant(gStNombProg));
+    QrDRepo->Open();
+    struct Cerrar {
+        XClientDataSet* Q;
+        ~Cerrar() { Q->Close(); }
+    } cerrar{QrDRepo};
+    ShowModal();
+    pBoEliminoReporte = gBoEliminoReporte;
+}
+
+void TFrmEliminarDRepo::BitBtn1Click(TObject*) {
+    if (DBGrdDRepo->SelectedRows().Count() == 0) return;
+    if (Application->MessageBox(
+            QStringLiteral("Esta Seguro Desea Eliminar los Reportes Dinámicos Seleccionados?"),
+            gStTituloForma, MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return;
+    DBGrdDRepo->SelectedRows().Delete();
+    gBoEliminoReporte = true;
+}
