@@ -438,3 +438,29 @@ TEST(DataSet, RowsAreCompact) {
 }
 
 } // namespace
+
+namespace {
+
+// Short texts live inline as Latin-1; a value outside it must go out of line and come back unchanged, through
+// the post and the change log, whether it replaces a Latin-1 value or is replaced by one.
+TEST(DataSet, ShortTextOutsideLatin1SurvivesEditAndPost) {
+    Fixture f;
+    const QString fuera = QStringLiteral("Ω€ž"); // none of them in Latin-1
+    f.ds->Edit();
+    f.actUsua->SetAsString(fuera);
+    EXPECT_EQ(f.actUsua->AsString(), fuera) << "in the edit buffer";
+    f.ds->Post();
+    EXPECT_EQ(f.actUsua->AsString(), fuera) << "posted";
+    f.ds->Next();
+    f.ds->Prior();
+    EXPECT_EQ(f.actUsua->AsString(), fuera) << "read again after moving";
+    EXPECT_EQ(f.actUsua->OldValue().AsString(), QStringLiteral("ADMIN")) << "the change log keeps the original";
+    f.ds->Edit();
+    f.actUsua->SetAsString(QStringLiteral("Ñandú"));
+    f.ds->Post();
+    EXPECT_EQ(f.actUsua->AsString(), QStringLiteral("Ñandú")) << "back to Latin-1";
+    f.ds->Next();
+    EXPECT_EQ(f.actUsua->AsString(), QStringLiteral("ADMIN")) << "the next row is untouched";
+}
+
+} // namespace
