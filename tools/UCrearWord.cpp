@@ -52,16 +52,41 @@ void escribirLineas(const QString& archivo, const QString& local, const QStringL
 
 } // namespace
 
-void DeclararCamposCWord(XClientDataSet* pCds) {
-    AddField(pCds, ftFixedChar, QStringLiteral("ACT_USUA"), 8);
-    AddField(pCds, ftDateTime, QStringLiteral("ACT_HORA"));
-    AddField(pCds, ftFixedChar, QStringLiteral("ACT_ESTA"), 1);
-    AddField(pCds, ftFixedChar, QStringLiteral("FOR_CWOR"), 20);
-    AddField(pCds, ftInteger, QStringLiteral("RMT_CWOR"));
-    AddField(pCds, ftFixedChar, QStringLiteral("NOM_CWOR"), 50);
-    AddField(pCds, ftFixedChar, QStringLiteral("RUT_PLAN"), 150);
-    AddField(pCds, ftFixedChar, QStringLiteral("RUT_DATA"), 150);
-    AddField(pCds, ftFixedChar, QStringLiteral("CAM_GENE"), 255);
+XClientDataSet* CrearCdsCWord(QObject* pOwner, XDCOMConnection* pServidor) {
+    auto* cds = new XClientDataSet(pOwner);
+    cds->SetName(QStringLiteral("CdsCWord"));
+    cds->ProviderName = QStringLiteral("DtsPCWord");
+    cds->SetCommandText(QStringLiteral("SELECT * FROM GN_CWORD WHERE FOR_CWOR = :FORCWOR"));
+    TParam& p = cds->Params().ParamByName(QStringLiteral("FORCWOR"));
+    p.DataType = ftString;
+    p.ParamType = ptInput;
+    cds->Company = 0;
+    cds->XAuditFields = false;
+    AddField(cds, ftFixedChar, QStringLiteral("ACT_USUA"), 8);
+    AddField(cds, ftDateTime, QStringLiteral("ACT_HORA"));
+    AddField(cds, ftFixedChar, QStringLiteral("ACT_ESTA"), 1);
+    AddField(cds, ftFixedChar, QStringLiteral("FOR_CWOR"), 20);
+    AddField(cds, ftInteger, QStringLiteral("RMT_CWOR"));
+    AddField(cds, ftFixedChar, QStringLiteral("NOM_CWOR"), 50);
+    AddField(cds, ftFixedChar, QStringLiteral("RUT_PLAN"), 150);
+    AddField(cds, ftFixedChar, QStringLiteral("RUT_DATA"), 150);
+    AddField(cds, ftFixedChar, QStringLiteral("CAM_GENE"), 255);
+    cds->SetRemoteServer(pServidor);
+    return cds;
+}
+
+void AbrirCWord(XClientDataSet* pCds, const QString& pStNombProg) {
+    pCds->Close();
+    pCds->Params().ParamByName(QStringLiteral("FORCWOR")).SetAsString(pStNombProg);
+    pCds->Open();
+}
+
+void LlenarListaCWord(TMsListCodigo* pMLC, TDataSet* pCds) {
+    pMLC->Limpiar();
+    for (pCds->First(); !pCds->Eof(); pCds->Next())
+        pMLC->Agregar(pCds->FieldByName(QStringLiteral("NOM_CWOR"))->AsString().trimmed(),
+                      pCds->FieldByName(QStringLiteral("RMT_CWOR"))->AsString());
+    pCds->First();
 }
 
 QString RutaGuardada(TDataSet* pCds, const QString& pStCampo) {
@@ -101,21 +126,12 @@ TFrmCrearWord::TFrmCrearWord(QObject* AOwner, XDCOMConnection* pServidor) : TFor
     BitBtnGuardar->setIcon(st->standardIcon(QStyle::SP_DialogSaveButton));
     BitBtn2->setIcon(st->standardIcon(QStyle::SP_DialogCloseButton));
 
-    CdsCWord = new XClientDataSet(this);
-    CdsCWord->SetName(QStringLiteral("CdsCWord"));
-    CdsCWord->ProviderName = QStringLiteral("DtsPCWord");
-    CdsCWord->SetCommandText(QStringLiteral("SELECT * FROM GN_CWORD WHERE FOR_CWOR = :FORCWOR"));
-    CdsCWord->Params().ParamByName(QStringLiteral("FORCWOR")).DataType = ftString;
-    CdsCWord->Params().ParamByName(QStringLiteral("FORCWOR")).ParamType = ptInput;
-    CdsCWord->Company = 0;
-    CdsCWord->XAuditFields = false;
-    DeclararCamposCWord(CdsCWord);
+    CdsCWord = CrearCdsCWord(this, pServidor);
     CdsTemporal = new XClientDataSet(this);
     CdsTemporal->SetName(QStringLiteral("CdsTemporal"));
     CdsTemporal->ProviderName = QStringLiteral("DtsPTemporal");
     CdsTemporal->Company = 0;
     CdsTemporal->XAuditFields = false;
-    CdsCWord->SetRemoteServer(pServidor);
     CdsTemporal->SetRemoteServer(pServidor);
 
     // The empty template: one Letter page, 30 mm at the sides, 25 mm at top and bottom.
@@ -394,9 +410,7 @@ void TFrmCrearWord::GuardarReporte() {
         throw Exception(QStringLiteral("La ruta de la plantilla de Word no puede pasar de 150 caracteres."));
     if (campos.size() > 255)
         throw Exception(QStringLiteral("La lista de campos seleccionados no puede pasar de 255 caracteres."));
-    CdsCWord->Close();
-    CdsCWord->Params().ParamByName(QStringLiteral("FORCWOR")).SetAsString(gStNombProg);
-    CdsCWord->Open();
+    AbrirCWord(CdsCWord, gStNombProg);
     try {
         CdsCWord->Append();
         CdsCWord->FieldByName(QStringLiteral("ACT_ESTA"))->SetAsString(QStringLiteral("A"));

@@ -90,7 +90,11 @@ private:
     QString gStDirectorio;
 };
 
-// The columns of GN_CWORD as the merge dialogs declare them on their CdsCWord.
-void DeclararCamposCWord(XClientDataSet* pCds);
+// The merge dialogs' CdsCWord: provider DtsPCWord, the program's rows by FORCWOR, the columns of GN_CWORD.
+XClientDataSet* CrearCdsCWord(QObject* pOwner, XDCOMConnection* pServidor);
+// Closes the dataset, points it at the program's definitions and opens it again.
+void AbrirCWord(XClientDataSet* pCds, const QString& pStNombProg);
+// One entry per row, in the dataset's order: the name shown, the sequence number as its code.
+void LlenarListaCWord(TMsListCodigo* pMLC, TDataSet* pCds);
 // A row's path as stored, without the blanks a fixed-width column pads it with.
 QString RutaGuardada(TDataSet* pCds, const QString& pStCampo);

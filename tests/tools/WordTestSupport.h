@@ -81,14 +81,18 @@ protected:
         Variant empresa = VarArrayOf({Variant(1)});
         conexion->AppServer().Call(QStringLiteral("AsignaEmpresa"), {&empresa});
     }
-    // The program's rows of GN_CWORD as the server has them now, by sequence number.
-    std::map<int, std::map<QString, QString>> Filas() {
-        XClientDataSet cds;
+    // The program's definitions, through a dataset of the test's own.
+    void AbrirDefiniciones(XClientDataSet& cds) {
         cds.ProviderName = QStringLiteral("DtsPCWord");
         cds.SetRemoteServer(conexion);
         cds.SetCommandText(QStringLiteral("SELECT * FROM GN_CWORD WHERE FOR_CWOR = :FORCWOR"));
         cds.Params().ParamByName(QStringLiteral("FORCWOR")).SetAsString(QStringLiteral("MNmTesal"));
         cds.Open();
+    }
+    // The program's rows of GN_CWORD as the server has them now, by sequence number.
+    std::map<int, std::map<QString, QString>> Filas() {
+        XClientDataSet cds;
+        AbrirDefiniciones(cds);
         std::map<int, std::map<QString, QString>> out;
         for (cds.First(); !cds.Eof(); cds.Next()) {
             auto& fila = out[cds.FieldByName(QStringLiteral("RMT_CWOR"))->AsInteger()];

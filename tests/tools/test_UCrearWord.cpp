@@ -21,9 +21,7 @@ protected:
         d->gStNombProg = QStringLiteral("MNmTesal");
         d->gBoUsuaAudi = auditor;
         d->gBoCreoReporte = false;
-        d->CdsCWord->Close();
-        d->CdsCWord->Params().ParamByName(QStringLiteral("FORCWOR")).SetAsString(QStringLiteral("MNmTesal"));
-        d->CdsCWord->Open();
+        AbrirCWord(d->CdsCWord, QStringLiteral("MNmTesal"));
         d->CargarCampos();
         d->Show();
         return d;
@@ -138,11 +136,7 @@ TEST_F(CrearWord, DefinesAMergeOnTheDemoDataWithItsFilesAndRow) {
 TEST_F(CrearWord, NumbersFollowTheStoredDefinitions) {
     // Definitions 1 (demo), 2 and 5: the first free number is 4, the next stored one is 6.
     XClientDataSet cds;
-    cds.ProviderName = QStringLiteral("DtsPCWord");
-    cds.SetRemoteServer(conexion);
-    cds.SetCommandText(QStringLiteral("SELECT * FROM GN_CWORD WHERE FOR_CWOR = :FORCWOR"));
-    cds.Params().ParamByName(QStringLiteral("FORCWOR")).SetAsString(QStringLiteral("MNmTesal"));
-    cds.Open();
+    AbrirDefiniciones(cds);
     for (int n : {2, 5}) {
         cds.Append();
         cds.FieldByName("FOR_CWOR")->SetAsString("MNmTesal");

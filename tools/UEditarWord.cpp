@@ -1,0 +1,138 @@
+#include "UEditarWord.h"
+
+#include "Dialogs.h"
+#include "FileUtils.h"
+#include "SysUtils.h"
+#include "UCarpetasWord.h"
+#include "UCrearWord.h"
+#include "XClientDataSet.h"
+#include "ui_UEditarWord.h"
+
+#include <QStyle>
+
+TFrmEditarWord::TFrmEditarWord(QObject* AOwner, XDCOMConnection* pServidor) : TForm(AOwner) {
+    Ui::TFrmEditarWord ui;
+    SetupUi(ui);
+    MLC = ui.MLC;
+    EdtNomRepo = ui.EdtNomRepo;
+    LblDireDatos = ui.LblDireDatos;
+    EdtFileDatos = ui.EdtFileDatos;
+    SBFileData = ui.SBFileData;
+    LblDirePlantilla = ui.LblDirePlantilla;
+    EdtFilePlantilla = ui.EdtFilePlantilla;
+    SBFilePlantilla = ui.SBFilePlantilla;
+    BitBtnAceptar = ui.BitBtnAceptar;
+    BitBtn2 = ui.BitBtn2;
+    QStyle* st = style();
+    SBFileData->setIcon(st->standardIcon(QStyle::SP_DirOpenIcon));
+    SBFilePlantilla->setIcon(st->standardIcon(QStyle::SP_DirOpenIcon));
+    BitBtnAceptar->setIcon(st->standardIcon(QStyle::SP_DialogApplyButton));
+    BitBtn2->setIcon(st->standardIcon(QStyle::SP_DialogCancelButton));
+    CdsCWord = CrearCdsCWord(this, pServidor);
+
+    Publish("MLCClick", this, &TFrmEditarWord::MLCClick);
+    Publish("EdtNomRepoChange", this, &TFrmEditarWord::EdtNomRepoChange);
+    Publish("EdtFileDatosChange", this, &TFrmEditarWord::EdtFileDatosChange);
+    Publish("EdtFilePlantillaChange", this, &TFrmEditarWord::EdtFilePlantillaChange);
+    Publish("SBFileDataClick", this, &TFrmEditarWord::SBFileDataClick);
+    Publish("SBFilePlantillaClick", this, &TFrmEditarWord::SBFilePlantillaClick);
+    Publish("BitBtnAceptarClick", this, &TFrmEditarWord::BitBtnAceptarClick);
+    Bind("MLC", &TControl::OnClick, "MLCClick");
+    Bind("EdtNomRepo", &TEdit::OnChange, "EdtNomRepoChange");
+    Bind("EdtFileDatos", &TEdit::OnChange, "EdtFileDatosChange");
+    Bind("EdtFilePlantilla", &TEdit::OnChange, "EdtFilePlantillaChange");
+    Bind("SBFileData", &TControl::OnClick, "SBFileDataClick");
+    Bind("SBFilePlantilla", &TControl::OnClick, "SBFilePlantillaClick");
+    Bind("BitBtnAceptar", &TControl::OnClick, "BitBtnAceptarClick");
+}
+
+TFrmEditarWord::~TFrmEditarWord() = default;
+
+bool TFrmEditarWord::UbicarFila(const QString& pStCodigo) {
+    bool ok = false;
+    const int n = pStCodigo.trimmed().toInt(&ok);
+    return ok && CdsCWord->Active() && CdsCWord->Locate(QStringLiteral("RMT_CWOR"), Variant(n));
+}
+
+void TFrmEditarWord::MLCClick(TObject*) {
+    const int i = MLC->ItemIndex();
+    if (i < 0) return;
+    gBoEnabled = false;
+    EdtNomRepo->SetText(MLC->Items().Strings(i));
+    if (UbicarFila(MLC->Codigo(i))) {
+        const QString datos = RutaGuardada(CdsCWord, QStringLiteral("RUT_DATA"));
+        const QString plantilla = RutaGuardada(CdsCWord, QStringLiteral("RUT_PLAN"));
+        LblDireDatos->SetCaption(ExtractFilePath(datos));
+        EdtFileDatos->SetText(ExtractFileName(datos));
+        LblDirePlantilla->SetCaption(ExtractFilePath(plantilla));
+        EdtFilePlantilla->SetText(ExtractFileName(plantilla));
+    }
+    gBoEnabled = true;
+}
+
+void TFrmEditarWord::Cambio() {
+    if (gBoEnabled) BitBtnAceptar->SetEnabled(true);
+}
+
+void TFrmEditarWord::EdtNomRepoChange(TObject*) {
+    Cambio();
+}
+
+void TFrmEditarWord::EdtFileDatosChange(TObject*) {
+    Cambio();
+}
+
+void TFrmEditarWord::EdtFilePlantillaChange(TObject*) {
+    Cambio();
+}
+
+void TFrmEditarWord::ElegirCarpeta(TLabel* pLblCarpeta) {
+    QString carpeta = pLblCarpeta->Caption();
+    if (SelectDirectory(QStringLiteral("Seleccione la carpeta"), QString(), carpeta)) {
+        pLblCarpeta->SetCaption(IncludeTrailingPathDelimiter(carpeta));
+        AgregarCarpetaCombinacionWord(carpeta);
+    }
+    Cambio();
+}
+
+void TFrmEditarWord::SBFileDataClick(TObject*) {
+    ElegirCarpeta(LblDireDatos);
+}
+
+void TFrmEditarWord::SBFilePlantillaClick(TObject*) {
+    ElegirCarpeta(LblDirePlantilla);
+}
+
+void TFrmEditarWord::BitBtnAceptarClick(TObject*) {
+    const int i = MLC->ItemIndex();
+    if (i < 0) return;
+    if (Application->MessageBox(
+            QStringLiteral("Esta Seguro Desea Cambiar la Información de la Combinación con Word?"),
+            Application->Title(), MB_YESNO | MB_ICONQUESTION) == IDYES) {
+        if (EdtNomRepo->Text().trimmed().isEmpty())
+            throw Exception(QStringLiteral("Nuevo Nombre del Reporte Inválido."));
+        if (EdtFileDatos->Text().trimmed().isEmpty())
+            throw Exception(QStringLiteral("Nombre Archivo de Datos Inválido."));
+        if (EdtFilePlantilla->Text().trimmed().isEmpty())
+            throw Exception(QStringLiteral("Nombre Archivo de Plantilla de Word Inválido."));
+        const QString datos = LblDireDatos->Caption() + EdtFileDatos->Text();
+        const QString plantilla = LblDirePlantilla->Caption() + EdtFilePlantilla->Text();
+        // The columns are of fixed width: a longer value would be cut and the merge point elsewhere.
+        if (EdtNomRepo->Text().size() > 50)
+            throw Exception(QStringLiteral("El nombre de la combinación no puede pasar de 50 caracteres."));
+        if (datos.size() > 150)
+            throw Exception(QStringLiteral("La ruta del archivo de datos no puede pasar de 150 caracteres."));
+        if (plantilla.size() > 150)
+            throw Exception(
+                QStringLiteral("La ruta de la plantilla de Word no puede pasar de 150 caracteres."));
+        if (UbicarFila(MLC->Codigo(i))) {
+            CdsCWord->Edit();
+            CdsCWord->FieldByName(QStringLiteral("NOM_CWOR"))->SetAsString(EdtNomRepo->Text());
+            CdsCWord->FieldByName(QStringLiteral("RUT_DATA"))->SetAsString(datos);
+            CdsCWord->FieldByName(QStringLiteral("RUT_PLAN"))->SetAsString(plantilla);
+            CdsCWord->Post();
+            MLC->Items().SetStrings(i, EdtNomRepo->Text());
+        }
+    }
+    BitBtnAceptar->SetEnabled(false);
+}
