@@ -56,6 +56,16 @@ short NumeroDeCaption(TfrmFormaMaestro* forma, TObject* Sender) {
     return static_cast<short>(forma->ObtenerCodigoMenu(item ? item->Caption() : QString()));
 }
 
+// What the definition dialog is told of the session and the screen.
+void PrepararCrearWord(TFrmCrearWord* d, const QString& forma, TDataSet* principal) {
+    d->gStCodiUsua = gStUsuarioActual;
+    d->gStNombProg = gStCodigoPrograma;
+    d->gBoUsuaAudi = gBoUsuarioAuditor;
+    d->gStForma = forma;
+    d->gQrPrinc = principal;
+    d->gBoCreoReporte = false;
+}
+
 // The stored path of a row, or "" when the column is empty.
 QString Ruta(TDataSet* cds, const QString& campo) {
     return RutaGuardada(cds, campo);
@@ -77,12 +87,7 @@ void TfrmFormaMaestro::SpBAyudaClick(TObject*) {
     TFrmCrearWord* d = nullptr;
     ConPrefijo(kPrefijoCreacion, d, true, [&] {
         d = CreateComponent<TFrmCrearWord>(this, DCOMCnction);
-        d->gStCodiUsua = gStUsuarioActual;
-        d->gStNombProg = gStCodigoPrograma;
-        d->gBoUsuaAudi = gBoUsuarioAuditor;
-        d->gStForma = Name();
-        d->gQrPrinc = dtsFrm->DataSet();
-        d->gBoCreoReporte = false;
+        PrepararCrearWord(d, Name(), dtsFrm->DataSet());
         AbrirCWord(d->CdsCWord, gStCodigoPrograma);
         d->CargarCampos();
         d->SetCaption(TituloDialogo());
@@ -96,12 +101,7 @@ void TfrmFormaMaestro::ClickCombinacionWord(TObject* Sender) {
     ConPrefijo(kPrefijoApertura, d, true, [&] {
         d = CreateComponent<TFrmCrearWord>(this, DCOMCnction);
         const short numero = NumeroDeCaption(this, Sender);
-        d->gStCodiUsua = gStUsuarioActual;
-        d->gStNombProg = gStCodigoPrograma;
-        d->gBoUsuaAudi = gBoUsuarioAuditor;
-        d->gStForma = Name();
-        d->gQrPrinc = dtsFrm->DataSet();
-        d->gBoCreoReporte = false;
+        PrepararCrearWord(d, Name(), dtsFrm->DataSet());
         d->SetCaption(TituloDialogo());
         AbrirCWord(d->CdsCWord, gStCodigoPrograma);
         if (!d->CdsCWord->Locate(QStringLiteral("RMT_CWOR"), Variant(static_cast<int>(numero)))) return;
