@@ -2,6 +2,7 @@
 // The general master maintenance form of the suite and the session of the signed-on user, which every screen
 // built on it and every tool it opens reads from here.
 #include "FrmCliAncestro.h"
+#include "UGnUpdate.h"
 #include "Variant.h"
 
 #include <QList>
@@ -67,13 +68,6 @@ extern QString gStSqlExcel;
 // Clears every session value, as unloading the library does.
 void LimpiarSesion();
 
-// One updatable field of the main dataset, as the group update offers it.
-struct TArregloCampos {
-    QString Campo;
-    QString Titulo;
-    int Tipo = 0;
-    int Tamano = 0;
-};
 
 // ---- the master form -------------------------------------------------------------------------------------
 // One class, one file per capability: each Ugnnorma_<capability>.cpp implements the members of its section

@@ -6,6 +6,7 @@
 #include "RtExport.h"
 #include "SysUtils.h"
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -16,6 +17,10 @@
 using TObject = QObject;
 using NativeInt = qintptr;
 using TNotifyEvent = std::function<void(TObject* Sender)>;
+
+// The component library's list of pointers. It never owns what it points to: whoever fills it frees the
+// items.
+template <class T> using TList = QList<T*>;
 
 // Text alignment, shared by fields and controls (the component library keeps it beside the component model).
 enum TAlignment { taLeftJustify, taRightJustify, taCenter };

@@ -1,8 +1,10 @@
 #include "Graphics.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QMutex>
 #include <QStringList>
+#include <QStyle>
 
 #include "SysUtils.h"
 
@@ -149,4 +151,13 @@ TColor StringToColor(const QString& text) {
     TColor c = clBlack;
     if (!TryStringToColor(text, c)) return TColor(StrToInt(text));
     return c;
+}
+
+QPixmap StockGlyph(TStockGlyph glyph, int size) {
+    static const QStyle::StandardPixmap roles[] = {QStyle::SP_DialogYesButton, QStyle::SP_DialogNoButton,
+                                                   QStyle::SP_MessageBoxQuestion, QStyle::SP_MessageBoxInformation,
+                                                   QStyle::SP_MessageBoxWarning};
+    QStyle* style = QApplication::style();
+    if (!style) return {};
+    return style->standardIcon(roles[glyph]).pixmap(size, size);
 }

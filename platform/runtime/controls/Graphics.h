@@ -25,3 +25,7 @@ RT_EXPORT QString ColorToString(TColor color);
 RT_EXPORT TColor StringToColor(const QString& text);
 // False, with color untouched, where StringToColor would raise.
 RT_EXPORT bool TryStringToColor(const QString& text, TColor& color);
+
+// The desktop's own pictures for the common roles of a dialog's buttons and pictures.
+enum TStockGlyph { sgYes, sgNo, sgQuestion, sgInformation, sgWarning };
+RT_EXPORT QPixmap StockGlyph(TStockGlyph glyph, int size = 16);

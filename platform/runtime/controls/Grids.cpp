@@ -117,6 +117,28 @@ void TStringGrid::SetRow(int r) {
     m_reverting = false;
 }
 
+int TStringGrid::TopRow() const {
+    return std::max(m_fixedRows, rowAt(0));
+}
+
+void TStringGrid::SetTopRow(int r) {
+    check(0, r);
+    scrollTo(model()->index(r, 0), QAbstractItemView::PositionAtTop);
+}
+
+void TStringGrid::SetEditorMode(bool on) {
+    const QModelIndex current = currentIndex();
+    if (on) {
+        if (current.isValid()) edit(current);
+        return;
+    }
+    if (!EditorMode()) return;
+    if (QWidget* editor = indexWidget(current)) {
+        commitData(editor);
+        closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
+}
+
 void TStringGrid::SetOptions(TGridOptions o) {
     m_options = o;
     setShowGrid(o & (goVertLine | goHorzLine));

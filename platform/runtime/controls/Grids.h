@@ -51,6 +51,12 @@ public:
     void SetCol(int c);
     int Row() const { return currentRow(); }
     void SetRow(int r);
+    // The first scrollable row shown at the top.
+    int TopRow() const;
+    void SetTopRow(int r);
+    // Whether a cell is being edited; turning it off keeps what was typed, as leaving the cell does.
+    bool EditorMode() const { return state() == QAbstractItemView::EditingState; }
+    void SetEditorMode(bool on);
     TGridOptions Options() const { return m_options; }
     void SetOptions(TGridOptions o);
     TSelectCellEvent OnSelectCell;

@@ -705,8 +705,9 @@ public:
     // the
     // "::" of a cast; a name may itself be quoted (:"A B"). With doCreate the list is cleared and one
     // parameter (ptUnknown, ftUnknown, no value) is made for each name, a repeated name once. Returns the
-    // statement with each marker replaced by '?'.
-    QString ParseSQL(const QString& sql, bool doCreate);
+    // statement with each marker replaced by '?'. occurrences, when given, receives every marker's name in
+    // order, a repeated name each time, as a server that binds by position needs the values.
+    QString ParseSQL(const QString& sql, bool doCreate, QStringList* occurrences = nullptr);
 
     TPacketParams ToPacket() const;
     void FromPacket(const TPacketParams& p);

@@ -135,8 +135,9 @@ void TParams::SetParamValues(const QString& names, const Variant& values) {
     for (int i = 0; i < list.size(); ++i) ParamByName(list[i].trimmed()).SetValue(values[i]);
 }
 
-QString TParams::ParseSQL(const QString& sql, bool doCreate) {
+QString TParams::ParseSQL(const QString& sql, bool doCreate, QStringList* occurrences) {
     if (doCreate) Clear();
+    if (occurrences) occurrences->clear();
     QString out;
     out.reserve(sql.size());
     const qsizetype n = sql.size();
@@ -180,6 +181,7 @@ QString TParams::ParseSQL(const QString& sql, bool doCreate) {
             continue;
         }
         if (doCreate && !FindParam(name)) CreateParam(ftUnknown, name, ptUnknown);
+        if (occurrences) occurrences->append(name);
         out += QLatin1Char('?');
         i = j - 1;
     }
