@@ -40,9 +40,9 @@ public:
     ~TFrmGnUpdate() override;
 
     // Appends one record per updatable field of pQuery to pLstCampos (which is not emptied first). The list's
-    // owner owns the records and gives them back with PLsGn_LiberarEstructura.
-    void PLsGn_GenerarEstructura(TDataSet* pQuery, TList<TArregloCampos>& pLstCampos);
-    void PLsGn_LiberarEstructura(TList<TArregloCampos>& pLstCampos);
+    // owner owns the records and gives them back with PLsGn_LiberarEstructura. Neither needs a dialog.
+    static void PLsGn_GenerarEstructura(TDataSet* pQuery, TList<TArregloCampos>& pLstCampos);
+    static void PLsGn_LiberarEstructura(TList<TArregloCampos>& pLstCampos);
 
     // Shows the dialog with the list; on "Si" gives the pairs as text ("CAMPO=valor", joined by ",") and
     // true. The same pairs, each whole even when its value holds a comma or an equals sign, stay in
