@@ -9,7 +9,10 @@ QString CopyHastaFin(const QString& s, int indice) {
     return Copy(s, indice, static_cast<int>(s.size()));
 }
 
-// Removes every "alias." (any letter case) that does not stand inside a single-quoted literal.
+} // namespace
+
+namespace TextoConsulta {
+
 QString QuitarAlias(const QString& condicion, const QString& alias) {
     const QString prefijo = alias + QLatin1Char('.');
     QString salida;
@@ -17,9 +20,12 @@ QString QuitarAlias(const QString& condicion, const QString& alias) {
     bool enLiteral = false;
     for (int i = 0; i < condicion.size();) {
         const QChar c = condicion[i];
+        // Only where a name begins: the alias T is not the end of another name (ACT.).
+        const bool inicioNombre =
+            i == 0 || !(condicion[i - 1].isLetterOrNumber() || condicion[i - 1] == QLatin1Char('_'));
         if (c == QLatin1Char('\'')) {
             enLiteral = !enLiteral;
-        } else if (!enLiteral &&
+        } else if (!enLiteral && inicioNombre &&
                    QStringView(condicion).mid(i, prefijo.size()).compare(prefijo, Qt::CaseInsensitive) == 0) {
             i += static_cast<int>(prefijo.size());
             continue;
@@ -29,10 +35,6 @@ QString QuitarAlias(const QString& condicion, const QString& alias) {
     }
     return salida;
 }
-
-} // namespace
-
-namespace TextoConsulta {
 
 bool TablaUnica(const QString& pStSql) {
     const QString up = pStSql.toUpper();

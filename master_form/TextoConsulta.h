@@ -21,4 +21,8 @@ QString AliasTabla(const QString& pStSql, const QString& pStTablaPrincipal);
 // quoted literals, unless they hold a subquery.
 QStringList SqlBorrado(const QString& pStSql);
 
+// The conditions without every "alias." (any letter case) that begins a name outside a single-quoted literal:
+// a literal that happens to hold the same letters is data and stays as it is.
+QString QuitarAlias(const QString& condicion, const QString& alias);
+
 } // namespace TextoConsulta

@@ -13,6 +13,7 @@
 #include "StrUtils.h"
 #include "SysUtils.h"
 #include "TDateTime.h"
+#include "TextoConsulta.h"
 
 #include <QKeySequence>
 #include <QRegularExpression>
@@ -37,39 +38,6 @@ QString LetraTipo(TFieldType tipo) {
     default:
         return QString();
     }
-}
-
-bool EsCaracterNombre(QChar c) {
-    return c.isLetterOrNumber() || c == QLatin1Char('_');
-}
-
-// Removes every "alias." that begins a name, outside the literals: the condition must keep selecting the
-// rows the query on the screen selects, and a literal that happens to hold the same letters is data.
-QString QuitarAlias(const QString& pStTexto, const QString& pStAlias) {
-    const QString prefijo = pStAlias + QLatin1Char('.');
-    QString salida;
-    salida.reserve(pStTexto.size());
-    QChar comilla;
-    for (qsizetype i = 0; i < pStTexto.size(); ++i) {
-        const QChar c = pStTexto[i];
-        if (!comilla.isNull()) {
-            if (c == comilla) comilla = QChar();
-            salida += c;
-            continue;
-        }
-        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
-            comilla = c;
-            salida += c;
-            continue;
-        }
-        if ((i == 0 || !EsCaracterNombre(pStTexto[i - 1])) &&
-            QStringView(pStTexto).mid(i).startsWith(prefijo, Qt::CaseInsensitive)) {
-            i += prefijo.size() - 1;
-            continue;
-        }
-        salida += c;
-    }
-    return salida;
 }
 
 // The server stores dates as this text (SQLite) or reads it as a timestamp (PostgreSQL); a date written as
@@ -308,7 +276,7 @@ void TFrmGnUpdate::AnalizarSentencia(const QString& pStSentencia, QString& pStTa
         pStCondicion = texto.mid(pWhere, (pOrden >= 0 ? pOrden : texto.size()) - pWhere).trimmed();
     }
     if (!pStAlias.isEmpty() && !pStCondicion.toUpper().trimmed().contains(QLatin1String("SELECT")))
-        pStCondicion = QuitarAlias(pStCondicion, pStAlias);
+        pStCondicion = TextoConsulta::QuitarAlias(pStCondicion, pStAlias);
 }
 
 QString TFrmGnUpdate::ConstruirUpdate(TClientDataSet* pQuery) {
