@@ -6,6 +6,7 @@
 #include "MSDBQbe.h"
 #include "Menus.h"
 #include "MsCodigo.h"
+#include "ServerCore.h"
 #include "Shell.h"
 #include "UCrearWord.h"
 #include "UEditarWord.h"
@@ -15,8 +16,8 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QTimer>
 #include <QFile>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -58,10 +59,13 @@ protected:
     }
     // The demo's merge 1 names c:\Mirelo\Word\MNmTesal01.*; the files as the demo lays them down.
     void ArchivosDemo() {
-        entorno.writeSuiteFile(QStringLiteral("Word/MNmTesal01.txt"), "viejo\r\n");
-        entorno.writeSuiteFile(QStringLiteral("Word/MNmTesal01.docx"), "plantilla");
-        Modificar(1, {{"RUT_PLAN", "c:\\Mirelo\\Word\\MNmTesal01.docx"}});
+        FillDemoWordFiles(entorno.home());
+        datosDemo = entorno.readSuiteFile(QStringLiteral("Word/MNmTesal01.txt"));
+        plantillaDemo = entorno.readSuiteFile(QStringLiteral("Word/MNmTesal01.docx"));
+        ASSERT_EQ(datosDemo, QByteArray("COD_GRUT\tPOR_SALA\tPOR_NSAL\tVAL_SEHO\t\r\n"));
+        ASSERT_TRUE(plantillaDemo.startsWith("PK"));
     }
+    QByteArray datosDemo, plantillaDemo;
     void Modificar(int numero, const std::map<QString, QString>& valores) {
         XClientDataSet cds;
         Abrir(cds);
@@ -112,8 +116,8 @@ protected:
         item.SetCaption(QStringLiteral("%1 Combinación").arg(numero));
         forma->ClickCombinacionWord(&item);
     }
-    // Runs fn on the dialog of that class once its modal loop runs (the dialogs owned by the screen are windows
-    // of their own below it).
+    // Runs fn on the dialog of that class once its modal loop runs (the dialogs owned by the screen are
+    // windows of their own below it).
     template <class T> void CuandoModal(std::function<void(T*)> fn) {
         auto* t = new QTimer;
         t->setInterval(0);
@@ -181,7 +185,7 @@ TEST_F(WordComandosTest, StoredMergeRunsOnTheCurrentRows) {
     EXPECT_EQ(lineas[1], forma->QryPrueba->FieldByName("COD_GRUT")->AsString() + QLatin1Char('\t'));
     ASSERT_EQ(arranques.size(), 1);
     EXPECT_EQ(arranques[0], (QStringList{"/usr/bin/lowriter", entorno.suiteFile("Word/MNmTesal01.docx")}));
-    EXPECT_EQ(entorno.readSuiteFile(QStringLiteral("Word/MNmTesal01.docx")), QByteArray("plantilla"));
+    EXPECT_EQ(entorno.readSuiteFile(QStringLiteral("Word/MNmTesal01.docx")), plantillaDemo);
     // A number no row has ends the command without a word.
     Ejecutar(9);
     EXPECT_EQ(arranques.size(), 1);
@@ -194,9 +198,9 @@ TEST_F(WordComandosTest, MissingFilesAndForeignPathsStopTheRunBeforeAnythingIsWr
         Mensaje([&] { Ejecutar(1); }),
         QString::fromUtf8(kApertura) +
             QStringLiteral("Archivo de Plantilla de Word c:\\Mirelo\\Word\\MNmTesal01.docx no Encontrato."));
-    EXPECT_EQ(entorno.readSuiteFile(QStringLiteral("Word/MNmTesal01.txt")), QByteArray("viejo\r\n"));
+    EXPECT_EQ(entorno.readSuiteFile(QStringLiteral("Word/MNmTesal01.txt")), datosDemo);
 
-    entorno.writeSuiteFile(QStringLiteral("Word/MNmTesal01.docx"), "plantilla");
+    entorno.writeSuiteFile(QStringLiteral("Word/MNmTesal01.docx"), plantillaDemo);
     QFile::remove(entorno.suiteFile(QStringLiteral("Word/MNmTesal01.txt")));
     EXPECT_EQ(Mensaje([&] { Ejecutar(1); }),
               QString::fromUtf8(kApertura) +
@@ -214,7 +218,7 @@ TEST_F(WordComandosTest, MissingFilesAndForeignPathsStopTheRunBeforeAnythingIsWr
     const QString m = Mensaje([&] { Ejecutar(1); });
     EXPECT_TRUE(m.startsWith(QString::fromUtf8(kApertura) + QStringLiteral("La ruta \"") + ajeno))
         << m.toStdString();
-    EXPECT_EQ(entorno.readSuiteFile(QStringLiteral("Word/MNmTesal01.docx")), QByteArray("plantilla"));
+    EXPECT_EQ(entorno.readSuiteFile(QStringLiteral("Word/MNmTesal01.docx")), plantillaDemo);
     QFile g(ajeno);
     ASSERT_TRUE(g.open(QIODevice::ReadOnly));
     EXPECT_EQ(g.readAll(), QByteArray("no tocar"));

@@ -385,3 +385,27 @@ TEST_F(CrearWord, ChecksOfGenerateAndSaveInTheirOrder) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(CrearWord, DemoMergeFilesAreASoundDataFileAndTemplateAndAreNeverReplaced) {
+    FillDemoWordFiles(entorno.home());
+    const QString plantilla = entorno.suiteFile(QStringLiteral("Word/MNmTesal01.docx"));
+    EXPECT_EQ(entorno.readSuiteFile(QStringLiteral("Word/MNmTesal01.txt")),
+              QByteArray("COD_GRUT\tPOR_SALA\tPOR_NSAL\tVAL_SEHO\t\r\n"));
+    const TDocxLectura doc = LeerDocx(plantilla);
+    if (!doc.SinLector) {
+        ASSERT_TRUE(doc.Ok) << doc.Error.toStdString();
+        EXPECT_TRUE(doc.ArchivoSano());
+        if (doc.ConDocx()) {
+            ASSERT_EQ(doc.Secciones(), 1);
+            EXPECT_EQ(doc.Seccion(0).value("w").toInt(), 12240);
+            EXPECT_EQ(doc.Seccion(0).value("left").toInt(), 1701);
+        }
+    }
+    entorno.writeSuiteFile(QStringLiteral("Word/MNmTesal01.txt"), "mio");
+    FillDemoWordFiles(entorno.home());
+    EXPECT_EQ(entorno.readSuiteFile(QStringLiteral("Word/MNmTesal01.txt")), QByteArray("mio"));
+}
+
+} // namespace

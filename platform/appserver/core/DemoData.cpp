@@ -139,7 +139,7 @@ void FillDemo(TServerCore& core) {
              "INSERT INTO GN_CWORD (ACT_USUA, ACT_HORA, ACT_ESTA, FOR_CWOR, RMT_CWOR, NOM_CWOR, RUT_PLAN, "
              "RUT_DATA, "
              "CAM_GENE) VALUES (:U, :H, 'A', :P, 1, 'Carta de parámetros', "
-             "'c:\\Mirelo\\Word\\MNmTesal01.dot', "
+             "'c:\\Mirelo\\Word\\MNmTesal01.docx', "
              "'c:\\Mirelo\\Word\\MNmTesal01.txt', 'COD_GRUT,POR_SALA,POR_NSAL,VAL_SEHO')",
              {user, Variant(stamp(30, 4)), prog});
         exec(db,

@@ -153,6 +153,8 @@ private:
 // "MNmTesal", programs with help paths and the demo users (README.md lists them). Does nothing when the demo
 // companies exist already.
 RT_EXPORT void FillDemo(TServerCore& core);
+// The demo Word merge's data file and template under the suite folder's "Word" (files already there are kept).
+RT_EXPORT void FillDemoWordFiles(const QString& suiteFolder);
 // Large data for benchmarks: `rows` rows of NM_TESAL spread over `companies` companies (created as needed,
 // codes from 101 on, with their work groups and prototypes), in batched transactions. Returns the rows
 // written.

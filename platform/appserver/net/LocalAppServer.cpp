@@ -58,7 +58,10 @@ void TLocalAppServer::setAppserver(const QString& protocol, const QString& addre
             o.DbSpec = addr;
         }
         auto core = TServerCore::Create(o);
-        if (demoWanted()) FillDemo(*core);
+        if (demoWanted()) {
+            FillDemo(*core);
+            FillDemoWordFiles(QFileInfo(defaultDatabasePath()).absolutePath());
+        }
         m_target = core->NewSession(QStringLiteral("local"));
         m_core = std::move(core);
     } else if (proto == QLatin1String("TCP")) {
