@@ -10,6 +10,7 @@ enum TUpdateStatus { usUnmodified, usModified, usInserted, usDeleted };
 enum TDataPacketFormat { dfBinary, dfXML, dfXMLUTF8 };
 
 class TClientDataSet;
+class QXmlStreamWriter;
 
 // The component that yields the provider side: the suite's connection derives from it.
 class RT_EXPORT TCustomRemoteServer : public TComponent {
@@ -78,10 +79,15 @@ public:
     // Loads rows given as a data packet (the provider's form), replacing the current ones; no change log entry.
     void LoadFromPacket(const TDataPacket& packet);
     TDataPacket DataPacket() const;
-    // Writes the fields and rows (and pending changes' current values) as an XML data packet of our own:
-    // <DATAPACKET Version="2.0"><METADATA><FIELDS><FIELD attrname=... fieldtype=... WIDTH=.../>...
-    // </FIELDS></METADATA><ROWDATA><ROW COL="value" .../>...</ROWDATA></DATAPACKET>.
+    // Writes the data fields and the rows (pending changes as their current values) as the format's XML data
+    // packet, which the other client-dataset implementations load: <DATAPACKET Version="2.0"><METADATA>
+    // <FIELDS><FIELD attrname=... fieldtype="string" WIDTH=.../>...</FIELDS><PARAMS/></METADATA><ROWDATA>
+    // <ROW COL="value" .../>...</ROWDATA></DATAPACKET>, in UTF-8. The file is replaced only once the new one is
+    // complete. progress, when given, hears (rows written, rows) now and then and stops the save by answering
+    // false: the old file stays and EAbort is raised.
+    using TXmlProgress = std::function<bool(int done, int total)>;
     void SaveToFile(const QString& path, TDataPacketFormat format = dfXML) const;
+    void SaveToFile(const QString& path, TDataPacketFormat format, const TXmlProgress& progress) const;
     void LoadFromFile(const QString& path);
     QString XMLData() const;
     void SetXMLData(const QString& xml);
@@ -115,6 +121,7 @@ private:
     void reindexLog();
     void undoEntry(const LogEntry& e);
     TVariantArray rowValues(quint32 row, const std::vector<TField*>& fields) const;
+    bool WriteXmlPacket(QXmlStreamWriter& w, const TXmlProgress& progress) const;
     std::vector<TField*> dataFields() const;
 
     QString m_commandText;
