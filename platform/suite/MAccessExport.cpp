@@ -1,0 +1,192 @@
+#include "MAccessExport.h"
+
+#include "DB.h"
+#include "XClientDataSet.h"
+
+#include <QFile>
+#include <sqlite3.h>
+
+namespace {
+
+// Names become quoted identifiers: whatever a field or table is called, it cannot change the statement.
+QString Identificador(const QString& nombre) {
+    QString n = nombre;
+    return QLatin1Char('"') + n.replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+}
+
+// The declared type gives the column SQLite's affinity and tells a reader what the field was.
+QString TipoColumna(const TField* f) {
+    switch (f->DataType()) {
+    case ftSmallint:
+        return QStringLiteral("SMALLINT");
+    case ftInteger:
+    case ftWord:
+    case ftAutoInc:
+        return QStringLiteral("INTEGER");
+    case ftLargeint:
+        return QStringLiteral("BIGINT");
+    case ftFloat:
+    case ftCurrency:
+    case ftBCD:
+    case ftFMTBcd:
+        return QStringLiteral("DOUBLE");
+    case ftBoolean:
+        return QStringLiteral("BOOLEAN");
+    case ftDate:
+        return QStringLiteral("DATE");
+    case ftTime:
+        return QStringLiteral("TIME");
+    case ftDateTime:
+    case ftTimeStamp:
+        return QStringLiteral("DATETIME");
+    case ftString:
+    case ftWideString:
+        return QStringLiteral("VARCHAR(%1)").arg(qMax(f->Size(), 1));
+    case ftFixedChar:
+    case ftFixedWideChar:
+        return QStringLiteral("CHAR(%1)").arg(qMax(f->Size(), 1));
+    case ftBlob:
+    case ftGraphic:
+    case ftBytes:
+    case ftVarBytes:
+    case ftParadoxOle:
+    case ftDBaseOle:
+    case ftTypedBinary:
+        return QStringLiteral("BLOB");
+    default:
+        return QStringLiteral("TEXT");
+    }
+}
+
+QString TextoFecha(const TField* f) {
+    const QDateTime dt = f->AsDateTime().ToQDateTime();
+    const bool ms = dt.time().msec() != 0;
+    switch (f->DataType()) {
+    case ftDate:
+        return dt.date().toString(QStringLiteral("yyyy-MM-dd"));
+    case ftTime:
+        return dt.time().toString(ms ? QStringLiteral("HH:mm:ss.zzz") : QStringLiteral("HH:mm:ss"));
+    default:
+        return dt.toString(ms ? QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")
+                              : QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    }
+}
+
+} // namespace
+
+TMAccessExport::TMAccessExport(QObject* owner) : TMExportacion(owner) {}
+
+TMAccessExport::~TMAccessExport() {
+    Abandonar();
+}
+
+void TMAccessExport::Fallo(const QString& que) {
+    const QString razon = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("sin memoria");
+    const QString ruta = m_ruta;
+    Abandonar();
+    throw EFCreateError(
+        QStringLiteral("No se pudo crear la base de datos \"%1\" (%2): %3").arg(ruta, que, razon));
+}
+
+void TMAccessExport::Ejecutar(const char* sql) {
+    if (sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) Fallo(QString::fromLatin1(sql));
+}
+
+void TMAccessExport::Comenzar(const QString& path, const QList<TField*>& campos, int) {
+    m_ruta = path;
+    m_tabla = TableName.trimmed();
+    if (m_tabla.isEmpty())
+        if (auto* x = qobject_cast<XClientDataSet*>(DataSet())) m_tabla = x->XMainTable.trimmed();
+    if (m_tabla.isEmpty()) m_tabla = DataSet()->Name().trimmed();
+    if (m_tabla.isEmpty()) m_tabla = QStringLiteral("Datos");
+
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
+        Fallo(QStringLiteral("abrir"));
+    // The file is a private temporary one until it is complete: no journal is needed to protect it.
+    Ejecutar("PRAGMA journal_mode = OFF");
+    Ejecutar("PRAGMA synchronous = OFF");
+    QStringList columnas, marcas;
+    for (const TField* f : campos) {
+        columnas << Identificador(f->FieldName()) + QLatin1Char(' ') + TipoColumna(f);
+        marcas << QStringLiteral("?");
+    }
+    const QString crear = QStringLiteral("CREATE TABLE %1 (%2)")
+                              .arg(Identificador(m_tabla), columnas.join(QStringLiteral(", ")));
+    Ejecutar(crear.toUtf8().constData());
+    Ejecutar("BEGIN");
+    const QByteArray insertar = QStringLiteral("INSERT INTO %1 VALUES (%2)")
+                                    .arg(Identificador(m_tabla), marcas.join(QStringLiteral(", ")))
+                                    .toUtf8();
+    if (sqlite3_prepare_v2(m_db, insertar.constData(), -1, &m_insert, nullptr) != SQLITE_OK)
+        Fallo(QStringLiteral("preparar"));
+}
+
+void TMAccessExport::EscribirFila(const QList<TField*>& campos, int) {
+    sqlite3_reset(m_insert);
+    for (int c = 0; c < campos.size(); ++c) {
+        const TField* f = campos[c];
+        const int i = c + 1;
+        if (f->IsNull()) {
+            sqlite3_bind_null(m_insert, i);
+            continue;
+        }
+        switch (f->DataType()) {
+        case ftSmallint:
+        case ftInteger:
+        case ftWord:
+        case ftAutoInc:
+        case ftLargeint:
+            sqlite3_bind_int64(m_insert, i, f->AsLargeInt());
+            break;
+        case ftFloat:
+        case ftCurrency:
+        case ftBCD:
+        case ftFMTBcd:
+            sqlite3_bind_double(m_insert, i, f->AsFloat());
+            break;
+        case ftBoolean:
+            sqlite3_bind_int(m_insert, i, f->AsBoolean() ? 1 : 0);
+            break;
+        case ftDate:
+        case ftTime:
+        case ftDateTime:
+        case ftTimeStamp: {
+            const QByteArray t = TextoFecha(f).toUtf8();
+            sqlite3_bind_text(m_insert, i, t.constData(), static_cast<int>(t.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        case ftBlob:
+        case ftGraphic:
+        case ftBytes:
+        case ftVarBytes:
+        case ftParadoxOle:
+        case ftDBaseOle:
+        case ftTypedBinary: {
+            const QByteArray b = f->GetAsBytes();
+            sqlite3_bind_blob(m_insert, i, b.constData(), static_cast<int>(b.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        default: {
+            const QByteArray t = f->AsString().toUtf8();
+            sqlite3_bind_text(m_insert, i, t.constData(), static_cast<int>(t.size()), SQLITE_TRANSIENT);
+        }
+        }
+    }
+    if (sqlite3_step(m_insert) != SQLITE_DONE) Fallo(QStringLiteral("insertar"));
+}
+
+void TMAccessExport::Terminar() {
+    sqlite3_finalize(m_insert);
+    m_insert = nullptr;
+    Ejecutar("COMMIT");
+    if (sqlite3_close(m_db) != SQLITE_OK) Fallo(QStringLiteral("cerrar"));
+    m_db = nullptr;
+}
+
+void TMAccessExport::Abandonar() noexcept {
+    if (m_insert) sqlite3_finalize(m_insert);
+    m_insert = nullptr;
+    if (m_db) sqlite3_close(m_db);
+    m_db = nullptr;
+}

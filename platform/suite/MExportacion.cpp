@@ -1,0 +1,222 @@
+#include "MExportacion.h"
+
+#include "DB.h"
+#include "Dialogs.h"
+#include "Gauges.h"
+#include "StdCtrls.h"
+
+#include <QCloseEvent>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QStandardPaths>
+#include <QTemporaryFile>
+#include <QVBoxLayout>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
+
+// ---- progress window -------------------------------------------------------------------------------------
+TMProgresoExportacion::TMProgresoExportacion(QObject* owner) : TForm(owner) {
+    SetName(QStringLiteral("FrmProgresoExportacion"));
+    SetBorderStyle(bsDialog);
+    SetBorderIcons(0);
+    SetPosition(poScreenCenter);
+    setWindowModality(Qt::ApplicationModal);
+    auto* layout = new QVBoxLayout(this);
+    m_etiqueta = new TLabel(this);
+    m_etiqueta->SetName(QStringLiteral("LblActividad"));
+    layout->addWidget(m_etiqueta);
+    m_barra = new TGauge(this);
+    m_barra->SetName(QStringLiteral("GgProgreso"));
+    layout->addWidget(m_barra);
+    auto* botones = new QHBoxLayout;
+    botones->addStretch();
+    m_cancelar = new TButton(this);
+    m_cancelar->SetName(QStringLiteral("BtnCancelar"));
+    m_cancelar->SetCaption(QStringLiteral("&Cancelar"));
+    m_cancelar->SetCancel(true);
+    m_cancelar->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
+    m_cancelar->OnClick = [this](TObject*) { Cancelar(); };
+    botones->addWidget(m_cancelar);
+    layout->addLayout(botones);
+    resize(420, 120);
+}
+
+TMProgresoExportacion::~TMProgresoExportacion() = default;
+
+void TMProgresoExportacion::Mostrar(const QString& titulo, int total) {
+    m_total = total;
+    SetCaption(titulo);
+    m_barra->SetMinValue(0);
+    m_barra->SetMaxValue(qMax(total, 1));
+    Avanzar(0);
+    show();
+    raise();
+}
+
+void TMProgresoExportacion::Avanzar(int hechas) {
+    m_barra->SetProgress(hechas);
+    m_etiqueta->SetCaption(QStringLiteral("Registro %1 de %2").arg(hechas).arg(m_total));
+}
+
+void TMProgresoExportacion::closeEvent(QCloseEvent* e) {
+    // The export closes the window itself when it ends; a close by the user asks it to stop.
+    if (isVisible() && !m_cancelado) Cancelar();
+    e->ignore();
+}
+
+// ---- the file beside -------------------------------------------------------------------------------------
+TArchivoTemporalAlLado::TArchivoTemporalAlLado(const QString& destino) : m_destino(destino) {
+    const QFileInfo fi(destino);
+    if (!fi.absoluteDir().exists())
+        throw EFCreateError(
+            QStringLiteral("No se pudo crear el archivo \"%1\": la carpeta no existe.").arg(destino));
+    QTemporaryFile t(
+        fi.absoluteDir().filePath(QStringLiteral(".") + fi.fileName() + QStringLiteral(".XXXXXX")));
+    t.setAutoRemove(false);
+    if (!t.open())
+        throw EFCreateError(
+            QStringLiteral("No se pudo crear el archivo \"%1\": %2").arg(destino, t.errorString()));
+    m_temporal = t.fileName();
+}
+
+TArchivoTemporalAlLado::~TArchivoTemporalAlLado() {
+    if (!m_confirmado && !m_temporal.isEmpty()) QFile::remove(m_temporal);
+}
+
+void TArchivoTemporalAlLado::Confirmar() {
+    // The temporary file was made private to the user; the final one gets what a new file gets here, or keeps
+    // the permissions of the one it replaces.
+    struct stat anterior {};
+    mode_t modo;
+    if (::stat(QFile::encodeName(m_destino).constData(), &anterior) == 0) {
+        modo = anterior.st_mode & 07777;
+    } else {
+        const mode_t mascara = ::umask(0);
+        ::umask(mascara);
+        modo = 0666 & ~mascara;
+    }
+    ::chmod(QFile::encodeName(m_temporal).constData(), modo);
+    if (std::rename(QFile::encodeName(m_temporal).constData(), QFile::encodeName(m_destino).constData()) != 0)
+        throw EFCreateError(QStringLiteral("No se pudo crear el archivo \"%1\": %2")
+                                .arg(m_destino, QString::fromLocal8Bit(std::strerror(errno))));
+    m_confirmado = true;
+}
+
+// ---- the export ------------------------------------------------------------------------------------------
+TMExportacion::TMExportacion(QObject* owner) : TComponent(owner) {}
+
+TMExportacion::~TMExportacion() {
+    if (m_progreso) delete m_progreso.data();
+}
+
+QString TMExportacion::PedirArchivo() {
+    TSaveDialog dialogo;
+    dialogo.Title = TituloDialogo();
+    dialogo.Filter = Filtro();
+    dialogo.DefaultExt = Extension();
+    dialogo.Options |= ofOverwritePrompt;
+    dialogo.InitialDir = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString nombre =
+        m_dataSet && !m_dataSet->Name().isEmpty() ? m_dataSet->Name() : QStringLiteral("Exportacion");
+    dialogo.FileName = nombre + QLatin1Char('.') + Extension();
+    return dialogo.Execute() ? dialogo.FileName : QString();
+}
+
+QList<TField*> TMExportacion::Campos() const {
+    QList<TField*> campos;
+    for (int i = 0; i < m_fieldNames.Count(); ++i) {
+        const QString nombre = m_fieldNames.Strings(i).trimmed();
+        TField* f = m_dataSet->FindField(nombre);
+        if (!f)
+            throw EDatabaseError(
+                QStringLiteral("El campo %1 no existe en los datos a exportar.").arg(nombre));
+        if (!campos.contains(f)) campos << f; // a column per field, even when it is listed twice
+    }
+    return campos;
+}
+
+bool TMExportacion::Informar(int hechas, int total) {
+    bool cancelar = false;
+    if (OnProgress) OnProgress(this, hechas, total, cancelar);
+    const qint64 ahora = m_reloj.elapsed();
+    if (!m_progreso && ahora >= DemoraProgreso && hechas < total) {
+        m_progreso = new TMProgresoExportacion(nullptr);
+        m_progreso->Mostrar(Actividad(), total);
+    }
+    // The window repaints and hears its button a few times a second, not once per row.
+    if (m_progreso && (ahora - m_ultimoPulso >= 50 || hechas == 0)) {
+        m_ultimoPulso = ahora;
+        m_progreso->Avanzar(hechas);
+        Application->ProcessMessages();
+    }
+    return cancelar || (m_progreso && m_progreso->Cancelado());
+}
+
+void TMExportacion::Restaurar(const QByteArray& marca) noexcept {
+    if (m_progreso) delete m_progreso.data();
+    if (!m_dataSet) return;
+    try {
+        if (m_dataSet->Active() && m_dataSet->BookmarkValid(marca)) m_dataSet->GotoBookmark(marca);
+    } catch (...) {
+        // The row went meanwhile: the dataset stays where the walk left it.
+    }
+    m_dataSet->EnableControls();
+}
+
+void TMExportacion::Exportar() {
+    m_generado.clear();
+    if (!m_dataSet) throw EDatabaseError(QStringLiteral("Debe establecer un dataset válido para exportar."));
+    if (!m_dataSet->Active())
+        throw EDatabaseError(QStringLiteral("No ha seleccionado registros para Exportar."));
+    if (m_fieldNames.Count() == 0)
+        throw EDatabaseError(QStringLiteral("No ha seleccionado campos para exportar."));
+    const QList<TField*> campos = Campos();
+    const QString elegido = FileName.trimmed().isEmpty() ? PedirArchivo() : FileName.trimmed();
+    if (elegido.isEmpty()) return;
+    const QString destino = MapPathForFile(elegido);
+
+    TArchivoTemporalAlLado archivo(destino);
+    TDataSet* ds = m_dataSet;
+    const int total = ds->RecordCount();
+    TBookmark marca = ds->GetBookmark();
+    ds->DisableControls();
+    m_reloj.start();
+    m_ultimoPulso = 0;
+    bool cancelado = false;
+    try {
+        Comenzar(archivo.Ruta(), campos, total);
+        int fila = 0;
+        for (ds->First(); !ds->Eof(); ds->Next()) {
+            if ((fila & 255) == 0) {
+                if (Informar(fila, total)) {
+                    cancelado = true;
+                    break;
+                }
+                // Messages were processed: the dataset may have gone or closed meanwhile.
+                if (!m_dataSet || !m_dataSet->Active())
+                    throw EDatabaseError(
+                        QStringLiteral("Los datos a exportar se cerraron durante la exportación."));
+            }
+            EscribirFila(campos, fila);
+            ++fila;
+        }
+        if (!cancelado) {
+            Terminar();
+            archivo.Confirmar();
+        } else {
+            Abandonar();
+        }
+    } catch (...) {
+        Abandonar();
+        Restaurar(marca);
+        throw;
+    }
+    Restaurar(marca);
+    if (cancelado) throw EAbort(QStringLiteral("Operation aborted"));
+    m_generado = destino;
+    Abrir(destino);
+}
