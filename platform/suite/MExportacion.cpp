@@ -31,6 +31,7 @@ TMProgresoExportacion::TMProgresoExportacion(QObject* owner) : TForm(owner) {
     layout->addWidget(m_etiqueta);
     m_barra = new TGauge(this);
     m_barra->SetName(QStringLiteral("GgProgreso"));
+    m_barra->SetForeColor(clHighlight);
     layout->addWidget(m_barra);
     auto* botones = new QHBoxLayout;
     botones->addStretch();

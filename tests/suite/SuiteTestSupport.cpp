@@ -15,15 +15,6 @@ void EnsureSuiteApp() {
     new QApplication(argc, argv);
 }
 
-void SetLocalIdentity(XDCOMConnection& c) {
-    c.ComputerName.clear();
-    c.ServerGUID = QString::fromUtf16(ServerIdentities::LocalClassGuid);
-    c.ServerName = QString::fromUtf16(ServerIdentities::LocalServerName);
-    c.SetServerGUID(QString::fromUtf16(ServerIdentities::LocalClassGuid));
-    c.SetServerName(QString::fromUtf16(ServerIdentities::LocalServerName));
-    c.PublicKeyToken = QString::fromUtf16(ServerIdentities::LocalPublicKeyToken);
-}
-
 void SetRemoteIdentity(XDCOMConnection& c, const QString& computerName) {
     c.ComputerName = computerName;
     c.ServerGUID = QString::fromUtf16(ServerIdentities::RemoteClassGuid);
@@ -31,32 +22,6 @@ void SetRemoteIdentity(XDCOMConnection& c, const QString& computerName) {
     c.SetServerGUID(QString());
     c.SetServerName(QString());
     c.PublicKeyToken.clear();
-}
-
-void ConnectLocal(XDCOMConnection& c, const QString& dbPath) {
-    SetLocalIdentity(c);
-    c.SetConnected(true);
-    QString protocol = QStringLiteral("SQLITE"), address = dbPath;
-    c.AppServer().Call(QStringLiteral("Set_Appserver"), {&protocol, &address});
-}
-
-int SignOn(XDCOMConnection& c, const QString& user, const QString& password, QChar type, int company,
-           Variant& result, QString& error, const QString& protocol) {
-    Variant datos = VarArrayOf({Variant(QString()), Variant(user), Variant(password), Variant(QString(type)),
-                                Variant(company), Variant(QStringLiteral("MNmTesal")),
-                                Variant(QStringLiteral("127.0.0.1")), Variant(protocol)});
-    result = Variant();
-    error.clear();
-    return c.AppServer().Call(QStringLiteral("ProgramLogin"), {&datos, &result, &error}).AsInteger();
-}
-
-void SignOnAndChoose(XDCOMConnection& c, const QString& user, const QString& password, QChar type,
-                     int company) {
-    Variant result;
-    QString error;
-    ASSERT_NE(SignOn(c, user, password, type, company, result, error), 1) << error.toStdString();
-    Variant empresa = VarArrayOf({Variant(company)});
-    c.AppServer().Call(QStringLiteral("AsignaEmpresa"), {&empresa});
 }
 
 std::unique_ptr<TAppServerService> StartRemoteService(const QString& dbPath) {
