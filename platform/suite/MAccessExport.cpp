@@ -16,60 +16,47 @@ QString Identificador(const QString& nombre) {
 
 // The declared type gives the column SQLite's affinity and tells a reader what the field was.
 QString TipoColumna(const TField* f) {
-    switch (f->DataType()) {
-    case ftSmallint:
-        return QStringLiteral("SMALLINT");
-    case ftInteger:
-    case ftWord:
-    case ftAutoInc:
-        return QStringLiteral("INTEGER");
-    case ftLargeint:
-        return QStringLiteral("BIGINT");
-    case ftFloat:
-    case ftCurrency:
-    case ftBCD:
-    case ftFMTBcd:
+    switch (ClaseDeValor(f)) {
+    case TClaseValor::Entero:
+        return f->DataType() == ftSmallint   ? QStringLiteral("SMALLINT")
+               : f->DataType() == ftLargeint ? QStringLiteral("BIGINT")
+                                             : QStringLiteral("INTEGER");
+    case TClaseValor::Real:
         return QStringLiteral("DOUBLE");
-    case ftBoolean:
+    case TClaseValor::Logico:
         return QStringLiteral("BOOLEAN");
-    case ftDate:
+    case TClaseValor::Fecha:
         return QStringLiteral("DATE");
-    case ftTime:
+    case TClaseValor::Hora:
         return QStringLiteral("TIME");
-    case ftDateTime:
-    case ftTimeStamp:
+    case TClaseValor::FechaHora:
         return QStringLiteral("DATETIME");
+    case TClaseValor::Binario:
+        return QStringLiteral("BLOB");
+    case TClaseValor::Texto:
+        break;
+    }
+    switch (f->DataType()) {
     case ftString:
     case ftWideString:
         return QStringLiteral("VARCHAR(%1)").arg(qMax(f->Size(), 1));
     case ftFixedChar:
     case ftFixedWideChar:
         return QStringLiteral("CHAR(%1)").arg(qMax(f->Size(), 1));
-    case ftBlob:
-    case ftGraphic:
-    case ftBytes:
-    case ftVarBytes:
-    case ftParadoxOle:
-    case ftDBaseOle:
-    case ftTypedBinary:
-        return QStringLiteral("BLOB");
     default:
         return QStringLiteral("TEXT");
     }
 }
 
-QString TextoFecha(const TField* f) {
+// Dates and times as ISO text, with milliseconds only when there are some.
+QString TextoFecha(const TField* f, TClaseValor clase) {
     const QDateTime dt = f->AsDateTime().ToQDateTime();
     const bool ms = dt.time().msec() != 0;
-    switch (f->DataType()) {
-    case ftDate:
-        return dt.date().toString(QStringLiteral("yyyy-MM-dd"));
-    case ftTime:
+    if (clase == TClaseValor::Fecha) return dt.date().toString(QStringLiteral("yyyy-MM-dd"));
+    if (clase == TClaseValor::Hora)
         return dt.time().toString(ms ? QStringLiteral("HH:mm:ss.zzz") : QStringLiteral("HH:mm:ss"));
-    default:
-        return dt.toString(ms ? QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")
-                              : QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    }
+    return dt.toString(ms ? QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")
+                          : QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
 } // namespace
@@ -131,44 +118,26 @@ void TMAccessExport::EscribirFila(const QList<TField*>& campos, int) {
             sqlite3_bind_null(m_insert, i);
             continue;
         }
-        switch (f->DataType()) {
-        case ftSmallint:
-        case ftInteger:
-        case ftWord:
-        case ftAutoInc:
-        case ftLargeint:
+        const TClaseValor clase = ClaseDeValor(f);
+        switch (clase) {
+        case TClaseValor::Entero:
             sqlite3_bind_int64(m_insert, i, f->AsLargeInt());
             break;
-        case ftFloat:
-        case ftCurrency:
-        case ftBCD:
-        case ftFMTBcd:
+        case TClaseValor::Real:
             sqlite3_bind_double(m_insert, i, f->AsFloat());
             break;
-        case ftBoolean:
+        case TClaseValor::Logico:
             sqlite3_bind_int(m_insert, i, f->AsBoolean() ? 1 : 0);
             break;
-        case ftDate:
-        case ftTime:
-        case ftDateTime:
-        case ftTimeStamp: {
-            const QByteArray t = TextoFecha(f).toUtf8();
-            sqlite3_bind_text(m_insert, i, t.constData(), static_cast<int>(t.size()), SQLITE_TRANSIENT);
-            break;
-        }
-        case ftBlob:
-        case ftGraphic:
-        case ftBytes:
-        case ftVarBytes:
-        case ftParadoxOle:
-        case ftDBaseOle:
-        case ftTypedBinary: {
+        case TClaseValor::Binario: {
             const QByteArray b = f->GetAsBytes();
             sqlite3_bind_blob(m_insert, i, b.constData(), static_cast<int>(b.size()), SQLITE_TRANSIENT);
             break;
         }
         default: {
-            const QByteArray t = f->AsString().toUtf8();
+            const bool fecha =
+                clase == TClaseValor::Fecha || clase == TClaseValor::Hora || clase == TClaseValor::FechaHora;
+            const QByteArray t = (fecha ? TextoFecha(f, clase) : f->AsString()).toUtf8();
             sqlite3_bind_text(m_insert, i, t.constData(), static_cast<int>(t.size()), SQLITE_TRANSIENT);
         }
         }

@@ -18,6 +18,41 @@
 #include <cstring>
 #include <sys/stat.h>
 
+TClaseValor ClaseDeValor(const TField* campo) {
+    switch (campo->DataType()) {
+    case ftSmallint:
+    case ftInteger:
+    case ftWord:
+    case ftAutoInc:
+    case ftLargeint:
+        return TClaseValor::Entero;
+    case ftFloat:
+    case ftCurrency:
+    case ftBCD:
+    case ftFMTBcd:
+        return TClaseValor::Real;
+    case ftDate:
+        return TClaseValor::Fecha;
+    case ftTime:
+        return TClaseValor::Hora;
+    case ftDateTime:
+    case ftTimeStamp:
+        return TClaseValor::FechaHora;
+    case ftBoolean:
+        return TClaseValor::Logico;
+    case ftBlob:
+    case ftGraphic:
+    case ftBytes:
+    case ftVarBytes:
+    case ftParadoxOle:
+    case ftDBaseOle:
+    case ftTypedBinary:
+        return TClaseValor::Binario;
+    default:
+        return TClaseValor::Texto;
+    }
+}
+
 // ---- progress window -------------------------------------------------------------------------------------
 TMProgresoExportacion::TMProgresoExportacion(QObject* owner) : TForm(owner) {
     SetName(QStringLiteral("FrmProgresoExportacion"));

@@ -45,6 +45,10 @@ private:
     bool m_cancelado = false;
 };
 
+// What kind of value a field holds, as an exporter writes it.
+enum class TClaseValor { Entero, Real, Fecha, Hora, FechaHora, Logico, Binario, Texto };
+RT_EXPORT TClaseValor ClaseDeValor(const TField* campo);
+
 // Hears the export's progress: rows written, rows in all; setting cancel stops it as the window's button
 // does.
 using TMExportProgressEvent = std::function<void(TObject* Sender, int hechas, int total, bool& cancelar)>;

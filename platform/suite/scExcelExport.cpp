@@ -6,14 +6,13 @@
 #include <QFile>
 #include <xlsxwriter.h>
 
+#include <cmath>
 #include <vector>
 
 namespace {
 
-enum class TTipoCelda { Numero, Fecha, Logico, Texto, Nada };
-
 struct TColumna {
-    TTipoCelda Tipo = TTipoCelda::Texto;
+    TClaseValor Clase = TClaseValor::Texto;
     lxw_format* Formato = nullptr;
 };
 
@@ -124,54 +123,21 @@ void TscExcelExport::Comenzar(const QString& path, const QList<TField*>& campos,
         TField* f = campos[c];
         TColumna col;
         QString formato;
-        switch (f->DataType()) {
-        case ftSmallint:
-        case ftInteger:
-        case ftWord:
-        case ftAutoInc:
-        case ftLargeint:
-            col.Tipo = TTipoCelda::Numero;
-            if (auto* i = qobject_cast<TIntegerField*>(f)) formato = i->DisplayFormat.trimmed();
-            break;
-        case ftFloat:
-        case ftCurrency:
-        case ftBCD:
-        case ftFMTBcd:
-            col.Tipo = TTipoCelda::Numero;
-            if (auto* r = qobject_cast<TFloatField*>(f)) {
-                formato = r->DisplayFormat.trimmed();
-                if (formato.isEmpty() && (r->Currency || f->DataType() == ftCurrency))
-                    formato = QStringLiteral("\"%1\" #,##0.00").arg(FormatSettings().CurrencyString);
-            }
-            break;
-        case ftDate:
-        case ftTime:
-        case ftDateTime:
-        case ftTimeStamp: {
-            col.Tipo = TTipoCelda::Fecha;
-            auto* d = qobject_cast<TDateTimeField*>(f);
-            formato = d && !d->DisplayFormat.trimmed().isEmpty()
-                          ? FormatoFechaExcel(d->DisplayFormat.trimmed())
-                      : f->DataType() == ftDate ? formatoFecha
-                      : f->DataType() == ftTime ? QStringLiteral("hh:mm:ss")
-                                                : formatoFecha + QStringLiteral(" hh:mm:ss");
-            break;
-        }
-        case ftBoolean:
-            col.Tipo = TTipoCelda::Logico;
-            break;
-        case ftBlob:
-        case ftGraphic:
-        case ftBytes:
-        case ftVarBytes:
-        case ftParadoxOle:
-        case ftDBaseOle:
-        case ftTypedBinary:
-            col.Tipo = TTipoCelda::Nada;
-            break;
-        default:
-            col.Tipo = TTipoCelda::Texto;
-            break;
+        col.Clase = ClaseDeValor(f);
+        if (auto* i = qobject_cast<TIntegerField*>(f)) {
+            formato = i->DisplayFormat.trimmed();
+        } else if (auto* r = qobject_cast<TFloatField*>(f)) {
+            formato = r->DisplayFormat.trimmed();
+            if (formato.isEmpty() && (r->Currency || f->DataType() == ftCurrency))
+                formato = QStringLiteral("\"%1\" #,##0.00").arg(FormatSettings().CurrencyString);
+        } else if (auto* d = qobject_cast<TDateTimeField*>(f); d && !d->DisplayFormat.trimmed().isEmpty()) {
+            formato = FormatoFechaExcel(d->DisplayFormat.trimmed());
+        } else if (col.Clase == TClaseValor::Fecha) {
+            formato = formatoFecha;
+        } else if (col.Clase == TClaseValor::Hora) {
+            formato = QStringLiteral("hh:mm:ss");
+        } else if (col.Clase == TClaseValor::FechaHora) {
+            formato = formatoFecha + QStringLiteral(" hh:mm:ss");
         }
         if (!formato.isEmpty()) col.Formato = formatoNumero(formato);
         m_libro->Columnas.push_back(col);
@@ -192,31 +158,36 @@ void TscExcelExport::EscribirFila(const QList<TField*>& campos, int fila) {
         TField* f = campos[c];
         if (f->IsNull()) continue;
         const TColumna& col = l.Columnas[c];
-        switch (col.Tipo) {
-        case TTipoCelda::Numero: {
-            const double v =
-                f->DataType() == ftLargeint ? static_cast<double>(f->AsLargeInt()) : f->AsFloat();
-            l.Anotar(worksheet_write_number(l.Hoja, r, c, v, col.Formato));
+        switch (col.Clase) {
+        case TClaseValor::Entero:
+            l.Anotar(worksheet_write_number(l.Hoja, r, c, static_cast<double>(f->AsLargeInt()), col.Formato));
+            break;
+        case TClaseValor::Real:
+            l.Anotar(worksheet_write_number(l.Hoja, r, c, f->AsFloat(), col.Formato));
+            break;
+        case TClaseValor::Hora: {
+            double v = f->AsDateTime().Val;
+            l.Anotar(worksheet_write_number(l.Hoja, r, c, v - std::floor(v), col.Formato));
             break;
         }
-        case TTipoCelda::Fecha: {
+        case TClaseValor::Fecha:
+        case TClaseValor::FechaHora: {
             // The spreadsheet counts days from the same day as TDateTime from 1900-03-01 on; before that it
             // counts a 29 February 1900 that never was, and before 1900 it has no dates: those go as text.
             double v = f->AsDateTime().Val;
-            if (f->DataType() == ftTime) v -= static_cast<double>(static_cast<long long>(v));
-            if (f->DataType() != ftTime && v < 2.0) {
+            if (v < 2.0) {
                 l.Anotar(
                     worksheet_write_string(l.Hoja, r, c, f->DisplayText().toUtf8().constData(), nullptr));
                 break;
             }
-            if (f->DataType() != ftTime && v < 61.0) v -= 1.0;
+            if (v < 61.0) v -= 1.0;
             l.Anotar(worksheet_write_number(l.Hoja, r, c, v, col.Formato));
             break;
         }
-        case TTipoCelda::Logico:
+        case TClaseValor::Logico:
             l.Anotar(worksheet_write_boolean(l.Hoja, r, c, f->AsBoolean(), nullptr));
             break;
-        case TTipoCelda::Texto: {
+        case TClaseValor::Texto: {
             // A line break inside a cell is a bare line feed; a carriage return would show as a stray sign.
             QString texto = f->AsString().left(kTextoMaximo);
             texto.replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
@@ -225,8 +196,8 @@ void TscExcelExport::EscribirFila(const QList<TField*>& campos, int fila) {
                 l.Anotar(worksheet_write_string(l.Hoja, r, c, texto.toUtf8().constData(), nullptr));
             break;
         }
-        case TTipoCelda::Nada:
-            break;
+        case TClaseValor::Binario:
+            break; // a picture or bytes have no cell value
         }
     }
     if (l.Error != LXW_NO_ERROR) FalloLibro(l.Ruta, l.Error);

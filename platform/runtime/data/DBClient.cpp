@@ -227,16 +227,10 @@ TVariantArray TClientDataSet::rowValues(quint32 row, const std::vector<TField*>&
 TDelta TClientDataSet::Delta() const {
     TDelta d;
     std::vector<TField*> fields = dataFields();
-    for (TField* f : fields) {
-        TPacketField p;
-        p.Name = f->FieldName();
-        p.DataType = f->DataType();
-        p.Size = f->Size();
-        p.Required = f->Required();
-        p.InKey = f->ProviderFlags() & pfInKey;
-        p.ReadOnly = !(f->ProviderFlags() & pfInUpdate);
-        d.Fields.push_back(p);
-    }
+    d.Fields = packetColumns(fields);
+    // What the apply may not write is what the provider flags leave out of the update.
+    for (size_t i = 0; i < fields.size(); ++i)
+        d.Fields[i].ReadOnly = !(fields[i]->ProviderFlags() & pfInUpdate);
     for (const LogEntry& e : m_log) {
         TDeltaRecord r;
         r.Kind = e.Kind;
@@ -389,9 +383,8 @@ int TClientDataSet::ApplyUpdates(int maxErrors) {
     return static_cast<int>(errors.size());
 }
 
-TDataPacket TClientDataSet::DataPacket() const {
-    TDataPacket p;
-    std::vector<TField*> fields = dataFields();
+std::vector<TPacketField> TClientDataSet::packetColumns(const std::vector<TField*>& fields) const {
+    std::vector<TPacketField> columns;
     for (TField* f : fields) {
         TPacketField pf;
         pf.Name = f->FieldName();
@@ -400,8 +393,15 @@ TDataPacket TClientDataSet::DataPacket() const {
         pf.Required = f->Required();
         pf.InKey = f->ProviderFlags() & pfInKey;
         pf.ReadOnly = f->ReadOnly();
-        p.Fields.push_back(pf);
+        columns.push_back(pf);
     }
+    return columns;
+}
+
+TDataPacket TClientDataSet::DataPacket() const {
+    TDataPacket p;
+    std::vector<TField*> fields = dataFields();
+    p.Fields = packetColumns(fields);
     for (quint32 id : const_cast<TClientDataSet*>(this)->Order()) p.Rows.push_back(rowValues(id, fields));
     return p;
 }

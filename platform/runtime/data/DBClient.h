@@ -123,6 +123,7 @@ private:
     TVariantArray rowValues(quint32 row, const std::vector<TField*>& fields) const;
     bool WriteXmlPacket(QXmlStreamWriter& w, const TXmlProgress& progress) const;
     std::vector<TField*> dataFields() const;
+    std::vector<TPacketField> packetColumns(const std::vector<TField*>& fields) const;
 
     QString m_commandText;
     TParams m_params;

@@ -268,16 +268,7 @@ TDataPacket readPacket(QXmlStreamReader& r) {
 
 bool TClientDataSet::WriteXmlPacket(QXmlStreamWriter& w, const TXmlProgress& progress) const {
     const std::vector<TField*> fields = dataFields();
-    std::vector<TPacketField> columns;
-    for (TField* f : fields) {
-        TPacketField pf;
-        pf.Name = f->FieldName();
-        pf.DataType = f->DataType();
-        pf.Size = f->Size();
-        pf.Required = f->Required();
-        pf.ReadOnly = f->ReadOnly();
-        columns.push_back(pf);
-    }
+    const std::vector<TPacketField> columns = packetColumns(fields);
     const std::vector<quint32>& order = const_cast<TClientDataSet*>(this)->Order();
     const size_t total = order.size();
     return writePacket(w, columns, total, [&](size_t i, TVariantArray& values) {
