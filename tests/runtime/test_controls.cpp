@@ -343,6 +343,15 @@ TEST_F(ControlsTest, GaugeKeepsItsProgressInRange) {
     EXPECT_EQ(gauge.Progress(), 10);
     gauge.SetForeColor(RGB(0, 255, 0));
     EXPECT_EQ(gauge.palette().color(QPalette::Highlight), QColor(0, 255, 0));
+    // A run of nothing: an empty bar, not the progress bar's busy animation.
+    gauge.SetMaxValue(0);
+    EXPECT_EQ(gauge.MaxValue(), 0);
+    EXPECT_EQ(gauge.Progress(), 0);
+    EXPECT_EQ(gauge.PercentDone(), 0);
+    EXPECT_GT(gauge.maximum(), gauge.minimum());
+    gauge.SetMaxValue(3);
+    gauge.SetProgress(2);
+    EXPECT_EQ(gauge.value(), 2);
 }
 
 } // namespace

@@ -11,22 +11,34 @@ TGauge::TGauge(QWidget* parent) : QProgressBar(parent) {
 }
 
 void TGauge::SetMinValue(int v) {
-    setMinimum(v);
-    SetProgress(Progress());
+    m_min = v;
+    m_max = std::max(m_max, m_min);
+    SetProgress(m_progress);
 }
 
 void TGauge::SetMaxValue(int v) {
-    setMaximum(std::max(v, minimum()));
-    SetProgress(Progress());
+    m_max = std::max(v, m_min);
+    SetProgress(m_progress);
 }
 
 void TGauge::SetProgress(int v) {
-    setValue(std::clamp(v, minimum(), maximum()));
+    m_progress = std::clamp(v, m_min, m_max);
+    applyRange();
+}
+
+void TGauge::applyRange() {
+    if (m_max > m_min) {
+        setRange(m_min, m_max);
+        setValue(m_progress);
+    } else {
+        setRange(0, 1);
+        setValue(0);
+    }
 }
 
 int TGauge::PercentDone() const {
-    const int span = maximum() - minimum();
-    return span <= 0 ? 0 : static_cast<int>((qint64(value() - minimum()) * 100) / span);
+    const int span = m_max - m_min;
+    return span <= 0 ? 0 : static_cast<int>((qint64(m_progress - m_min) * 100) / span);
 }
 
 void TGauge::SetForeColor(TColor c) {

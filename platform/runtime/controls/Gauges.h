@@ -11,12 +11,13 @@ class RT_EXPORT TGauge : public QProgressBar, public TControlMixin {
 public:
     explicit TGauge(QWidget* parent = nullptr);
     QObject* Self() override { return this; }
-    int MinValue() const { return minimum(); }
+    int MinValue() const { return m_min; }
     void SetMinValue(int v);
-    int MaxValue() const { return maximum(); }
+    int MaxValue() const { return m_max; }
     void SetMaxValue(int v);
-    // The progress stays between the minimum and the maximum.
-    int Progress() const { return value(); }
+    // The progress stays between the minimum and the maximum. A range of no width (minimum = maximum) draws
+    // an empty bar, not the progress bar's busy animation.
+    int Progress() const { return m_progress; }
     void SetProgress(int v);
     void AddProgress(int v) { SetProgress(Progress() + v); }
     int PercentDone() const;
@@ -32,6 +33,8 @@ public:
 
 private:
     void applyColours();
+    void applyRange();
+    int m_min = 0, m_max = 100, m_progress = 0;
     TColor m_fore = clBlack;
     TColor m_back = clWhite;
     TGaugeKind m_kind = gkHorizontalBar;
