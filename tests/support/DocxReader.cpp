@@ -1,9 +1,10 @@
 #include "DocxReader.h"
 
+#include "ExternalReaders.h"
+
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QProcess>
-#include <QStandardPaths>
 
 namespace {
 
@@ -70,21 +71,13 @@ int TDocxLectura::Imagenes() const {
 
 TDocxLectura LeerDocx(const QString& archivo) {
     TDocxLectura r;
-    // Debian's own interpreter first: python3-docx is installed for it, not for one a user put on PATH.
-    QString python = QStandardPaths::findExecutable(QStringLiteral("python3"), {QStringLiteral("/usr/bin")});
-    if (python.isEmpty()) python = QStandardPaths::findExecutable(QStringLiteral("python3"));
-    if (python.isEmpty()) {
+    if (!QFileInfo(QStringLiteral("/usr/bin/python3")).isExecutable()) {
         r.SinLector = true;
         r.Error = QStringLiteral("python3 is not installed");
         return r;
     }
-    QProcess p;
-    p.start(python, {QStringLiteral("-c"), QString::fromUtf8(kLector), archivo});
-    if (!p.waitForFinished(60000) || p.exitCode() != 0) {
-        r.Error = QString::fromUtf8(p.readAllStandardError());
-        return r;
-    }
-    r.Json = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+    r.Json = RunPythonJson(QString::fromUtf8(kLector), {archivo}).object();
     r.Ok = !r.Json.isEmpty();
+    if (!r.Ok) r.Error = QStringLiteral("the reader gave no answer");
     return r;
 }

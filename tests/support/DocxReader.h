@@ -1,7 +1,7 @@
 #pragma once
-// Word documents read back by an independent reader: Debian's Python with its zip and XML modules for the
-// archive and its parts, and python-docx (package python3-docx), when installed, for what a word processor
-// sees: sections with paper and margins, paragraph texts, pictures.
+// Word documents read back by an independent reader (RunPythonJson): Debian's Python with its zip and XML
+// modules for the archive and its parts, and python-docx (package python3-docx), when installed, for what a
+// word processor sees: sections with paper and margins, paragraph texts, pictures.
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>

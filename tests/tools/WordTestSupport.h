@@ -2,6 +2,7 @@
 // What the Word-merge tests share: a signed-on connection to a copy of the demo database, the main dataset
 // over NM_TESAL of company 1, a temporary suite folder and desktop, and a program launcher that records what
 // would have been started instead of starting it.
+#include "DemoConnection.h"
 #include "DemoDatabase.h"
 #include "ServerCore.h"
 #include "Shell.h"
@@ -36,7 +37,8 @@ protected:
         conexion = new XDCOMConnection(Application);
         conexion->SetName(QStringLiteral("DCOMCnction"));
         conexion->SetAppServerOverride(sesion.get());
-        IniciarSesion(QStringLiteral("ADMIN"), QStringLiteral("Admin.2025"), QStringLiteral("C"));
+        SignOnAndChoose(*conexion, QStringLiteral("ADMIN"), QStringLiteral("Admin.2025"), QLatin1Char('C'),
+                        1);
         qry = new XClientDataSet(Application);
         qry->SetName(QStringLiteral("QryNmTesal"));
         qry->ProviderName = QStringLiteral("DtsPNmTesal");
@@ -66,20 +68,6 @@ protected:
         sesion.reset();
         core.reset();
         qputenv("HOME", FHome);
-    }
-    void IniciarSesion(const QString& usuario, const QString& clave, const QString& tipo) {
-        Variant datos = VarArrayOf({Variant(QString()), Variant(usuario), Variant(clave), Variant(tipo),
-                                    Variant(1), Variant(QStringLiteral("MNmTesal")),
-                                    Variant(QStringLiteral("127.0.0.1")), Variant(QStringLiteral("SQLITE"))});
-        Variant resultado;
-        QString error;
-        ASSERT_NE(conexion->AppServer()
-                      .Call(QStringLiteral("ProgramLogin"), {&datos, &resultado, &error})
-                      .AsInteger(),
-                  1)
-            << error.toStdString();
-        Variant empresa = VarArrayOf({Variant(1)});
-        conexion->AppServer().Call(QStringLiteral("AsignaEmpresa"), {&empresa});
     }
     // The program's definitions, through a dataset of the test's own.
     void AbrirDefiniciones(XClientDataSet& cds) {
