@@ -87,6 +87,18 @@ protected:
         q.FieldByName("REP_PLAN")->SetAsBytes(diseno);
         q.Post();
     }
+    // Takes a stored report's design away, leaving its row.
+    void QuitarDiseno(int numero) {
+        XClientDataSet q;
+        q.SetRemoteServer(conexion);
+        q.ProviderName = "DtsPTemporal";
+        q.SetCommandText(
+            QStringLiteral("SELECT * FROM GN_DREPO WHERE FOR_DREP = 'MNmTesal' AND RMT_DREP = %1").arg(numero));
+        q.Open();
+        q.Edit();
+        q.FieldByName("REP_PLAN")->Clear();
+        q.Post();
+    }
     static QStringList Filas(TStringGrid* g) {
         QStringList out;
         for (int r = 0; r < g->RowCount(); ++r) {
@@ -105,6 +117,7 @@ protected:
 };
 
 TEST_F(ManRepo, ListsTheStoredReportsAndPreviewsOneOverTheScreensRows) {
+    QuitarDiseno(1);
     Guardar("MNmTesal", 2, "Grupos de trabajo", ReporteGrupos());
     QStringList impreso;
     QString titulo;
@@ -114,7 +127,7 @@ TEST_F(ManRepo, ListsTheStoredReportsAndPreviewsOneOverTheScreensRows) {
         ASSERT_NE(grilla, nullptr);
         EXPECT_EQ(Filas(grilla), QStringList({"Programa|Número|Nombre", "MNmTesal|1|Listado de parámetros",
                                               "MNmTesal|2|Grupos de trabajo"}));
-        // The demo's report has no design yet: said so, nothing opens.
+        // A report without a design: said so, nothing opens.
         grilla->SetRow(1);
         f->findChild<TBitBtn*>("BtnVistaPrevia")->Click();
         // The stored one opens in the preview.

@@ -264,4 +264,24 @@ TEST_F(UDReportTest, ValorEscritoIsRegisteredAndAnswered) {
     EXPECT_TRUE(w.IsEmpty());
 }
 
+TEST_F(UDReportTest, TheDemoReportRunsFromItsStoredDesign) {
+    int previews = 0;
+    form->frxRptDesign->OnPreview = [&](TObject*) {
+        ++previews;
+        QTimer::singleShot(0, form->frxRptDesign->PreviewForm(), &QDialog::reject);
+    };
+    form->AbrirReporteDinamico(1);
+    ASSERT_EQ(previews, 1);
+    EXPECT_TRUE(form->frxRptDesign->Errors.isEmpty())
+        << form->frxRptDesign->Errors.join(QLatin1Char('\n')).toStdString();
+    const QString text = pdfText(*form->frxRptDesign);
+    if (text.isEmpty()) GTEST_SKIP() << "pdftotext (Debian package poppler-utils) is not installed";
+    EXPECT_TRUE(text.contains(QStringLiteral("Valor servicio hora en letras"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("CINCO MIL NOVECIENTOS UN PESOS MCTE *****")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Grupos de trabajo: %1").arg(main.RecordCount())))
+        << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("Error"))) << text.toStdString();
+}
+
 } // namespace

@@ -5,6 +5,9 @@
 
 #include <QDateTime>
 
+// The demo report's stored design (DemoReporte.cpp).
+QByteArray DemoDisenoReporte();
+
 namespace {
 
 // An 8 by 8 blue square: every demo company has a logo for the printed list's header.
@@ -124,8 +127,8 @@ void FillDemo(TServerCore& core) {
         exec(db,
              "INSERT INTO GN_DREPO (ACT_USUA, ACT_HORA, ACT_ESTA, FOR_DREP, RMT_DREP, NOM_DREP, RUT_DREP, "
              "REP_PLAN) "
-             "VALUES (:U, :H, 'A', :P, 1, 'Listado de parámetros', 'PLANTILLA DINAMICA FASTREPORTS', NULL)",
-             {user, Variant(stamp(30, 1)), prog});
+             "VALUES (:U, :H, 'A', :P, 1, 'Listado de parámetros', 'PLANTILLA DINAMICA FASTREPORTS', :R)",
+             {user, Variant(stamp(30, 1)), prog, Variant::FromBytes(DemoDisenoReporte())});
         // The two charts, as the charts library stores its definitions.
         exec(db,
              "INSERT INTO GN_DGRAF (ACT_USUA, ACT_HORA, ACT_ESTA, FOR_DGRA, RMT_DGRA, NOM_DGRA, DEF_DGRA) "
