@@ -117,11 +117,9 @@ void TfrmFormaMaestro::ClickCombinacionWord(TObject* Sender) {
             throw Exception(QStringLiteral("Archivo de Datos para Combinación ") + datos +
                             QStringLiteral(" no Encontrato."));
         TStringList codigos, titulos;
-        QString campos = d->CdsCWord->FieldByName(QStringLiteral("CAM_GENE"))->AsString();
         // A fixed-width column comes back padded with blanks; the last name must not carry them.
-        while (campos.endsWith(QLatin1Char(' ')))
-            campos.chop(1);
-        d->GenerarListas(codigos, titulos, campos);
+        d->GenerarListas(codigos, titulos,
+                         SinRelleno(d->CdsCWord->FieldByName(QStringLiteral("CAM_GENE"))->AsString()));
         d->GenerarArchivoPlano(datos, codigos, titulos);
         d->AbrirAplicacionWord(plantilla);
     });

@@ -84,9 +84,16 @@ void AbrirCWord(XClientDataSet* pCds, const QString& pStNombProg) {
 void LlenarListaCWord(TMsListCodigo* pMLC, TDataSet* pCds) {
     pMLC->Limpiar();
     for (pCds->First(); !pCds->Eof(); pCds->Next())
-        pMLC->Agregar(pCds->FieldByName(QStringLiteral("NOM_CWOR"))->AsString().trimmed(),
+        pMLC->Agregar(SinRelleno(pCds->FieldByName(QStringLiteral("NOM_CWOR"))->AsString()),
                       pCds->FieldByName(QStringLiteral("RMT_CWOR"))->AsString());
     pCds->First();
+}
+
+QString SinRelleno(const QString& pStValor) {
+    qsizetype n = pStValor.size();
+    while (n > 0 && pStValor.at(n - 1) == QLatin1Char(' '))
+        --n;
+    return pStValor.left(n);
 }
 
 QString RutaGuardada(TDataSet* pCds, const QString& pStCampo) {

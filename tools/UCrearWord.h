@@ -96,5 +96,8 @@ XClientDataSet* CrearCdsCWord(QObject* pOwner, XDCOMConnection* pServidor);
 void AbrirCWord(XClientDataSet* pCds, const QString& pStNombProg);
 // One entry per row, in the dataset's order: the name shown, the sequence number as its code.
 void LlenarListaCWord(TMsListCodigo* pMLC, TDataSet* pCds);
+// A value of a fixed-width column without the blanks it comes back padded with (leading blanks are the
+// value's).
+QString SinRelleno(const QString& pStValor);
 // A row's path as stored, without the blanks a fixed-width column pads it with.
 QString RutaGuardada(TDataSet* pCds, const QString& pStCampo);

@@ -131,6 +131,10 @@ TEST_F(EditarWord, UpdateChecksThenWritesNameAndPathsOnly) {
     AbrirDefiniciones(cds);
     ASSERT_TRUE(cds.Locate("RMT_CWOR", Variant(1)));
     EXPECT_TRUE(cds.FieldByName("NOM_CWOR")->AsString().startsWith(QStringLiteral(" Carta nueva")));
+    // Listed again, the name keeps its leading blank.
+    auto* otra = Abrir();
+    EXPECT_EQ(otra->MLC->Items().Strings(0), QStringLiteral(" Carta nueva"));
+    otra->Free();
     // A second change in the same showing.
     d->EdtNomRepo->SetText(QStringLiteral("Otra vez"));
     dialogs.AnswerButton(mrYes);
