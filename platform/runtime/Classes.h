@@ -92,7 +92,8 @@ RT_EXPORT void DeliverException(std::exception_ptr e);
 // The last resort when no handler can show an exception: its message on standard error.
 RT_EXPORT void ReportExceptionToStderr(std::exception_ptr e);
 
-// Invokes an event property if it is assigned, through the dispatcher when called from Qt.
+// Invokes an event property if it is assigned. What it raises reaches the caller: a call that comes from Qt
+// is wrapped in RtDispatch by whoever receives it from Qt, not here.
 template <class F, class... A> void CallEvent(const F& f, A&&... args) {
     if (f) f(std::forward<A>(args)...);
 }
