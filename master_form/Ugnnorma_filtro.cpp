@@ -7,7 +7,9 @@
 #include "MSDBQbe.h"
 #include "MireloDBgrid.h"
 #include "MsCodigo.h"
+#include "SysUtils.h"
 #include "UFiltroExterno.h"
+#include "XClientDataSet.h"
 
 void TfrmFormaMaestro::PublicarFiltro() {
     Publish(QStringLiteral("DBQbe1Click"), this, &TfrmFormaMaestro::DBQbe1Click);
@@ -21,11 +23,57 @@ void TfrmFormaMaestro::AplicarFiltroInicial() {
         AbrirConsultaPrincipal();
         return;
     }
-    // Applying the host's filter to the main query is not built yet. Meanwhile the screen opens empty, as
-    // without a filter: the company change left the query untouched, and opening it as it stands would show
-    // every company's rows.
-    DBQbe1->Mquery(QStringLiteral(" AND 1=0"));
-    AbrirConsultaPrincipal();
+    TDataSet* ds = DBQbe1->DataSet();
+    auto* cds = qobject_cast<XClientDataSet*>(ds);
+    QStringList campos;
+    for (int i = 0; ds && i < ds->FieldCount(); ++i)
+        if (ds->Fields()->Fields(i)->FieldKind() == fkData) campos << ds->Fields()->Fields(i)->FieldName();
+    std::vector<TCondicionFiltro> condiciones;
+    try {
+        condiciones = AnalizarFiltroExterno(gStFiltro, campos);
+    } catch (const Exception&) {
+        // The host's text reaches no statement: the screen opens as without a filter, empty until the user
+        // runs a query, and the user is told why.
+        gBoFiltroExterno = false;
+        gStFiltro.clear();
+        DBQbe1->Mquery(DBQbe1->Tag != 0 ? QStringLiteral(" AND 1=0") : QStringLiteral(" WHERE 1=0"));
+        AbrirConsultaPrincipal();
+        Application->HandleException(this, std::current_exception());
+        return;
+    }
+    QString alias;
+    HallarAliasTabla(alias);
+    const QString prefijo = alias.trimmed().isEmpty() ? QString() : alias.trimmed() + QLatin1Char('.');
+    const QString filtroOriginal = gStFiltro.trimmed();
+    if (cds) {
+        // The company comes first and is a number the server gave; the filter's conditions can only add to
+        // it with AND.
+        QString texto = cds->CommandText() +
+                        (DBQbe1->Tag != 0 ? QStringLiteral(" AND ") : QStringLiteral(" WHERE ")) + prefijo +
+                        QStringLiteral("COD_EMPR = ") + QString::number(StrToInt(gStEmpresaActual));
+        gStFiltro = CondicionesFiltroSql(condiciones, prefijo);
+        texto += QLatin1Char(' ') + gStFiltro;
+        cds->Close();
+        cds->SetCommandText(texto);
+    }
+    ds->Open();
+    if (ds->IsEmpty()) {
+        ds->Append();
+        QString resto = filtroOriginal;
+        bool mas = true;
+        while (mas) {
+            QString nombre, valor;
+            HallarVariyValor(resto, mas, nombre, valor);
+            TField* campo = ds->FieldByName(nombre);
+            if (campo->DataType() == ftString || campo->DataType() == ftFixedChar)
+                campo->SetAsString(valor);
+            else
+                campo->SetAsFloat(StrToFloat(valor));
+        }
+    } else {
+        // The rows the host asked for, in the grid.
+        ScBFrm->SetVisible(false);
+    }
     gBoFiltroExterno = false;
 }
 

@@ -141,6 +141,7 @@ void TFrmNmTesal::FormCreate(TObject* Sender) {
     }
     gStCodigoPrograma = QStringLiteral("MNmTesal");
     TfrmFormaMaestro::FormCreate(Sender);
+    if (DtmNmTesal) BhAsignarRptPreview({DtmNmTesal.data()});
 }
 
 void TFrmNmTesal::cmbEmpresaChange(TObject* Sender) {

@@ -97,8 +97,60 @@ void XClientDataSet::applyAtOnce() {
 }
 
 void XClientDataSet::DoAfterPost() {
-    if (AutoApply) applyAtOnce();
+    if (AutoApply) {
+        try {
+            applyAtOnce();
+        } catch (...) {
+            reopenRefusedRow();
+            throw;
+        }
+    }
     TClientDataSet::DoAfterPost();
+}
+
+void XClientDataSet::reopenRefusedRow() {
+    if (CurrentIndex() < 0) return;
+    const TUpdateStatus status = UpdateStatus();
+    if (status != usInserted && status != usModified) return;
+    std::vector<std::pair<TField*, Variant>> values;
+    for (int i = 0; i < FieldCount(); ++i) {
+        TField* f = Fields()->Fields(i);
+        if (f->FieldKind() == fkData) values.emplace_back(f, f->Value());
+    }
+    RevertRecord();
+    m_reopening = true;
+    try {
+        if (status == usInserted)
+            Insert();
+        else
+            Edit();
+        for (const auto& [field, value] : values)
+            WriteFieldValue(field, value);
+    } catch (...) {
+        m_reopening = false;
+        throw;
+    }
+    m_reopening = false;
+    DataEvent(deRecordChange);
+}
+
+void XClientDataSet::DoBeforeInsert() {
+    if (!m_reopening) TClientDataSet::DoBeforeInsert();
+}
+void XClientDataSet::DoAfterInsert() {
+    if (!m_reopening) TClientDataSet::DoAfterInsert();
+}
+void XClientDataSet::DoBeforeEdit() {
+    if (!m_reopening) TClientDataSet::DoBeforeEdit();
+}
+void XClientDataSet::DoAfterEdit() {
+    if (!m_reopening) TClientDataSet::DoAfterEdit();
+}
+void XClientDataSet::DoBeforeScroll() {
+    if (!m_reopening) TClientDataSet::DoBeforeScroll();
+}
+void XClientDataSet::DoAfterScroll() {
+    if (!m_reopening) TClientDataSet::DoAfterScroll();
 }
 
 void XClientDataSet::DoAfterDelete() {
@@ -134,6 +186,7 @@ void XClientDataSet::XantoReconcileError(TClientDataSet* DataSet, EReconcileErro
 // New rows and audit stamps
 
 void XClientDataSet::DoOnNewRecord() {
+    if (m_reopening) return;
     if (Company != 0)
         if (TField* f = FindField(QStringLiteral("COD_EMPR"))) f->SetAsInteger(Company);
     TClientDataSet::DoOnNewRecord();

@@ -6,9 +6,10 @@
 // takes effect at its next opening.
 //
 // With AutoApply (the default) every Post and Delete is sent to the server at once; a row the server refuses
-// is settled by XantoReconcileError unless the form assigned a reconcile handler of its own, stays as the
-// user left it, and the Post or Delete fails (silently when the refusal was already shown). Without AutoApply
-// the changes wait for ApplyUpdates(-1).
+// is settled by XantoReconcileError unless the form assigned a reconcile handler of its own, and the Post or
+// Delete fails (silently when the refusal was already shown). A refused post leaves nothing pending: the row
+// is back in edit or insert state with the values the user typed, to be corrected and posted again or
+// cancelled, which discards the change. Without AutoApply the changes wait for ApplyUpdates(-1).
 #include "DBClient.h"
 #include "StringList.h"
 
@@ -54,12 +55,21 @@ protected:
     void DoAfterPost() override;
     void DoAfterDelete() override;
     void DoOnNewRecord() override;
+    void DoBeforeInsert() override;
+    void DoAfterInsert() override;
+    void DoBeforeEdit() override;
+    void DoAfterEdit() override;
+    void DoBeforeScroll() override;
+    void DoAfterScroll() override;
 
 private:
     // Brings CommandText and SQL together after either was written.
     void syncStatement();
     void applyAtOnce();
     void stampAudit();
+    // Takes a refused posted row out of the change log and puts it back in edit or insert state with the
+    // values the user posted, without the events of a new edit (no guards, no stamps, no new-row defaults).
+    void reopenRefusedRow();
 
     TStringList m_sql;
     QString m_sqlSeen;     // SQL text when both last agreed
@@ -67,6 +77,7 @@ private:
     bool m_pending = false;
     QStringList m_lastErrors;
     bool m_shownByXanto = false;
+    bool m_reopening = false;
 };
 
 class RT_EXPORT XDataSource : public TDataSource {

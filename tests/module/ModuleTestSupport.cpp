@@ -31,8 +31,10 @@ void PantallaModuloTest::TearDown() {
     PantallaTest::TearDown();
 }
 
-void PantallaModuloTest::Cargar(const QString& usuario, const QString& clave, TServidorDoble* doble) {
+void PantallaModuloTest::Cargar(const QString& usuario, const QString& clave, TServidorDoble* doble,
+                                const QString& filtro) {
     PrepararSesion(usuario, clave, QStringLiteral("1CSSSSSSSSS"));
+    gStFiltro = filtro;
     TDtmNmTesal* dtm = nullptr;
     Application->CreateForm(dtm);
     DtmNmTesal = dtm;
@@ -41,7 +43,7 @@ void PantallaModuloTest::Cargar(const QString& usuario, const QString& clave, TS
     if (doble) frm->DCOMCnction->SetAppServerOverride(doble);
     Application->AddOwned(frm);
     RunAfterConstruction(frm);
-    ASSERT_EQ(Textos(), "");
+    if (filtro.isEmpty()) ASSERT_EQ(Textos(), "");
 }
 
 void PantallaModuloTest::Consultar() {

@@ -18,7 +18,8 @@ protected:
     void TearDown() override;
     // The data module, then the screen, whose creation signs on; the double, when given, answers in place of
     // the local server from before the sign-on on.
-    void Cargar(const QString& usuario, const QString& clave, TServidorDoble* doble = nullptr);
+    void Cargar(const QString& usuario, const QString& clave, TServidorDoble* doble = nullptr,
+                const QString& filtro = QString());
     XClientDataSet* Qry() const { return DtmNmTesal->QryNmTesal; }
     // The query-by-example button as the user runs it, accepting the dialog without conditions.
     void Consultar();

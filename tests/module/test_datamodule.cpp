@@ -122,6 +122,55 @@ TEST_F(DataModuleTest, PostChecksGroupThenBothPrototypesAndStoresAValidRowWithIt
     EXPECT_EQ(guardado->RecordCount(), 0);
 }
 
+TEST_F(DataModuleTest, RefusedPostStaysForTheUserToCorrectOrCancel) {
+    Consultar();
+    Qry()->First();
+    // Another user changes the row after it was read: the server refuses our change to it.
+    XClientDataSet* otro = Leer(QStringLiteral("SELECT * FROM NM_TESAL WHERE COD_EMPR = 1 AND COD_GRUT = 1"));
+    otro->Edit();
+    otro->FieldByName(QStringLiteral("POR_NSAL"))->SetAsFloat(44);
+    otro->Post();
+    Qry()->Edit();
+    F("POR_SALA")->SetAsFloat(61);
+    EXPECT_ANY_THROW(Qry()->Post());
+    EXPECT_NE(Textos().find("modificado o borrado por otro usuario"), std::string::npos) << Textos();
+    // Still being edited, with what the user typed, and nothing pending.
+    EXPECT_EQ(Qry()->State(), dsEdit);
+    EXPECT_EQ(F("POR_SALA")->AsFloat(), 61.0);
+    EXPECT_EQ(Qry()->ChangeCount(), 0);
+    Qry()->Cancel();
+    EXPECT_EQ(Qry()->State(), dsBrowse);
+    EXPECT_NE(F("POR_SALA")->AsFloat(), 61.0);
+    EXPECT_NO_THROW(Qry()->Refresh());
+    EXPECT_EQ(F("POR_NSAL")->AsFloat(), 44.0) << "the other user's change is read";
+    // Refreshed, the same change now goes through.
+    Qry()->Locate(QStringLiteral("COD_GRUT"), Variant(1));
+    Qry()->Edit();
+    F("POR_SALA")->SetAsFloat(61);
+    EXPECT_NO_THROW(Qry()->Post());
+    dialogos.ClearDialogs();
+
+    // A refused new row comes back in insert state with its values.
+    const int horasAntes = horas;
+    Qry()->Append();
+    F("COD_GRUT")->SetAsInteger(12);
+    F("PRO_SALA")->SetAsInteger(10);
+    F("PRO_NSAL")->SetAsInteger(20);
+    // The server fails while applying.
+    doble->Responder = [](const QString& metodo, TVariantArray&, Variant&) {
+        if (metodo == QLatin1String("AS_ApplyUpdates")) throw EDatabaseError(QStringLiteral("sin servidor"));
+        return false;
+    };
+    EXPECT_ANY_THROW(Qry()->Post());
+    EXPECT_EQ(Qry()->State(), dsInsert);
+    EXPECT_EQ(F("COD_GRUT")->AsInteger(), 12);
+    EXPECT_EQ(F("ACT_ESTA")->AsString(), QStringLiteral("A"));
+    EXPECT_EQ(horas, horasAntes + 1) << "no new stamp when the row comes back";
+    EXPECT_EQ(Qry()->ChangeCount(), 0);
+    Qry()->Cancel();
+    EXPECT_EQ(Qry()->RecordCount(), 11);
+}
+
 TEST_F(DataModuleTest, CalculatedNamesComeFromTheLookupsAndSkipRepeatedQueries) {
     Consultar();
     Qry()->First();

@@ -77,8 +77,7 @@ TEST_F(ExportacionesTest, ExportsExactlyTheThirteenNames) {
     QSet<QString> nombres;
     for (const QString& linea : QString::fromLocal8Bit(nm.readAllStandardOutput()).split(QLatin1Char('\n'))) {
         const QStringList partes = linea.simplified().split(QLatin1Char(' '));
-        if (partes.size() == 3 && partes[1] == QLatin1String("T"))
-            nombres << partes[2];
+        if (partes.size() == 3 && partes[1] == QLatin1String("T")) nombres << partes[2];
         // A lower-case letter is a local symbol: the linker may keep one in the dynamic table (a unique
         // type-information object it localised), but nothing outside can bind to it.
         else if (partes.size() == 3 && partes[1] != partes[1].toLower())

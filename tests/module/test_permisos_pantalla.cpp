@@ -2,14 +2,14 @@
 // users may do there, and what the server refuses whatever the client sends.
 #include "ModuleTestSupport.h"
 
-#include "DNmTesal.h"
 #include "Buttons.h"
 #include "ComCtrls.h"
+#include "DNmTesal.h"
 #include "ExtCtrls.h"
-#include "Menus.h"
 #include "Libraries.h"
 #include "MNavegador.h"
 #include "MSDBQbe.h"
+#include "Menus.h"
 #include "MireloDBgrid.h"
 #include "UNmTesal.h"
 #include "XClientDataSet.h"
@@ -148,7 +148,8 @@ TEST_F(PantallaPermisosTest, DataModuleOutlivingTheScreenGetsItsHandlersBack) {
 
 // What the user finds on the screen before any capability is complete: every enabled toolbar button and menu
 // command does something, every toolbar button shows its picture, and one view of the data at a time.
-class MarcoPantallaTest : public PantallaPermisosTest, public ::testing::WithParamInterface<std::pair<const char*, const char*>> {};
+class MarcoPantallaTest : public PantallaPermisosTest,
+                          public ::testing::WithParamInterface<std::pair<const char*, const char*>> {};
 
 TEST_P(MarcoPantallaTest, EveryEnabledCommandActsAndEveryToolbarButtonHasItsPicture) {
     Cargar(QString::fromLatin1(GetParam().first), QString::fromLatin1(GetParam().second));
@@ -156,7 +157,8 @@ TEST_P(MarcoPantallaTest, EveryEnabledCommandActsAndEveryToolbarButtonHasItsPict
         for (const QString& nombre : FrmNmTesal->BoundComponents(pendiente)) {
             QObject* o = FrmNmTesal->FindComponent(nombre);
             if (auto* m = qobject_cast<TMenuItem*>(o)) EXPECT_FALSE(m->Enabled()) << nombre.toStdString();
-            if (auto* b = qobject_cast<TSpeedButton*>(o); b && b->metaObject() == &TSpeedButton::staticMetaObject)
+            if (auto* b = qobject_cast<TSpeedButton*>(o);
+                b && b->metaObject() == &TSpeedButton::staticMetaObject)
                 EXPECT_FALSE(b->Enabled()) << nombre.toStdString();
         }
     for (QObject* o : FrmNmTesal->Components()) {
@@ -176,7 +178,9 @@ TEST_P(MarcoPantallaTest, EveryEnabledCommandActsAndEveryToolbarButtonHasItsPict
     EXPECT_FALSE(FrmNmTesal->ImgMirelo->Picture().isNull());
 }
 
-INSTANTIATE_TEST_SUITE_P(Usuarios, MarcoPantallaTest, ::testing::Values(std::pair("ADMIN", "Admin.2025"), std::pair("CONSULTA", "Consulta.2025")));
+INSTANTIATE_TEST_SUITE_P(Usuarios, MarcoPantallaTest,
+                         ::testing::Values(std::pair("ADMIN", "Admin.2025"),
+                                           std::pair("CONSULTA", "Consulta.2025")));
 
 TEST_F(PantallaPermisosTest, GridAndFormViewShowOneAtATime) {
     Cargar(QStringLiteral("ADMIN"), QStringLiteral("Admin.2025"));

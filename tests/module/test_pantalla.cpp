@@ -1,0 +1,55 @@
+// The available-parameters screen as the load export creates it on the demo server: opened by the host's
+// external filter, and the whole job of a user from sign-on to closing.
+#include "ModuleTestSupport.h"
+
+#include "DB.h"
+#include "ExtCtrls.h"
+#include "MSDBQbe.h"
+#include "MireloDBgrid.h"
+#include "XClientDataSet.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class PantallaTestModulo : public PantallaModuloTest {
+protected:
+    TField* F(const char* nombre) const { return Qry()->FieldByName(QString::fromLatin1(nombre)); }
+};
+
+TEST_F(PantallaTestModulo, ExternalFilterOpensThePositionedRowsInTheGrid) {
+    Cargar(QStringLiteral("ADMIN"), QStringLiteral("Admin.2025"), nullptr,
+           QStringLiteral("AND COD_GRUT = 3"));
+    EXPECT_EQ(Textos(), "");
+    EXPECT_FALSE(gBoFiltroExterno);
+    EXPECT_EQ(Qry()->CommandText(),
+              QStringLiteral("SELECT * FROM NM_TESAL\r\n WHERE COD_EMPR = 1  AND COD_GRUT = 3"));
+    ASSERT_EQ(Qry()->RecordCount(), 1);
+    EXPECT_EQ(F("COD_GRUT")->AsInteger(), 3);
+    EXPECT_FALSE(FrmNmTesal->ScBFrm->Visible()) << "the grid shows the rows";
+    EXPECT_EQ(Qry()->State(), dsBrowse);
+}
+
+TEST_F(PantallaTestModulo, ExternalFilterWithoutMatchStartsTheRowFromIt) {
+    Cargar(QStringLiteral("ADMIN"), QStringLiteral("Admin.2025"), nullptr,
+           QStringLiteral("and cod_grut = 12 AND POR_SALA = 10"));
+    EXPECT_EQ(Textos(), "");
+    ASSERT_EQ(Qry()->State(), dsInsert);
+    EXPECT_EQ(F("COD_EMPR")->AsInteger(), 1);
+    EXPECT_EQ(F("COD_GRUT")->AsInteger(), 12);
+    EXPECT_EQ(F("POR_SALA")->AsFloat(), 10.0);
+    EXPECT_EQ(F("ACT_ESTA")->AsString(), QStringLiteral("A"));
+    Qry()->Cancel();
+}
+
+TEST_F(PantallaTestModulo, ExternalFilterThatIsNoPlainConditionIsRefusedAndNothingIsQueried) {
+    Cargar(QStringLiteral("ADMIN"), QStringLiteral("Admin.2025"), nullptr,
+           QStringLiteral("AND COD_GRUT = 3 OR 1=1"));
+    EXPECT_NE(Textos().find("El filtro externo no es válido"), std::string::npos) << Textos();
+    EXPECT_FALSE(gBoFiltroExterno);
+    EXPECT_TRUE(Qry()->Active());
+    EXPECT_EQ(Qry()->RecordCount(), 0);
+    EXPECT_FALSE(Qry()->CommandText().contains(QStringLiteral("OR")));
+}
+
+} // namespace
