@@ -151,6 +151,8 @@ public:
     void AplicarFiltroInicial();
     void HallarVariyValor(QString& pCadena, bool& pBoCade, QString& pStVari, QString& pStValo);
     void DBQbe1Click(TObject* Sender);
+    // A user without companies: nothing can be queried or changed on the screen.
+    void BloquearSinEmpresa();
 
     // ---- main-query text helpers (Ugnnorma_sql.cpp) ----
     bool ConsultaTablaUnica();

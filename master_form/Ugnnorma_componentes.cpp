@@ -33,6 +33,8 @@ void DarGlyph(TSpeedButton* b, const char* recurso) {
 } // namespace
 
 void TfrmFormaMaestro::ConfigurarComponentes() {
+    // The company is chosen from the user's companies, never typed.
+    cmbEmpresa->SetStyle(csDropDownList);
     auto hover = [this](TControlMixin* c) {
         c->OnMouseEnter = [this](TObject* s) { ObjectMouseEnter(s); };
         c->OnMouseLeave = [this](TObject* s) { ObjectMouseLeave(s); };

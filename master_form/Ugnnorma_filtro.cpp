@@ -2,9 +2,12 @@
 // own click: the definition submenus on its first use, and the grid brought to the front.
 #include "Ugnnorma.h"
 
+#include "Buttons.h"
 #include "DB.h"
 #include "ExtCtrls.h"
+#include "MNavegador.h"
 #include "MSDBQbe.h"
+#include "Menus.h"
 #include "MireloDBgrid.h"
 #include "MsCodigo.h"
 #include "SysUtils.h"
@@ -93,4 +96,22 @@ void TfrmFormaMaestro::DBQbe1Click(TObject* Sender) {
     ScBFrm->SetVisible(false);
     if (DBGFrm->isVisible()) DBGFrm->SetFocus();
     DBGFrm->Refresh();
+}
+
+void TfrmFormaMaestro::BloquearSinEmpresa() {
+    // Without a company no query can be limited to one: neither the query commands nor the changing ones are
+    // offered.
+    gStPermEditar = gStPermInsertar = gStPermBorrar = QStringLiteral("N");
+    MNvgdrFrm->SetVisibleButtons(MNvgdrFrm->VisibleButtons() &
+                                 ~(NavButton(nbInsert) | NavButton(nbDelete) | NavButton(nbEdit) |
+                                   NavButton(nbPost) | NavButton(nbCancel)));
+    // The dataset stays closed; whatever opens it later (a printed list) finds no rows.
+    if (auto* cds = qobject_cast<XClientDataSet*>(DBQbe1->DataSet()); cds && !cds->Active())
+        cds->SetCommandText(
+            DBQbe1->ComposeSQL(DBQbe1->Tag != 0 ? QStringLiteral(" AND 1=0") : QStringLiteral(" WHERE 1=0")));
+    dtsFrm->AutoEdit = false;
+    for (TControlMixin* c : std::initializer_list<TControlMixin*>{DBQbe1, SpeedButton4})
+        c->SetEnabled(false);
+    for (TMenuItem* m : {QBE1, Pegar1})
+        m->SetEnabled(false);
 }

@@ -129,6 +129,7 @@ void TfrmFormaMaestro::FormCreate(TObject* Sender) {
         Application->MessageBox(QStringLiteral("El Usuario \"") + gStUsuarioActual +
                                     QStringLiteral("\" no tiene permisos para la(s) empresa(s) del sistema."),
                                 Application->Title(), MB_ICONSTOP | MB_OK);
+        BloquearSinEmpresa();
     }
 }
 

@@ -53,6 +53,14 @@ QString IniciarSesionHost(THostSession& s) {
             return error.isEmpty() ? QStringLiteral("El servidor rechazó el inicio de sesión.") : error;
         // A blocked user signs on here all the same: the module shows the server's message and ends.
         if (s.Permisos.isEmpty()) s.Permisos = resultado[11].AsString();
+        // This session only checked the user; it ends here, and the server records its end as it does the
+        // screen's own.
+        try {
+            QString programa = kPrograma;
+            conexion.AppServer().Call(QStringLiteral("ActualizarSalidas"), {&programa});
+        } catch (const Exception&) {
+            // A blocked user has no session to end.
+        }
         conexion.SetConnected(false);
         return QString();
     } catch (const Exception& e) {

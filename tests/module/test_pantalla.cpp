@@ -4,8 +4,11 @@
 
 #include "DB.h"
 #include "ExtCtrls.h"
+#include "MNavegador.h"
 #include "MSDBQbe.h"
+#include "Menus.h"
 #include "MireloDBgrid.h"
+#include "MsCodigo.h"
 #include "XClientDataSet.h"
 
 #include <gtest/gtest.h>
@@ -50,6 +53,32 @@ TEST_F(PantallaTestModulo, ExternalFilterThatIsNoPlainConditionIsRefusedAndNothi
     EXPECT_TRUE(Qry()->Active());
     EXPECT_EQ(Qry()->RecordCount(), 0);
     EXPECT_FALSE(Qry()->CommandText().contains(QStringLiteral("OR")));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PantallaTestModulo, UserWithoutCompaniesQueriesAndChangesNothing) {
+    PrepararSesion(QStringLiteral("SINEMPR"), QStringLiteral("Sinempr.2025"), QStringLiteral("1CSSSSSSSSS"));
+    TDtmNmTesal* dtm = nullptr;
+    Application->CreateForm(dtm);
+    DtmNmTesal = dtm;
+    TFrmNmTesal* frm = nullptr;
+    Application->CreateForm(frm);
+    FrmNmTesal = frm;
+    EXPECT_NE(Textos().find("no tiene permisos para la(s) empresa(s) del sistema."), std::string::npos);
+    EXPECT_FALSE(Qry()->Active());
+    EXPECT_TRUE(Qry()->CommandText().contains(QStringLiteral("1=0")));
+    EXPECT_FALSE(frm->DBQbe1->Enabled());
+    EXPECT_FALSE(frm->QBE1->Enabled());
+    for (TNavigateBtn b : {nbInsert, nbDelete, nbEdit, nbPost, nbCancel})
+        EXPECT_FALSE(frm->MNvgdrFrm->IsButtonVisible(b)) << int(b);
+    EXPECT_ANY_THROW(Qry()->Append());
+    Qry()->Open();
+    EXPECT_EQ(Qry()->RecordCount(), 0) << "a list printed now finds no rows";
+    EXPECT_THROW(Qry()->Append(), EAbort);
+    EXPECT_EQ(frm->cmbEmpresa->Style(), csDropDownList);
 }
 
 } // namespace
