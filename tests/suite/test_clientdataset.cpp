@@ -114,16 +114,17 @@ TEST_F(SuiteClientDataSet, RefusedRowIsShownAndKeptForTheUserToCorrect) {
     ASSERT_EQ(ds.LastApplyErrors().size(), 1);
     EXPECT_TRUE(dialogs.Last().Text.contains(ds.LastApplyErrors().first()));
 
-    // Still there with what the user typed, pending.
-    EXPECT_EQ(ds.RecordCount(), count + 1);
-    EXPECT_EQ(ds.ChangeCount(), 1);
+    // Still there with what the user typed, being inserted again, and nothing pending that a refresh or a
+    // later post would trip over.
+    EXPECT_EQ(ds.State(), dsInsert);
+    EXPECT_EQ(ds.RecordCount(), count);
+    EXPECT_EQ(ds.ChangeCount(), 0);
     EXPECT_EQ(ds.FieldByName("COD_GRUT")->AsInteger(), taken);
     EXPECT_EQ(ds.FieldByName("POR_SALA")->AsFloat(), 7);
 
     // Corrected and posted again, it goes through.
     const int free = FreeGroup();
     ASSERT_GT(free, 0);
-    ds.Edit();
     ds.FieldByName("COD_GRUT")->SetAsInteger(free);
     ds.Post();
     EXPECT_EQ(ds.ChangeCount(), 0);
@@ -148,11 +149,14 @@ TEST_F(SuiteClientDataSet, ConsultOnlyUsersChangesAreRefusedByTheServer) {
     dialogs.AnswerButton(mrOk);
     EXPECT_THROW(ds.Post(), EAbort);
     EXPECT_EQ(dialogs.Count(), 1);
-    EXPECT_EQ(ds.ChangeCount(), 1);
+    EXPECT_EQ(ds.State(), dsEdit);
+    EXPECT_EQ(ds.FieldByName("VAL_SEHO")->AsFloat(), 98765);
+    EXPECT_EQ(ds.ChangeCount(), 0);
     EXPECT_EQ(ServerValue(group, "VAL_SEHO"), before);
 
     // A refused delete brings the row back instead of hiding it.
-    ds.CancelUpdates();
+    ds.Cancel();
+    EXPECT_NE(ds.FieldByName("VAL_SEHO")->AsString(), QStringLiteral("98765"));
     const int count = ds.RecordCount();
     dialogs.AnswerButton(mrOk);
     EXPECT_THROW(ds.Delete(), EAbort);
