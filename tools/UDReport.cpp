@@ -177,10 +177,6 @@ TFrmUDRepor::TFrmUDRepor(QObject* owner) : TForm(owner) {
     ImgLogo = ui.ImgLogo;
 
     // Pictures on the buttons; the product logo when the module carries it.
-    SpeedButton1->setText(QStringLiteral(">"));
-    SpeedButton2->setText(QStringLiteral(">>"));
-    SpeedButton3->setText(QStringLiteral("<"));
-    SpeedButton4->setText(QStringLiteral("<<"));
     SpeedButton1->setIcon(icono(this, QStyle::SP_ArrowRight));
     SpeedButton3->setIcon(icono(this, QStyle::SP_ArrowLeft));
     SpeedButton2->setIcon(icono(this, QStyle::SP_MediaSeekForward));

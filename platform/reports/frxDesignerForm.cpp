@@ -1072,7 +1072,9 @@ TfrxDesignerForm::TfrxDesignerForm(TfrxReport* report, QWidget* parent) : QDialo
         QList<TfrxMemoView*> memos = selectedMemos();
         if (memos.isEmpty()) return;
         TfrxFont f = memos.first()->Font;
-        f.Name = FFontName->currentFont().family();
+        // The combo shows the family the system puts in place of a missing font; that is no change of name.
+        const QString family = FFontName->currentFont().family();
+        f.Name = family == FFontShown ? f.Name : family;
         f.Size = FFontSize->value();
         f.Style = (FBold->isChecked() ? TfrxFont::fsBold : 0) |
                   (FItalic->isChecked() ? TfrxFont::fsItalic : 0) |
@@ -1379,6 +1381,7 @@ void TfrxDesignerForm::fillMemoEditor() {
         TfrxMemoView* m = memos.first();
         if (FMemoText->toPlainText() != m->Text) FMemoText->setPlainText(m->Text);
         FFontName->setCurrentFont(QFont(m->Font.Name));
+        FFontShown = FFontName->currentFont().family();
         FFontSize->setValue(m->Font.Size);
         FBold->setChecked(m->Font.Style & TfrxFont::fsBold);
         FItalic->setChecked(m->Font.Style & TfrxFont::fsItalic);

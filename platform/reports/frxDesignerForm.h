@@ -185,6 +185,7 @@ private:
     QDoubleSpinBox* FFontSize = nullptr;
     QToolButton *FBold = nullptr, *FItalic = nullptr, *FUnderline = nullptr, *FFontColor = nullptr;
     QComboBox* FAlign = nullptr;
+    QString FFontShown; // the family the font combo shows for the chosen text's font
     QWidget* FMemoBox = nullptr;
     QLabel* FStatus = nullptr;
     QLabel* FPosition = nullptr;
