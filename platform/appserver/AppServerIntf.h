@@ -10,4 +10,9 @@ class RT_EXPORT IAppServer {
 public:
     virtual ~IAppServer() = default;
     virtual Variant Invoke(const QString& method, TVariantArray& args) = 0;
+    // Thread-safe, while Invoke runs on another thread: end the call in progress as soon as possible.
+    virtual void Interrupt() {}
+    // False while a server-side session has not signed on; the network service keeps such connections on
+    // a short leash (small frames, short idle time).
+    virtual bool Authenticated() const { return true; }
 };

@@ -114,9 +114,25 @@ QString PgCluster::ConnectionString(const QString& database) const {
     return QStringLiteral("host=%1 port=5432 user=postgres dbname=%2").arg(m_dir, database);
 }
 
+// The application server's own database user, as an installation should have it: no superuser, allowed to
+// create the restricted roles, owner of its databases.
+static const char kServerUser[] = "mirelo_servidor";
+
 QString PgCluster::CreateDatabase() {
     QString name = QStringLiteral("mirelo_t%1_%2").arg(getpid()).arg(++m_databases);
     auto admin = OpenBackendFor(ConnectionString(QStringLiteral("postgres")));
-    admin->Exec(QStringLiteral("CREATE DATABASE ") + name);
-    return ConnectionString(name);
+    admin->Exec(QStringLiteral("DO $$BEGIN CREATE ROLE %1 LOGIN CREATEROLE NOSUPERUSER; EXCEPTION WHEN "
+                               "duplicate_object THEN NULL; END$$")
+                    .arg(QLatin1String(kServerUser)));
+    admin->Exec(QStringLiteral("CREATE DATABASE %1 OWNER %2").arg(name, QLatin1String(kServerUser)));
+    // The schema the tables go in belongs to the server's user too (PostgreSQL 15 gives it to the owner of
+    // the database; older versions to the superuser).
+    auto db = OpenBackendFor(ConnectionString(name));
+    db->Exec(QStringLiteral("ALTER SCHEMA public OWNER TO %1").arg(QLatin1String(kServerUser)));
+    return ServerConnectionString(name);
+}
+
+QString PgCluster::ServerConnectionString(const QString& database) const {
+    return QStringLiteral("host=%1 port=5432 user=%2 dbname=%3")
+        .arg(m_dir, QLatin1String(kServerUser), database);
 }

@@ -11,9 +11,11 @@ public:
     // why).
     static PgCluster* Get();
     static QString SkipReason();
-    // A new empty database; returns its libpq connection string.
+    // A new empty database owned by the server's user (a non-superuser with CREATEROLE); returns the libpq
+    // connection string of that user.
     QString CreateDatabase();
-    QString ConnectionString(const QString& database) const;
+    QString ConnectionString(const QString& database) const; // the superuser's
+    QString ServerConnectionString(const QString& database) const;
     ~PgCluster();
 
 private:

@@ -130,7 +130,7 @@ TEST_P(Security, NothingButProgramLoginBeforeSignOn) {
     EXPECT_FALSE(other->SignedOn());
 }
 
-TEST_P(Security, RepeatedFailuresAreThrottledPerUserAndPerPeer) {
+TEST_P(Security, RepeatedFailuresAreThrottledPerUserAndAddress) {
     auto s = Core->NewSession("192.168.1.9:777");
     TVariantArray args;
     for (int i = 0; i < Opts.FailuresBeforeLock; ++i)
@@ -138,18 +138,20 @@ TEST_P(Security, RepeatedFailuresAreThrottledPerUserAndPerPeer) {
     // Locked now: even the right password waits.
     EXPECT_EQ(Login(*s, "ADMIN", "Admin.2025", 1, args), 1);
     EXPECT_TRUE(args[2].AsString().contains("Demasiados intentos")) << args[2].AsString().toStdString();
-    // Another user from the same peer is held too; the same user from another peer as well.
-    EXPECT_EQ(Login(*s, "AUDITOR", "Auditor.2025", 1, args), 1);
+    // Only that pair is held: a stranger cannot lock the user out elsewhere, nor the address's other users.
+    EXPECT_EQ(Login(*s, "AUDITOR", "Auditor.2025", 1, args), 0) << args[2].AsString().toStdString();
     auto elsewhere = Core->NewSession("10.9.9.9:1");
-    EXPECT_EQ(Login(*elsewhere, "ADMIN", "Admin.2025", 1, args), 1);
-    EXPECT_EQ(Login(*elsewhere, "AUDITOR", "Auditor.2025", 1, args), 0);
+    EXPECT_EQ(Login(*elsewhere, "ADMIN", "Admin.2025", 1, args), 0) << args[2].AsString().toStdString();
 
     FakeNow += Opts.LockBaseMs;
     EXPECT_EQ(Login(*s, "ADMIN", "mal", 1, args), 1); // a failure after the lock doubles it
     FakeNow += Opts.LockBaseMs;
     EXPECT_EQ(Login(*s, "ADMIN", "Admin.2025", 1, args), 1);
     FakeNow += Opts.LockBaseMs;
-    EXPECT_EQ(Login(*elsewhere, "ADMIN", "Admin.2025", 1, args), 0) << args[2].AsString().toStdString();
+    EXPECT_EQ(Login(*s, "ADMIN", "Admin.2025", 1, args), 0) << args[2].AsString().toStdString();
+
+    // A user name of any length makes a key of bounded size.
+    EXPECT_LE(TServerCore::ThrottleKey(QString(30 * 1024 * 1024, 'A'), "10.0.0.1").size(), 80);
 }
 
 TEST_P(Security, CompaniesAreTheUsersOwn) {
@@ -204,10 +206,14 @@ TEST_P(Security, EachChangeNeedsItsOwnFlag) {
         {1, "SSSNSNNNN", "E"}, // consult refused takes edit with it
     };
     Core->UserAdd("PRUEBA", "Prueba.2025", QLatin1Char('C'), "Usuario de prueba", {1, 2, 3}, 1);
+    auto admin = SignOn("ADMIN", "Admin.2025");
     for (const Case& c : cases) {
         Core->UserSetPermissions("PRUEBA", "MNmTesal", c.Flags);
         auto s = SignOn("PRUEBA", "Prueba.2025", c.Company);
-        TDataPacket p = company(*s, c.Company);
+        // A user who may not consult the main table reads none of it; what he changes is read back by ADMIN.
+        const bool consult = c.Flags[3] == 'S';
+        EXPECT_EQ(company(*s, c.Company).Rows.empty(), !consult) << c.Flags;
+        TDataPacket p = company(*admin, c.Company);
         const int por = FieldIndex(p, "POR_SALA");
         const double nuevo = p.Rows[0][por].AsDouble() + 1;
         auto errors =
@@ -222,7 +228,7 @@ TEST_P(Security, EachChangeNeedsItsOwnFlag) {
         }
         EXPECT_EQ(refused, c.Refused) << c.Flags;
         const std::string r = c.Refused;
-        TDataPacket after = company(*s, c.Company);
+        TDataPacket after = company(*admin, c.Company);
         const bool edited = r.find('E') == std::string::npos, deleted = r.find('D') == std::string::npos,
                    inserted = r.find('I') == std::string::npos;
         EXPECT_EQ(after.Rows.size(), p.Rows.size() - (deleted ? 1 : 0) + (inserted ? 1 : 0)) << c.Flags;

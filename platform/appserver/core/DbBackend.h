@@ -12,7 +12,19 @@
 
 class TSqlDialect;
 
-enum class TDbErrorKind { Other, Unique, ForeignKey, NotNull, Check, Denied, Syntax, Busy, Connection };
+enum class TDbErrorKind {
+    Other,
+    Unique,
+    ForeignKey,
+    NotNull,
+    Check,
+    Denied,
+    Syntax,
+    Busy,
+    Connection,
+    Cancelled, // time limit reached or interrupted
+    TooLarge   // a result beyond the bounds of a response
+};
 
 class RT_EXPORT EDbError : public EDatabaseError {
 public:
@@ -42,7 +54,13 @@ struct TStmtRights {
     QSet<QString> Insert;
     QSet<QString> Update;
     QSet<QString> Delete;
-    QString PgRole; // the role holding exactly these rights, prepared by the caller
+    // SQLite: tables behind the session's company fence, reachable only through its views and triggers.
+    QSet<QString> Fenced;
+    QString PgRole; // the login role holding exactly these rights, prepared by the caller
+    // Bounds of one client statement: run time (0: none), rows and estimated bytes of its result.
+    int TimeoutMs = 0;
+    qint64 MaxRows = 0;
+    qint64 MaxBytes = 0;
 };
 
 class IDbBackend {
@@ -65,17 +83,32 @@ public:
     virtual QString LastError() const = 0;
     virtual QString DatabaseName() const = 0;
     virtual QString ServerName() const = 0;
+    // Thread-safe: ends the statement running now and makes every later one with rights fail at once.
+    virtual void Interrupt() = 0;
+    // PostgreSQL: the server process of this connection, and a password in the form the server stores.
+    virtual qint64 BackendPid() const { return 0; }
+    virtual QString EncryptPassword(const QString& password, const QString& role) { return password; }
 };
 
 std::unique_ptr<IDbBackend> CreateSqliteBackend();
 std::unique_ptr<IDbBackend> CreatePgBackend();
 // By the spec's prefix: "sqlite:" -> SQLite, anything else -> PostgreSQL. Opens it.
 std::unique_ptr<IDbBackend> OpenBackendFor(const QString& spec);
+// A PostgreSQL connection for client statements: the spec's server and database, logged in as role, every
+// statement cut off after statementTimeoutMs.
+std::unique_ptr<IDbBackend> OpenPgClient(const QString& spec, const QString& role, const QString& password,
+                                         int statementTimeoutMs);
+// The messages of the bounds, shared by both engines.
+QString CancelledText(bool interrupted, int timeoutMs);
+QString TooLargeText(qint64 maxRows, qint64 maxBytes);
 
 // Date-times as both engines store them: 'YYYY-MM-DD HH:MM:SS.mmm' (SQLite keeps that text, so comparisons of
-// stored values and bound parameters sort correctly as text; PostgreSQL parses it into a timestamp).
+// stored values and bound parameters sort correctly as text; PostgreSQL parses it into a timestamp). A value
+// outside the calendar (NaN, infinite, beyond the years 1 to 9999) raises EDbError of kind Check.
 QString DateTimeToDbText(TDateTime value);
-bool DbTextToDateTime(const QString& text, TDateTime& value);
+inline bool DbTextToDateTime(const QString& text, TDateTime& value) {
+    return TryIsoTextToDateTime(text, value);
+}
 
 // Exec with the component library's ":NAME" markers, bound in order of appearance.
 TDbResult RunSql(IDbBackend& db, const QString& sql, const TVariantArray& params, const TStmtRights* rights);

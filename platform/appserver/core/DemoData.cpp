@@ -252,6 +252,11 @@ qint64 GenerateLargeData(TServerCore& core, qint64 rows, int companies) {
                 for (int p : {10, 20})
                     RunSql(db, "INSERT INTO nm_tprot (cod_empr, cod_prot, nom_prot) VALUES (:C, :P, :N)",
                            {company, p, QStringLiteral("Prototipo %1").arg(p)}, nullptr);
+                // Reads stay within the user's companies: the demo administrator gets the new ones.
+                RunSql(db,
+                       "INSERT INTO SV_USEMP (COD_USUA, COD_EMPR) SELECT COD_USUA, :C FROM SV_USUAR "
+                       "WHERE COD_USUA = 'ADMIN'",
+                       {company}, nullptr);
             }
             qint64 firstGroup =
                 RunSql(db, "SELECT COALESCE(MAX(COD_GRUT), 0) FROM NM_GRUTR WHERE COD_EMPR = :C", {company},

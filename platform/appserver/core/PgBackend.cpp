@@ -6,6 +6,7 @@
 #include <libpq-fe.h>
 
 #include <QHash>
+#include <atomic>
 #include <cmath>
 
 namespace {
@@ -49,6 +50,7 @@ TDbErrorKind kindOfState(const char* state) {
     if (s == "23502") return TDbErrorKind::NotNull;
     if (s == "23514" || s == "22001" || s == "22003" || s.startsWith("22")) return TDbErrorKind::Check;
     if (s == "42501") return TDbErrorKind::Denied;
+    if (s == "57014") return TDbErrorKind::Cancelled;
     if (s == "42601" || s.startsWith("42")) return TDbErrorKind::Syntax;
     if (s == "40001" || s == "40P01" || s == "55P03") return TDbErrorKind::Busy;
     if (s.startsWith("08")) return TDbErrorKind::Connection;
@@ -63,69 +65,55 @@ QByteArray hexDecode(const char* p, int len) {
 class TPgBackend : public IDbBackend {
 public:
     ~TPgBackend() override {
+        if (m_cancel) PQfreeCancel(m_cancel);
         if (m_conn) PQfinish(m_conn);
     }
     QString EngineName() const override { return QStringLiteral("PG"); }
     const TSqlDialect& Dialect() const override { return m_dialect; }
 
+    // The server's own connection: its queries find the schema's tables first and never a temporary table
+    // of the same name.
     void Open(const QString& spec) override {
-        QString s = spec;
-        if (s.startsWith(QLatin1String("pg:"), Qt::CaseInsensitive)) s = s.mid(3);
-        m_conn = PQconnectdb(s.toUtf8().constData());
-        if (!m_conn || PQstatus(m_conn) != CONNECTION_OK) {
-            // The connection string may hold a password: the message names only the engine's reason.
-            QString msg =
-                m_conn ? QString::fromUtf8(PQerrorMessage(m_conn)).trimmed() : QStringLiteral("sin memoria");
-            if (m_conn) PQfinish(m_conn);
-            m_conn = nullptr;
-            throw EDbError(TDbErrorKind::Connection,
-                           QStringLiteral("No se pudo conectar con PostgreSQL: %1").arg(msg));
-        }
-        PQsetClientEncoding(m_conn, "UTF8");
-        simple("SET client_min_messages = warning");
-        simple("SET datestyle = 'ISO, YMD'");
-        simple("SET TIME ZONE 'UTC'");
-        simple("SET extra_float_digits = 3");
+        connect(spec, {}, {}, 0);
+        simple("SELECT set_config('search_path', coalesce(quote_ident(current_schema()), 'public') || "
+               "', pg_catalog, pg_temp', false)");
+    }
+
+    // A connection for client statements: logged in as the role that holds the program's rights, so there is
+    // no other role to return to, and cut off after the time limit.
+    void OpenClient(const QString& spec, const QString& role, const QString& password, int timeoutMs) {
+        m_client = true;
+        connect(spec, role, password, timeoutMs);
     }
 
     TDbResult Exec(const QString& sql, const TVariantArray& params, const TStmtRights* rights) override {
         if (!m_conn) throw EDbError(TDbErrorKind::Connection, QStringLiteral("Base de datos no abierta."));
-        // A client statement runs under the restricted role, inside a transaction of its own when there is
-        // none, so SET LOCAL ROLE ends with it.
-        bool own = false;
         if (rights) {
-            if (rights->PgRole.isEmpty())
+            // Client statements only ever run on a connection of the restricted role.
+            if (!m_client)
                 throw EDbError(TDbErrorKind::Denied,
                                QStringLiteral("Operación no permitida para el programa."));
-            if (!m_inTx) {
-                simple("BEGIN");
-                own = true;
-            } else {
-                simple("SAVEPOINT mirelo_cliente");
-            }
-            try {
-                simple("SET LOCAL ROLE " + quoteIdent(rights->PgRole));
-            } catch (...) {
-                undoClient(own);
-                throw;
-            }
+            if (m_interrupted.load())
+                throw EDbError(TDbErrorKind::Cancelled, CancelledText(true, rights->TimeoutMs));
         }
-        TDbResult res;
-        try {
-            res = run(sql, params);
-        } catch (...) {
-            if (rights) undoClient(own);
-            throw;
+        return run(sql, params, rights);
+    }
+
+    void Interrupt() override {
+        m_interrupted = true;
+        if (m_cancel) {
+            char err[256];
+            PQcancel(m_cancel, err, sizeof err);
         }
-        if (rights) {
-            if (own)
-                simple("COMMIT");
-            else {
-                simple("RESET ROLE");
-                simple("RELEASE mirelo_cliente");
-            }
-        }
-        return res;
+    }
+    qint64 BackendPid() const override { return m_conn ? PQbackendPID(m_conn) : 0; }
+    QString EncryptPassword(const QString& password, const QString& role) override {
+        char* v =
+            PQencryptPasswordConn(m_conn, password.toUtf8().constData(), role.toUtf8().constData(), nullptr);
+        if (!v) throw EDbError(TDbErrorKind::Other, QString::fromUtf8(PQerrorMessage(m_conn)).trimmed());
+        QString out = QString::fromLatin1(v);
+        PQfreemem(v);
+        return out;
     }
 
     void Begin() override {
@@ -153,22 +141,44 @@ public:
     }
 
 private:
-    static QByteArray quoteIdent(const QString& s) {
-        QByteArray b = s.toUtf8();
-        b.replace('"', "\"\"");
-        return '"' + b + '"';
-    }
-
-    void undoClient(bool own) {
-        try {
-            if (own)
-                simple("ROLLBACK");
-            else {
-                simple("ROLLBACK TO SAVEPOINT mirelo_cliente");
-                simple("RESET ROLE");
-            }
-        } catch (...) {
+    void connect(const QString& spec, const QString& user, const QString& password, int timeoutMs) {
+        QString conninfo = spec;
+        if (conninfo.startsWith(QLatin1String("pg:"), Qt::CaseInsensitive)) conninfo = conninfo.mid(3);
+        // The spec names server and database; what follows it in the list overrides what it says.
+        QByteArray db = conninfo.toUtf8(), u = user.toUtf8(), pw = password.toUtf8(),
+                   opts = QByteArray("-c statement_timeout=") + QByteArray::number(timeoutMs);
+        std::vector<const char*> keys{"dbname"}, values{db.constData()};
+        if (!user.isEmpty()) {
+            keys.push_back("user");
+            values.push_back(u.constData());
+            keys.push_back("password");
+            values.push_back(pw.constData());
         }
+        if (timeoutMs > 0) {
+            keys.push_back("options");
+            values.push_back(opts.constData());
+        }
+        keys.push_back(nullptr);
+        values.push_back(nullptr);
+        m_conn = PQconnectdbParams(keys.data(), values.data(), 1);
+        if (!m_conn || PQstatus(m_conn) != CONNECTION_OK) {
+            // The connection string may hold a password: the message names only the engine's reason.
+            QString msg =
+                m_conn ? QString::fromUtf8(PQerrorMessage(m_conn)).trimmed() : QStringLiteral("sin memoria");
+            if (m_conn) PQfinish(m_conn);
+            m_conn = nullptr;
+            throw EDbError(TDbErrorKind::Connection,
+                           QStringLiteral("No se pudo conectar con PostgreSQL: %1").arg(msg));
+        }
+        m_cancel = PQgetCancel(m_conn);
+        // The engine's notices (a grant that changed nothing) are no concern of the server's output.
+        PQsetNoticeProcessor(
+            m_conn, [](void*, const char*) {}, nullptr);
+        PQsetClientEncoding(m_conn, "UTF8");
+        simple("SET client_min_messages = warning");
+        simple("SET datestyle = 'ISO, YMD'");
+        simple("SET TIME ZONE 'UTC'");
+        simple("SET extra_float_digits = 3");
     }
 
     void simple(const QByteArray& sql) {
@@ -185,10 +195,11 @@ private:
         if (PQstatus(m_conn) != CONNECTION_OK) k = TDbErrorKind::Connection;
         if (k == TDbErrorKind::Denied)
             throw EDbError(k, QStringLiteral("Operación no permitida para el programa: %1").arg(m_lastError));
+        if (k == TDbErrorKind::Cancelled) throw EDbError(k, CancelledText(m_interrupted.load(), m_timeoutMs));
         throw EDbError(k, m_lastError);
     }
 
-    TDbResult run(const QString& sql, const TVariantArray& params) {
+    TDbResult run(const QString& sql, const TVariantArray& params, const TStmtRights* rights) {
         const int n = int(params.size());
         std::vector<QByteArray> store(n);
         std::vector<const char*> values(n, nullptr);
@@ -213,7 +224,7 @@ private:
                 store[i] = QByteArray::number(v.AsDouble(), 'g', 17);
                 break;
             case varDate:
-                store[i] = DateTimeToDbText(v.AsDateTime()).toUtf8();
+                store[i] = DateTimeToDbText(v.AsDateTime()).toUtf8(); // raises outside the calendar
                 break;
             default:
                 if (v.IsBytes()) {
@@ -231,27 +242,99 @@ private:
             values[i] = store[i].constData();
             lengths[i] = int(store[i].size());
         }
-        PGresult* r = PQexecParams(m_conn, sql.toUtf8().constData(), n, types.data(), values.data(),
-                                   lengths.data(), formats.data(), 0);
-        ExecStatusType st = PQresultStatus(r);
-        if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) fail(r);
-        std::unique_ptr<PGresult, void (*)(PGresult*)> guard(r, PQclear);
+        const QByteArray text = sql.toUtf8();
+        if (!rights) {
+            PGresult* r = PQexecParams(m_conn, text.constData(), n, types.data(), values.data(),
+                                       lengths.data(), formats.data(), 0);
+            ExecStatusType st = PQresultStatus(r);
+            if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) fail(r);
+            std::unique_ptr<PGresult, void (*)(PGresult*)> guard(r, PQclear);
+            TDbResult res;
+            columns(r, res);
+            rows(r, res);
+            origins(res);
+            const char* tuples = PQcmdTuples(r);
+            if (tuples && *tuples && st == PGRES_COMMAND_OK)
+                res.RowsAffected = QByteArray(tuples).toLongLong();
+            return res;
+        }
 
+        // A client statement: row by row, so what a response may not hold is never held here either.
+        m_timeoutMs = rights->TimeoutMs;
+        if (!PQsendQueryParams(m_conn, text.constData(), n, types.data(), values.data(), lengths.data(),
+                               formats.data(), 0))
+            fail(nullptr);
+        PQsetSingleRowMode(m_conn);
         TDbResult res;
+        bool haveColumns = false;
+        qint64 bytes = 0;
+        QString tooLarge;
+        PGresult* error = nullptr;
+        while (PGresult* r = PQgetResult(m_conn)) {
+            std::unique_ptr<PGresult, void (*)(PGresult*)> guard(r, PQclear);
+            ExecStatusType st = PQresultStatus(r);
+            if (st == PGRES_SINGLE_TUPLE || st == PGRES_TUPLES_OK) {
+                if (!haveColumns) {
+                    columns(r, res);
+                    haveColumns = true;
+                }
+                if (!tooLarge.isEmpty() || PQntuples(r) == 0) continue;
+                const int ncol = PQnfields(r);
+                bytes += 16 * ncol;
+                for (int c = 0; c < ncol; ++c)
+                    bytes += PQgetlength(r, 0, c);
+                if ((rights->MaxRows > 0 && qint64(res.Rows.size()) >= rights->MaxRows) ||
+                    (rights->MaxBytes > 0 && bytes > rights->MaxBytes)) {
+                    tooLarge = TooLargeText(rights->MaxRows, rights->MaxBytes);
+                    res.Rows.clear();
+                    res.Rows.shrink_to_fit();
+                    // The rest is not wanted: the server stops sending it.
+                    char err[256];
+                    if (m_cancel) PQcancel(m_cancel, err, sizeof err);
+                    continue;
+                }
+                rows(r, res);
+            } else if (st == PGRES_COMMAND_OK) {
+                const char* tuples = PQcmdTuples(r);
+                if (tuples && *tuples) res.RowsAffected = QByteArray(tuples).toLongLong();
+            } else if (!error && tooLarge.isEmpty()) {
+                error = guard.release();
+            }
+        }
+        if (!tooLarge.isEmpty()) {
+            if (error) PQclear(error);
+            throw EDbError(TDbErrorKind::TooLarge, tooLarge);
+        }
+        if (error) fail(error);
+        origins(res);
+        return res;
+    }
+
+    void columns(PGresult* r, TDbResult& res) {
         const int ncol = PQnfields(r);
-        const int nrow = PQntuples(r);
-        std::vector<Oid> ctype(ncol);
+        m_ctype.assign(ncol, 0);
+        m_origin.assign(ncol, {InvalidOid, 0});
         res.Columns.resize(ncol);
         for (int c = 0; c < ncol; ++c) {
             auto& col = res.Columns[c];
-            ctype[c] = PQftype(r, c);
+            m_ctype[c] = PQftype(r, c);
             col.Name = QString::fromUtf8(PQfname(r, c));
-            col.EngineType = fieldTypeOf(ctype[c]);
-            Oid table = PQftable(r, c);
-            int attnum = PQftablecol(r, c);
-            if (table != InvalidOid && attnum > 0) origin(table, attnum, col);
+            col.EngineType = fieldTypeOf(m_ctype[c]);
+            m_origin[c] = {PQftable(r, c), PQftablecol(r, c)};
         }
-        res.Rows.reserve(nrow);
+    }
+
+    // After the result is read: the catalogue query needs the connection to itself.
+    void origins(TDbResult& res) {
+        for (size_t c = 0; c < res.Columns.size() && c < m_origin.size(); ++c)
+            if (m_origin[c].first != InvalidOid && m_origin[c].second > 0)
+                origin(m_origin[c].first, m_origin[c].second, res.Columns[c]);
+    }
+
+    void rows(PGresult* r, TDbResult& res) {
+        const int ncol = PQnfields(r);
+        const int nrow = PQntuples(r);
+        res.Rows.reserve(res.Rows.size() + nrow);
         for (int row = 0; row < nrow; ++row) {
             TVariantArray vals;
             vals.reserve(ncol);
@@ -260,15 +343,10 @@ private:
                     vals.push_back(Variant::Null());
                     continue;
                 }
-                const char* p = PQgetvalue(r, row, c);
-                int len = PQgetlength(r, row, c);
-                vals.push_back(decode(ctype[c], p, len));
+                vals.push_back(decode(m_ctype[c], PQgetvalue(r, row, c), PQgetlength(r, row, c)));
             }
             res.Rows.push_back(std::move(vals));
         }
-        const char* tuples = PQcmdTuples(r);
-        if (tuples && *tuples && st == PGRES_COMMAND_OK) res.RowsAffected = QByteArray(tuples).toLongLong();
-        return res;
     }
 
     static Variant decode(Oid t, const char* p, int len) {
@@ -327,6 +405,12 @@ private:
     }
 
     PGconn* m_conn = nullptr;
+    PGcancel* m_cancel = nullptr;
+    bool m_client = false;
+    int m_timeoutMs = 0;
+    std::atomic<bool> m_interrupted{false};
+    std::vector<Oid> m_ctype;
+    std::vector<std::pair<Oid, int>> m_origin;
     bool m_inTx = false;
     QString m_lastError;
     QHash<quint64, QPair<QString, QString>> m_origins;
@@ -337,4 +421,11 @@ private:
 
 std::unique_ptr<IDbBackend> CreatePgBackend() {
     return std::make_unique<TPgBackend>();
+}
+
+std::unique_ptr<IDbBackend> OpenPgClient(const QString& spec, const QString& role, const QString& password,
+                                         int statementTimeoutMs) {
+    auto b = std::make_unique<TPgBackend>();
+    b->OpenClient(spec, role, password, statementTimeoutMs);
+    return b;
 }

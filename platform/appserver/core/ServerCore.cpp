@@ -2,6 +2,7 @@
 
 #include "DbBackend.h"
 #include "Schema.h"
+#include "SessionState.h"
 #include "SqlDialect.h"
 #include "SqlText.h"
 
@@ -110,6 +111,8 @@ std::unique_ptr<TServerCore> TServerCore::Create(const TServerOptions& options) 
             if (RunSql(db, db.Dialect().SchemaProbe(), {}, nullptr).Rows.empty()) throw;
         }
     }
+    if (db.EngineName() == QLatin1String("PG"))
+        core->m_roleSecret = PreparePgFence(db, options.AllowSuperuser);
     QByteArray random(32, '\0');
     randombytes_buf(random.data(), size_t(random.size()));
     core->m_dummyHash = core->HashPassword(QString::fromLatin1(random.toHex())).toUtf8();
@@ -153,6 +156,11 @@ qint64 TServerCore::NowMs() const {
     return m_options.ClockMs ? m_options.ClockMs() : d->Monotonic.elapsed();
 }
 
+QString TServerCore::ThrottleKey(const QString& user, const QString& peerHost) {
+    // User codes have at most 8 characters: anything longer names nobody and is kept as its first 9.
+    return user.left(9) + QLatin1Char('|') + peerHost.left(64);
+}
+
 qint64 TServerCore::ThrottleWait(const QString& key) {
     std::lock_guard<std::mutex> g(d->ThrottleLock);
     auto it = d->Throttle.find(key);
@@ -177,10 +185,20 @@ void TServerCore::ThrottleFailure(const QString& key) {
         qint64 lock = qMin(m_options.LockMaxMs, m_options.LockBaseMs << doublings);
         e.LockedUntil = now + lock;
     }
-    // Bounded memory against a flood of invented keys: forget the oldest quiet entries.
-    if (d->Throttle.size() > 100000) {
+    // Bounded memory against a flood of invented keys: forget the quiet entries, then the oldest.
+    if (d->Throttle.size() > qMax(1, m_options.ThrottleEntries)) {
         for (auto i = d->Throttle.begin(); i != d->Throttle.end();)
-            i = (now - i->LastFailure > m_options.FailureWindowMs) ? d->Throttle.erase(i) : std::next(i);
+            i = (now - i->LastFailure > m_options.FailureWindowMs && now >= i->LockedUntil)
+                    ? d->Throttle.erase(i)
+                    : std::next(i);
+        while (d->Throttle.size() > qMax(1, m_options.ThrottleEntries)) {
+            auto oldest = d->Throttle.end();
+            for (auto i = d->Throttle.begin(); i != d->Throttle.end(); ++i)
+                if (i.key() != key && (oldest == d->Throttle.end() || i->LastFailure < oldest->LastFailure))
+                    oldest = i;
+            if (oldest == d->Throttle.end()) break;
+            d->Throttle.erase(oldest);
+        }
     }
 }
 
@@ -199,6 +217,10 @@ void TServerCore::EnsureRole(const QString& role, const std::function<void()>& c
         create();
     }
     d->Roles.insert(role);
+}
+
+QString TServerCore::RolePassword(const QString& role) const {
+    return PgRolePassword(m_roleSecret, role);
 }
 
 void TServerCore::UserAdd(const QString& code, const QString& password, QChar type, const QString& name,

@@ -56,13 +56,23 @@ struct TServerOptions {
     // cost stored in the hash.
     unsigned long long PwOpsLimit = 2;
     size_t PwMemLimit = 19u * 1024u * 1024u;
-    // Sign-on throttling: after FailuresBeforeLock failures of one user (or from one peer) within
-    // FailureWindowMs, further attempts are refused for LockBaseMs, doubling with each further failure up to
-    // LockMaxMs.
+    // Sign-on throttling: after FailuresBeforeLock failures of one user from one peer address within
+    // FailureWindowMs, further attempts of that pair are refused for LockBaseMs, doubling with each further
+    // failure up to LockMaxMs. The other users of that address, and the same user elsewhere, are not held.
+    // At most ThrottleEntries pairs are remembered; the quietest are forgotten first.
     int FailuresBeforeLock = 3;
     qint64 FailureWindowMs = 15 * 60 * 1000;
     qint64 LockBaseMs = 2000;
     qint64 LockMaxMs = 5 * 60 * 1000;
+    int ThrottleEntries = 10000;
+    // Client statements: the time a read may run, the time a write may run (on SQLite it holds the one write
+    // lock every sign-on needs too), and what a response may hold.
+    int StatementTimeoutMs = 30000;
+    int WriteTimeoutMs = 5000;
+    qint64 MaxResultRows = 1000000;
+    qint64 MaxResultBytes = 256ll * 1024 * 1024;
+    // PostgreSQL: a superuser as the server's database user is refused unless this is set.
+    bool AllowSuperuser = false;
     // Monotonic milliseconds; tests inject a fake clock so nothing sleeps.
     std::function<qint64()> ClockMs;
     // Sign-on result 2 instead of 0 (the client then requires a launch token).
@@ -115,6 +125,8 @@ public:
     bool VerifyPassword(const QByteArray& storedHash, const QString& password) const;
     const QByteArray& DummyHash() const { return m_dummyHash; }
     // Throttle: milliseconds still to wait before key may try again (0 = may try), and the bookkeeping.
+    // ThrottleKey bounds what a client's user name can make the key hold.
+    static QString ThrottleKey(const QString& user, const QString& peerHost);
     qint64 ThrottleWait(const QString& key);
     void ThrottleFailure(const QString& key);
     void ThrottleSuccess(const QString& key);
@@ -122,12 +134,15 @@ public:
     // PostgreSQL restricted roles: create runs once per role and core, never two at once (concurrent GRANTs
     // on the catalogue fail); a failure is retried on the next call.
     void EnsureRole(const QString& role, const std::function<void()>& create);
+    // The password of a restricted login role, derived from the database's own secret.
+    QString RolePassword(const QString& role) const;
 
 private:
     explicit TServerCore(const TServerOptions& options);
     struct Impl;
     TServerOptions m_options;
     QByteArray m_dummyHash;
+    QByteArray m_roleSecret;
     std::unique_ptr<Impl> d;
 };
 
@@ -135,6 +150,11 @@ class RT_EXPORT TServerSession : public IAppServer {
 public:
     ~TServerSession() override;
     Variant Invoke(const QString& method, TVariantArray& args) override;
+
+    // From another thread while a call may be running (the connection closed, the server stops): the
+    // statement running ends, and so does every later one.
+    void Interrupt() override;
+    bool Authenticated() const override { return SignedOn(); }
 
     bool SignedOn() const;
     QString UserCode() const;
@@ -149,13 +169,14 @@ private:
     std::unique_ptr<Impl> d;
 };
 
-// Demo data: three companies with work groups, prototypes, a few dozen NM_TESAL rows, menu definitions for
+// Demo data (on a database made for it only: the demo users have well-known passwords): three companies with
+// work groups, prototypes, a few dozen NM_TESAL rows, menu definitions for
 // "MNmTesal", programs with help paths and the demo users (README.md lists them). Does nothing when the demo
 // companies exist already.
 RT_EXPORT void FillDemo(TServerCore& core);
 // The demo Word merge's data file and template under the suite folder's "Word" (files already there are kept).
 RT_EXPORT void FillDemoWordFiles(const QString& suiteFolder);
 // Large data for benchmarks: `rows` rows of NM_TESAL spread over `companies` companies (created as needed,
-// codes from 101 on, with their work groups and prototypes), in batched transactions. Returns the rows
-// written.
+// codes from 101 on, with their work groups and prototypes, given to the user ADMIN when there is one), in
+// batched transactions. Returns the rows written.
 RT_EXPORT qint64 GenerateLargeData(TServerCore& core, qint64 rows, int companies = 4);

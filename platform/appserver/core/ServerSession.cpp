@@ -4,10 +4,13 @@
 
 #include "Schema.h"
 #include "SessionState.h"
+#include "SqlDialect.h"
 #include "SqlText.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QRegularExpression>
+#include <algorithm>
 
 namespace {
 
@@ -76,6 +79,14 @@ void TSessionState::RequireSignOn() const {
     if (!SignedOn) throw EDatabaseError(kNotSignedOn);
 }
 
+void TSessionState::RequireCompanies() const {
+    // A user without companies is told so at sign-on; his session can only be closed.
+    if (Companies.isEmpty())
+        throw EDatabaseError(
+            QStringLiteral("El usuario %1 no tiene empresas asignadas: la sesión solo puede cerrarse.")
+                .arg(User));
+}
+
 QString TSessionState::WriteRefusal(const QString& table, TWriteOp op, bool groupStatement) const {
     QString t = table.toUpper();
     auto it = Tables.find(t);
@@ -97,13 +108,48 @@ QString TSessionState::WriteRefusal(const QString& table, TWriteOp op, bool grou
                        : denied;
         return {};
     case 'D':
-        return Perms.Print ? QString() : denied;
+        // A definition is made by whoever may print; changing or removing a stored one also takes the
+        // matching right.
+        if (!Perms.Print) return denied;
+        if (op == TWriteOp::Update && !Perms.Edit) return denied;
+        if (op == TWriteOp::Delete && !Perms.Delete) return denied;
+        return {};
     case 'G':
         return (op == TWriteOp::Insert && (Perms.Edit || Perms.Delete)) ? QString() : denied;
     default:
         return QStringLiteral("La tabla %1 es de solo consulta para el programa %2.").arg(table, Program);
     }
 }
+
+namespace {
+
+QString roleName(const QString& database, const QString& program, const QString& kind) {
+    QString role = QStringLiteral("mirelo_%1_%2_%3").arg(database.toLower(), program.toLower(), kind);
+    role.replace(QRegularExpression(QStringLiteral("[^a-z0-9_]")), QStringLiteral("_"));
+    if (role.size() > 63) {
+        // Still one name per database, program and right.
+        QByteArray h = QCryptographicHash::hash(role.toUtf8(), QCryptographicHash::Sha256).toHex().left(12);
+        role = QStringLiteral("mirelo_") + QString::fromLatin1(h) + QLatin1Char('_') + kind.right(40);
+    }
+    return role;
+}
+
+QString sqlList(const QSet<int>& values) {
+    QList<int> sorted(values.begin(), values.end());
+    std::sort(sorted.begin(), sorted.end());
+    QStringList parts;
+    for (int v : sorted)
+        parts << QString::number(v);
+    return parts.join(QLatin1Char(','));
+}
+
+QString sqlText(const QString& text) {
+    QString q = text;
+    q.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return QLatin1Char('\'') + q + QLatin1Char('\'');
+}
+
+} // namespace
 
 TStmtRights TSessionState::Rights(const QString& writeTable, TWriteOp op, bool write) {
     TStmtRights r;
@@ -115,18 +161,20 @@ TStmtRights TSessionState::Rights(const QString& writeTable, TWriteOp op, bool w
         if (op == TWriteOp::Update) r.Update.insert(w);
         if (op == TWriteOp::Delete) r.Delete.insert(w);
     }
+    const TServerOptions& o = Core.Options();
+    r.Fenced = Fenced;
+    r.TimeoutMs = write ? o.WriteTimeoutMs : o.StatementTimeoutMs;
+    r.MaxRows = o.MaxResultRows;
+    r.MaxBytes = o.MaxResultBytes;
     if (Db->EngineName() != QLatin1String("PG")) return r;
 
-    // PostgreSQL: a role per program and write right, holding SELECT on the program's tables and the one
-    // write.
-    QString role = QStringLiteral("mirelo_%1_%2")
-                       .arg(Program.toLower(),
-                            write ? QStringLiteral("%1_%2").arg(w.toLower(), op == TWriteOp::Insert   ? "i"
-                                                                             : op == TWriteOp::Update ? "u"
-                                                                                                      : "d")
-                                  : QStringLiteral("lectura"));
-    role.replace(QRegularExpression(QStringLiteral("[^a-z0-9_]")), QStringLiteral("_"));
-    r.PgRole = role.left(63);
+    // PostgreSQL: a login role per database, program and write right, holding SELECT on the program's
+    // tables and the one write; client statements run on a connection logged in as that role.
+    const QString kind = write ? QStringLiteral("%1_%2").arg(w.toLower(), op == TWriteOp::Insert   ? "i"
+                                                                          : op == TWriteOp::Update ? "u"
+                                                                                                   : "d")
+                               : QStringLiteral("lectura");
+    r.PgRole = roleName(Db->DatabaseName(), Program, kind);
     Core.EnsureRole(r.PgRole, [&] {
         QString q = QStringLiteral("\"%1\"").arg(r.PgRole);
         QStringList tables;
@@ -134,9 +182,13 @@ TStmtRights TSessionState::Rights(const QString& writeTable, TWriteOp op, bool w
             tables << t.toLower();
         tables.sort();
         RunSql(*Db,
-               QStringLiteral(
-                   "DO $$BEGIN CREATE ROLE %1 NOLOGIN; EXCEPTION WHEN duplicate_object THEN NULL; END$$")
+               QStringLiteral("DO $$BEGIN CREATE ROLE %1 LOGIN NOINHERIT; EXCEPTION WHEN duplicate_object "
+                              "THEN NULL; END$$")
                    .arg(q),
+               {}, nullptr);
+        RunSql(*Db,
+               QStringLiteral("ALTER ROLE %1 LOGIN NOINHERIT NOCREATEDB NOCREATEROLE PASSWORD %2")
+                   .arg(q, sqlText(Db->EncryptPassword(Core.RolePassword(r.PgRole), r.PgRole))),
                {}, nullptr);
         RunSql(*Db,
                QStringLiteral(
@@ -154,12 +206,120 @@ TStmtRights TSessionState::Rights(const QString& writeTable, TWriteOp op, bool w
             RunSql(*Db, QStringLiteral("GRANT %1 ON %2 TO %3").arg(QString::fromLatin1(priv), w.toLower(), q),
                    {}, nullptr);
         }
-        RunSql(*Db, QStringLiteral("GRANT %1 TO CURRENT_USER").arg(q), {}, nullptr);
     });
     return r;
 }
 
+TSessionState::~TSessionState() {
+    try {
+        DropFence();
+    } catch (...) {
+    }
+}
+
+void TSessionState::RaiseFence() {
+    DropFence();
+    const bool pg = Db->EngineName() == QLatin1String("PG");
+    if (pg) return; // the connections are registered as they are opened (ClientDb)
+    // SQLite: a temporary view of each table with a company column shows the user's companies only (none of
+    // a main table he may not consult), and is what a client's statement reads under that name. Writes go to
+    // the real table (the statement check names it), whose temporary triggers pass over the rows of other
+    // companies and refuse a row that would land outside the user's. The authorizer keeps client statements
+    // off the real tables otherwise.
+    const QString companies = sqlList(Companies);
+    const QString refusal =
+        sqlText(QStringLiteral("El usuario %1 no tiene permisos para la empresa del registro.").arg(User));
+    for (const auto& t : SchemaTables()) {
+        const QString col = CompanyColumnOf(t);
+        const QString real = Db->Dialect().RealTable(t.Name);
+        if (t.Name.compare(QLatin1String("GN_LOGBO"), Qt::CaseInsensitive) == 0) {
+            // The log's user and time are the server's, whatever the statement says.
+            Db->Exec(QStringLiteral("CREATE TEMP TRIGGER mirelo_s_%1 AFTER INSERT ON %2 BEGIN UPDATE %1 SET "
+                                    "LOG_USUA = %3, LOG_FECH = strftime('%Y-%m-%d %H:%M:%f', 'now', "
+                                    "'localtime') WHERE RMT_LOGB = NEW.RMT_LOGB; END")
+                         .arg(t.Name, real, sqlText(User)));
+            FenceObjects << QStringLiteral("TRIGGER temp.mirelo_s_") + t.Name;
+            continue;
+        }
+        if (col.isEmpty()) continue;
+        const bool blind = Tables.value(t.Name.toUpper()) == 'M' && !Perms.Consult;
+        const QString outside = QStringLiteral("coalesce(%2.%1 NOT IN (%3), 1)").arg(col, "%1", companies);
+        const QString oldOutside = outside.arg(QStringLiteral("OLD"));
+        Db->Exec(QStringLiteral("CREATE TEMP VIEW %1 AS SELECT * FROM %2 WHERE %3")
+                     .arg(t.Name, real,
+                          blind ? QStringLiteral("0") : QStringLiteral("%1 IN (%2)").arg(col, companies)));
+        Db->Exec(
+            QStringLiteral("CREATE TEMP TRIGGER mirelo_i_%1 BEFORE INSERT ON %2 BEGIN SELECT RAISE(ABORT, "
+                           "%3) WHERE %4; END")
+                .arg(t.Name, real, refusal, outside.arg(QStringLiteral("NEW"))));
+        Db->Exec(
+            QStringLiteral("CREATE TEMP TRIGGER mirelo_u_%1 BEFORE UPDATE ON %2 BEGIN SELECT RAISE(IGNORE) "
+                           "WHERE %3; SELECT RAISE(ABORT, %4) WHERE %5; END")
+                .arg(t.Name, real, oldOutside, refusal, outside.arg(QStringLiteral("NEW"))));
+        Db->Exec(
+            QStringLiteral("CREATE TEMP TRIGGER mirelo_d_%1 BEFORE DELETE ON %2 BEGIN SELECT RAISE(IGNORE) "
+                           "WHERE %3; END")
+                .arg(t.Name, real, oldOutside));
+        FenceObjects << QStringLiteral("VIEW temp.") + t.Name;
+        for (const char* k : {"i", "u", "d"})
+            FenceObjects << QStringLiteral("TRIGGER temp.mirelo_%1_%2").arg(QLatin1String(k), t.Name);
+        Fenced.insert(t.Name.toUpper());
+    }
+}
+
+void TSessionState::DropFence() {
+    std::map<QString, std::unique_ptr<IDbBackend>> clients;
+    {
+        std::lock_guard<std::mutex> g(ClientLock);
+        clients.swap(Clients);
+    }
+    for (auto& [role, c] : clients) {
+        const qint64 pid = c->BackendPid();
+        c.reset();
+        RunSql(*Db, "DELETE FROM sv_conex WHERE pid = :P", {Variant(pid)}, nullptr);
+    }
+    for (const QString& o : std::as_const(FenceObjects)) {
+        const int blank = o.indexOf(QLatin1Char(' '));
+        Db->Exec(QStringLiteral("DROP %1 IF EXISTS %2").arg(o.left(blank), o.mid(blank + 1)));
+    }
+    FenceObjects.clear();
+    Fenced.clear();
+}
+
+IDbBackend& TSessionState::ClientDb(const TStmtRights& rights) {
+    if (Db->EngineName() != QLatin1String("PG")) return *Db;
+    std::lock_guard<std::mutex> g(ClientLock);
+    auto it = Clients.find(rights.PgRole);
+    if (it != Clients.end()) return *it->second;
+    if (Interrupted.load()) throw EDbError(TDbErrorKind::Cancelled, CancelledText(true, rights.TimeoutMs));
+    auto c = OpenPgClient(Core.Options().DbSpec, rights.PgRole, Core.RolePassword(rights.PgRole),
+                          rights.TimeoutMs);
+    QStringList blind;
+    for (auto t = Tables.begin(); t != Tables.end(); ++t)
+        if (*t == 'M' && !Perms.Consult) blind << t.key().toLower();
+    RunSql(
+        *Db,
+        "INSERT INTO sv_conex (pid, cod_usua, empresas, sin_consulta, desfase) "
+        "VALUES (:P, :U, CAST(:E AS SMALLINT[]), CAST(:S AS TEXT[]), :D) ON CONFLICT (pid) DO UPDATE SET "
+        "cod_usua = EXCLUDED.cod_usua, empresas = EXCLUDED.empresas, sin_consulta = EXCLUDED.sin_consulta, "
+        "desfase = EXCLUDED.desfase",
+        {Variant(c->BackendPid()), User, QStringLiteral("{%1}").arg(sqlList(Companies)),
+         QStringLiteral("{%1}").arg(blind.join(QLatin1Char(','))),
+         Variant(QDateTime::currentDateTime().offsetFromUtc())},
+        nullptr);
+    return *Clients.emplace(rights.PgRole, std::move(c)).first->second;
+}
+
+void TSessionState::Interrupt() {
+    Interrupted = true;
+    Db->Interrupt();
+    std::lock_guard<std::mutex> g(ClientLock);
+    for (auto& [role, c] : Clients)
+        c->Interrupt();
+}
+
 struct TServerSession::Impl {
+    Impl(TServerCore& core, const QString& peer) : S(core, peer) {}
     TSessionState S;
 
     Variant ProgramLogin(TVariantArray& args);
@@ -171,7 +331,7 @@ struct TServerSession::Impl {
 };
 
 TServerSession::TServerSession(TServerCore& core, const QString& peer)
-    : d(std::make_unique<Impl>(Impl{TSessionState(core, peer)})) {}
+    : d(std::make_unique<Impl>(core, peer)) {}
 
 TServerSession::~TServerSession() = default;
 
@@ -194,6 +354,9 @@ int TServerSession::Company() const {
 QString TServerSession::Peer() const {
     return d->S.Peer;
 }
+void TServerSession::Interrupt() {
+    d->S.Interrupt();
+}
 
 Variant TServerSession::Invoke(const QString& method, TVariantArray& args) {
     TSessionState& s = d->S;
@@ -212,9 +375,10 @@ Variant TServerSession::Invoke(const QString& method, TVariantArray& args) {
     if (method == QLatin1String("EjecutarSQL")) return d->EjecutarSQL(args);
     if (method == QLatin1String("Set_Appserver")) return {};
     s.RequireSignOn();
+    if (method == QLatin1String("ActualizarSalidas")) return d->ActualizarSalidas(args);
+    s.RequireCompanies();
     if (method == QLatin1String("AsignaEmpresa")) return d->AsignaEmpresa(args);
     if (method == QLatin1String("BuscarFechaServidor")) return Variant(serverNow());
-    if (method == QLatin1String("ActualizarSalidas")) return d->ActualizarSalidas(args);
     if (method == QLatin1String("BuscarPathProgramaArreglo")) return d->BuscarPathProgramaArreglo(args);
     if (method == QLatin1String("AS_GetRecords"))
         return ProviderGetRecords(s, VarToStr(arg(args, 0, method)), VarToStr(elem(Variant::Array(args), 1)),
@@ -248,6 +412,7 @@ void TServerSession::Impl::LoadProgram(const QString& program) {
 Variant TServerSession::Impl::ProgramLogin(TVariantArray& args) {
     // A new sign-on replaces whatever the session held, also when it fails.
     S.SignedOn = false;
+    S.DropFence();
     S.Tables.clear();
     S.Companies.clear();
     S.Company = 0;
@@ -273,9 +438,10 @@ Variant TServerSession::Impl::ProgramLogin(TVariantArray& args) {
     QString protocol = VarToStr(data[7]).trimmed().left(20);
 
     TServerCore& core = S.Core;
-    const QString userKey = QStringLiteral("u:") + user;
-    const QString peerKey = QStringLiteral("p:") + peerHost(S.Peer);
-    qint64 wait = qMax(core.ThrottleWait(userKey), core.ThrottleWait(peerKey));
+    // One key per user and address: a stranger's guesses hold only his own address, never the user
+    // elsewhere nor the address's other users.
+    const QString key = TServerCore::ThrottleKey(user, peerHost(S.Peer));
+    qint64 wait = core.ThrottleWait(key);
     if (wait > 0)
         return refuse(
             QStringLiteral("Demasiados intentos fallidos de inicio de sesión. Intente de nuevo en %1 "
@@ -294,11 +460,10 @@ Variant TServerSession::Impl::ProgramLogin(TVariantArray& args) {
     QByteArray hash = known ? u.Rows[0][1].AsString().toUtf8() : core.DummyHash();
     bool ok = core.VerifyPassword(hash, password) && known;
     if (!ok) {
-        core.ThrottleFailure(userKey);
-        core.ThrottleFailure(peerKey);
+        core.ThrottleFailure(key);
         return refuse(QStringLiteral("Usuario o contraseña incorrectos."));
     }
-    core.ThrottleSuccess(userKey);
+    core.ThrottleSuccess(key);
 
     const auto& row = u.Rows[0];
     QString typeText = row[2].AsString();
@@ -363,6 +528,7 @@ Variant TServerSession::Impl::ProgramLogin(TVariantArray& args) {
     S.Company = S.Companies.contains(company) ? company : 0;
     S.Perms = TEffectivePerms::From(type, flags);
     LoadProgram(program);
+    S.RaiseFence();
     auto ins =
         RunSql(db,
                "INSERT INTO SV_SESIO (COD_USUA, COD_PROG, DIR_CLIE, PRO_CLIE, FEC_ENTR) "
@@ -389,6 +555,7 @@ Variant TServerSession::Impl::EjecutarSQL(TVariantArray& args) {
         args.emplace_back();
     try {
         S.RequireSignOn();
+        S.RequireCompanies();
         const Variant& a = args[0];
         if (!a.IsArray() || a.IsBytes() || a.ArrayLength() < 1)
             throw EDatabaseError(

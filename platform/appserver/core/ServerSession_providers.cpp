@@ -5,6 +5,8 @@
 #include "SqlDialect.h"
 #include "SqlText.h"
 
+#include <QDateTime>
+
 namespace {
 
 struct TProviderDef {
@@ -66,6 +68,8 @@ TResolved resolve(const TProviderDef& p, const QString& commandText) {
         throw EDatabaseError(
             QStringLiteral("El proveedor %1 necesita la sentencia de la consulta.").arg(p.Name));
     r.Info = AnalyzeStatement(text);
+    QString hazard = ClientTextRefusal(text);
+    if (!hazard.isEmpty()) throw EDatabaseError(hazard);
     if (r.Info.Statements != 1)
         throw EDatabaseError(QStringLiteral("Solo se permite una sentencia por llamada."));
     if (r.Info.Kind != TStmtKind::Select)
@@ -223,7 +227,7 @@ Variant ProviderGetRecords(TSessionState& s, const QString& provider, const QStr
     TTranslatedSql t = TranslateMarkers(r.Sql, s.Db->Dialect());
     TVariantArray values = bindByName(t, params);
     TStmtRights rights = s.Rights();
-    TDbResult res = s.Db->Exec(t.Text, values, &rights);
+    TDbResult res = s.ClientDb(rights).Exec(t.Text, values, &rights);
     return PacketToVariant(PacketOf(s, res, r.Table));
 }
 
@@ -253,10 +257,15 @@ Variant ProviderApply(TSessionState& s, const QString& provider, const QString& 
             if (cols[i] && cols[i]->Name.compare(k, Qt::CaseInsensitive) == 0) found = true;
         keyComplete = keyComplete && found;
     }
+    const QString companyName = CompanyColumnOf(*table);
     int companyCol = -1;
     for (size_t i = 0; i < cols.size(); ++i)
-        if (cols[i] && cols[i]->Name.compare(QLatin1String("COD_EMPR"), Qt::CaseInsensitive) == 0)
+        if (cols[i] && !companyName.isEmpty() && cols[i]->Name.compare(companyName, Qt::CaseInsensitive) == 0)
             companyCol = int(i);
+    // The log's user and time are the server's.
+    const bool log = table->Name.compare(QLatin1String("GN_LOGBO"), Qt::CaseInsensitive) == 0;
+    // The server's own writes go to the real table; the checks below are the company fence here.
+    const QString target = s.Db->Dialect().RealTable(table->Name);
 
     const TSqlDialect& dialect = s.Db->Dialect();
     std::vector<TReconcileErrorInfo> errors;
@@ -273,18 +282,37 @@ Variant ProviderApply(TSessionState& s, const QString& provider, const QString& 
         if (why.isEmpty() && rec.Kind != ukInsert && !keyComplete)
             why = QStringLiteral("No se puede identificar el registro: faltan columnas de la llave de %1.")
                       .arg(table->Name);
-        if (why.isEmpty() && companyCol >= 0) {
-            // Every company a change touches must be one of the user's.
-            for (const TVariantArray* vals : {&rec.OldValues, &rec.NewValues}) {
-                if (vals->empty()) continue;
-                const Variant& v = (*vals)[companyCol];
-                if (v.IsEmpty() || v.IsNull()) continue;
-                int e = v.AsInteger();
-                if (!s.Companies.contains(e))
-                    why = QStringLiteral("El usuario %1 no tiene permisos para la empresa %2.")
-                              .arg(s.User)
-                              .arg(e);
-            }
+        if (why.isEmpty() && rec.Kind != ukInsert) {
+            // A key value left out would let the WHERE find the row by its other values.
+            for (size_t i = 0; i < cols.size() && why.isEmpty(); ++i)
+                if (cols[i] && table->InKey(cols[i]->Name) &&
+                    (i >= rec.OldValues.size() || rec.OldValues[i].IsEmpty() || rec.OldValues[i].IsNull()))
+                    why =
+                        QStringLiteral("No se puede identificar el registro: falta el valor original de %1.")
+                            .arg(cols[i]->Name);
+        }
+        if (why.isEmpty() && !companyName.isEmpty()) {
+            // Every company a change touches must be one of the user's: the original one of an edit or delete
+            // and the new one of an insert or edit (an edit that leaves it keeps the original).
+            auto company = [&](const TVariantArray& vals, bool required) -> QString {
+                const Variant v =
+                    companyCol >= 0 && size_t(companyCol) < vals.size() ? vals[companyCol] : Variant();
+                if (v.IsEmpty() && !required) return {};
+                int e = 0;
+                bool ok = !v.IsEmpty() && !v.IsNull();
+                if (ok) try {
+                        e = v.AsInteger();
+                    } catch (const Exception&) {
+                        ok = false;
+                    }
+                if (ok && s.Companies.contains(e)) return {};
+                return ok ? QStringLiteral("El usuario %1 no tiene permisos para la empresa %2.")
+                                .arg(s.User)
+                                .arg(e)
+                          : QStringLiteral("El registro no indica su empresa (%1).").arg(companyName);
+            };
+            if (rec.Kind != ukInsert) why = company(rec.OldValues, true);
+            if (why.isEmpty() && rec.Kind != ukDelete) why = company(rec.NewValues, rec.Kind == ukInsert);
         }
         if (!why.isEmpty()) {
             refuse(index, kRefusedByRights, why);
@@ -317,12 +345,19 @@ Variant ProviderApply(TSessionState& s, const QString& provider, const QString& 
             if (rec.Kind == ukInsert) {
                 QStringList names, marks;
                 for (size_t i = 0; i < cols.size(); ++i) {
-                    if (!cols[i] || cols[i]->Type == TColType::Serial || rec.NewValues[i].IsEmpty()) continue;
+                    if (!cols[i] || cols[i]->Type == TColType::Serial) continue;
+                    Variant v = rec.NewValues[i];
+                    if (log && cols[i]->Name.compare(QLatin1String("LOG_USUA"), Qt::CaseInsensitive) == 0)
+                        v = Variant(s.User);
+                    else if (log &&
+                             cols[i]->Name.compare(QLatin1String("LOG_FECH"), Qt::CaseInsensitive) == 0)
+                        v = Variant(TDateTime::FromQDateTime(QDateTime::currentDateTime()));
+                    if (v.IsEmpty()) continue;
                     names << cols[i]->Name;
-                    marks << marker(rec.NewValues[i]);
+                    marks << marker(v);
                 }
                 sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                          .arg(table->Name, names.join(", "), marks.join(", "));
+                          .arg(target, names.join(", "), marks.join(", "));
             } else if (rec.Kind == ukModify) {
                 QStringList sets;
                 for (size_t i = 0; i < cols.size(); ++i) {
@@ -330,10 +365,9 @@ Variant ProviderApply(TSessionState& s, const QString& provider, const QString& 
                     sets << cols[i]->Name + QStringLiteral(" = ") + marker(rec.NewValues[i]);
                 }
                 if (!sets.isEmpty())
-                    sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3")
-                              .arg(table->Name, sets.join(", "), where());
+                    sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(target, sets.join(", "), where());
             } else {
-                sql = QStringLiteral("DELETE FROM %1 WHERE %2").arg(table->Name, where());
+                sql = QStringLiteral("DELETE FROM %1 WHERE %2").arg(target, where());
             }
             if (!sql.isEmpty()) {
                 s.Db->Savepoint(QStringLiteral("fila"));
@@ -383,6 +417,8 @@ qint64 RunClientStatement(TSessionState& s, const QString& rawSql, const TVarian
     if (info.Statements == 0) throw EDatabaseError(QStringLiteral("La sentencia está vacía."));
     if (info.Statements > 1)
         throw EDatabaseError(QStringLiteral("Solo se permite una sentencia por llamada."));
+    QString hazard = ClientTextRefusal(sql);
+    if (!hazard.isEmpty()) throw EDatabaseError(hazard);
     TStmtRights rights;
     switch (info.Kind) {
     case TStmtKind::Select:
@@ -400,7 +436,16 @@ qint64 RunClientStatement(TSessionState& s, const QString& rawSql, const TVarian
                                      .arg(info.Table, s.Program));
         QString why = s.WriteRefusal(t->Name, op, op != TWriteOp::Insert);
         if (!why.isEmpty()) throw EDatabaseError(why);
+        // A statement picks its rows by what it reads: not from a table the user may not consult.
+        if (op != TWriteOp::Insert && s.Tables.value(t->Name.toUpper()) == 'M' && !s.Perms.Consult)
+            throw EDatabaseError(
+                QStringLiteral("El usuario %1 no puede consultar %2: tampoco puede modificar ni borrar sus "
+                               "registros por sentencia.")
+                    .arg(s.User, t->Name));
         rights = s.Rights(t->Name, op, true);
+        // The write goes to the real table (past SQLite's fence views of the same name).
+        if (info.TableBegin >= 0)
+            sql = sql.left(info.TableBegin) + s.Db->Dialect().RealTable(t->Name) + sql.mid(info.TableEnd);
         break;
     }
     default:
@@ -415,7 +460,7 @@ qint64 RunClientStatement(TSessionState& s, const QString& rawSql, const TVarian
     bound.reserve(values.size());
     for (const auto& v : values)
         bound.push_back(v.IsEmpty() ? Variant::Null() : v);
-    TDbResult res = s.Db->Exec(t.Text, bound, &rights);
+    TDbResult res = s.ClientDb(rights).Exec(t.Text, bound, &rights);
     if (info.Kind == TStmtKind::Select) {
         if (output) *output = PacketToVariant(PacketOf(s, res, QString()));
         return qint64(res.Rows.size());

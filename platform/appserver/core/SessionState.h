@@ -1,10 +1,14 @@
 #pragma once
 // What one session knows about its user and program, shared by the methods and the providers.
 #include "DbBackend.h"
+#include "Schema.h"
 #include "ServerCore.h"
 
 #include <QHash>
 #include <QSet>
+#include <atomic>
+#include <map>
+#include <mutex>
 
 // The effective rights of the signed-on user for the session's program, derived from the user type and the
 // nine flags as the client derives them, so the server never grants more than the screen shows.
@@ -19,9 +23,10 @@ enum class TWriteOp { Insert, Update, Delete };
 
 struct TSessionState {
     TSessionState(TServerCore& core, const QString& peer) : Core(core), Peer(peer), Db(core.OpenBackend()) {}
+    ~TSessionState();
     TServerCore& Core;
     QString Peer;
-    std::unique_ptr<IDbBackend> Db;
+    std::unique_ptr<IDbBackend> Db; // the server's own statements
 
     bool SignedOn = false;
     QString User;
@@ -34,13 +39,36 @@ struct TSessionState {
     qint64 SessionRow = -1;
 
     void RequireSignOn() const;
+    void RequireCompanies() const;
     // Empty when allowed, else the Spanish reason. groupStatement: a client statement that changes many rows.
     QString WriteRefusal(const QString& table, TWriteOp op, bool groupStatement) const;
     // Rights for a client statement: reads on the program's tables, the given write on one table.
     TStmtRights Rights(const QString& writeTable = QString(), TWriteOp op = TWriteOp::Insert,
                        bool write = false);
     bool TableAllowed(const QString& table) const { return Tables.contains(table.toUpper()); }
+
+    // The company fence of the signed-on user: on SQLite temporary views in front of the tables with a
+    // company column (and the log, whose user and time the server stamps), on PostgreSQL the connections of
+    // the restricted roles, each registered with the user's companies. A main table the user may not consult
+    // shows no rows.
+    void RaiseFence();
+    void DropFence();
+    // Where a client statement with these rights runs.
+    IDbBackend& ClientDb(const TStmtRights& rights);
+    void Interrupt();
+    QSet<QString> Fenced;     // SQLite: upper-case names of the fenced tables
+    QStringList FenceObjects; // SQLite: "VIEW temp.X", "TRIGGER temp.Y" as made, to drop them again
+    std::mutex ClientLock;
+    std::map<QString, std::unique_ptr<IDbBackend>> Clients; // PostgreSQL: role -> connection
+    std::atomic<bool> Interrupted{false};
 };
+
+// PostgreSQL (PgFence.cpp): the fence's tables, policies and trigger, made by the server's user; returns the
+// secret of the restricted roles' passwords. Raises when the user is a superuser and that is not allowed.
+QByteArray PreparePgFence(IDbBackend& db, bool allowSuperuser);
+QString PgRolePassword(const QByteArray& secret, const QString& role);
+// The table's company column as declared, empty when it has none.
+QString CompanyColumnOf(const TTableDef& t);
 
 // Providers (ServerSession_providers.cpp).
 Variant ProviderGetRecords(TSessionState& s, const QString& provider, const QString& commandText,

@@ -18,6 +18,8 @@ public:
     virtual QString SchemaProbe() const = 0;
     // A column check the engine does not do by itself (SQLite ignores VARCHAR sizes).
     virtual QString SizeCheck(const TColumnDef& c) const { return {}; }
+    // The real table, past the session's company fence (SQLite's views of the same name).
+    virtual QString RealTable(const QString& table) const { return table; }
 };
 
 class TSqliteDialect : public TSqlDialect {
@@ -29,6 +31,7 @@ public:
     }
     QString SchemaProbe() const override;
     QString SizeCheck(const TColumnDef& c) const override;
+    QString RealTable(const QString& table) const override { return QStringLiteral("main.") + table; }
 };
 
 class TPgDialect : public TSqlDialect {

@@ -17,14 +17,17 @@ bool isWordChar(QChar c) {
 struct TToken {
     QString Text;
     bool Word = false;
+    int Begin = 0, End = 0; // where in the text
 };
 
 std::vector<TToken> tokenize(const QString& s) {
     std::vector<TToken> out;
     const int n = s.size();
     int i = 0;
+    auto push = [&](QString text, bool word, int begin) { out.push_back({std::move(text), word, begin, i}); };
     while (i < n) {
         QChar c = s[i];
+        const int b = i;
         if (c.isSpace()) {
             ++i;
         } else if (c == QLatin1Char('-') && i + 1 < n && s[i + 1] == QLatin1Char('-')) {
@@ -46,33 +49,38 @@ std::vector<TToken> tokenize(const QString& s) {
                 }
             }
             ++i;
-            out.push_back({QStringLiteral("'"), false});
-        } else if (c == QLatin1Char('"')) {
-            int end = s.indexOf(QLatin1Char('"'), i + 1);
+            if (i > n) i = n;
+            push(QStringLiteral("'"), false, b);
+        } else if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('[')) {
+            // Quoted identifiers; SQLite also reads `name` and [name].
+            const QChar close = c == QLatin1Char('[') ? QLatin1Char(']') : c;
+            int end = s.indexOf(close, i + 1);
             if (end < 0) end = n;
-            out.push_back({s.mid(i + 1, end - i - 1), true});
-            i = end + 1;
+            i = qMin(n, end + 1);
+            push(s.mid(b + 1, end - b - 1), true, b);
         } else if (isWordChar(c)) {
-            int b = i;
             while (i < n && isWordChar(s[i]))
                 ++i;
-            out.push_back({s.mid(b, i - b), true});
+            push(s.mid(b, i - b), true, b);
         } else {
-            out.push_back({QString(c), false});
             ++i;
+            push(QString(c), false, b);
         }
     }
     return out;
 }
 
-// A possibly qualified name starting at token k ("schema.table" keeps the last part).
-QString nameAt(const std::vector<TToken>& t, size_t k) {
+// A possibly qualified name starting at token k ("schema.table" keeps the last part); begin and end receive
+// where the whole name is in the text.
+QString nameAt(const std::vector<TToken>& t, size_t k, int* begin = nullptr, int* end = nullptr) {
     if (k >= t.size() || !t[k].Word) return {};
     QString name = t[k].Text;
+    if (begin) *begin = t[k].Begin;
     while (k + 2 < t.size() && t[k + 1].Text == QLatin1String(".") && t[k + 2].Word) {
         name = t[k + 2].Text;
         k += 2;
     }
+    if (end) *end = t[k].End;
     return name;
 }
 
@@ -180,19 +188,68 @@ TStmtInfo AnalyzeStatement(const QString& sql) {
         info.Kind = TStmtKind::Insert;
         size_t j = k + 1;
         if (j < t.size() && t[j].Text.compare(QLatin1String("INTO"), Qt::CaseInsensitive) == 0) ++j;
-        info.Table = nameAt(t, j);
+        info.Table = nameAt(t, j, &info.TableBegin, &info.TableEnd);
     } else if (w == QLatin1String("UPDATE")) {
         info.Kind = TStmtKind::Update;
-        info.Table = nameAt(t, k + 1);
+        info.Table = nameAt(t, k + 1, &info.TableBegin, &info.TableEnd);
     } else if (w == QLatin1String("DELETE")) {
         info.Kind = TStmtKind::Delete;
         size_t j = k + 1;
         if (j < t.size() && t[j].Text.compare(QLatin1String("FROM"), Qt::CaseInsensitive) == 0) ++j;
-        info.Table = nameAt(t, j);
+        info.Table = nameAt(t, j, &info.TableBegin, &info.TableEnd);
     } else {
         info.Kind = TStmtKind::Other;
     }
     return info;
+}
+
+namespace {
+
+bool forbiddenFunction(const QString& name) {
+    const QString n = name.toLower();
+    static const char* const exact[] = {"set_config",     "current_setting", "fts3_tokenizer",
+                                        "load_extension", "readfile",        "writefile"};
+    for (const char* e : exact)
+        if (n == QLatin1String(e)) return true;
+    return n.startsWith(QLatin1String("pg_")) || n.startsWith(QLatin1String("lo_")) ||
+           n.startsWith(QLatin1String("dblink")) || n.contains(QLatin1String("_to_xml"));
+}
+
+} // namespace
+
+QString ClientTextRefusal(const QString& sql) {
+    auto t = tokenize(sql);
+    QString first;
+    for (const auto& tok : t)
+        if (tok.Word) {
+            first = tok.Text.toUpper();
+            break;
+        }
+    for (size_t i = 0; i < t.size(); ++i) {
+        const TToken& tok = t[i];
+        const bool next = i + 1 < t.size();
+        if (tok.Word && tok.Text.contains(QLatin1Char('$')))
+            return QStringLiteral("El carácter $ no está permitido fuera de los textos de la sentencia.");
+        if (tok.Word && next && t[i + 1].Text == QLatin1String("(") && forbiddenFunction(tok.Text))
+            return QStringLiteral("La función %1 no está permitida en las sentencias del cliente.")
+                .arg(tok.Text);
+        if (tok.Word && next && !t[i + 1].Word && t[i + 1].Text == QLatin1String("'") &&
+            (tok.Text.compare(QLatin1String("E"), Qt::CaseInsensitive) == 0 ||
+             tok.Text.compare(QLatin1String("U"), Qt::CaseInsensitive) == 0))
+            return QStringLiteral("Los textos con secuencias de escape no están permitidos.");
+        if (tok.Word && next && t[i + 1].Text == QLatin1String("&") &&
+            tok.Text.compare(QLatin1String("U"), Qt::CaseInsensitive) == 0)
+            return QStringLiteral("Los nombres con escapes Unicode no están permitidos.");
+        if (tok.Word && next && i + 2 < t.size() && t[i + 1].Text == QLatin1String(".") && t[i + 2].Word &&
+            (tok.Text.compare(QLatin1String("main"), Qt::CaseInsensitive) == 0 ||
+             tok.Text.compare(QLatin1String("temp"), Qt::CaseInsensitive) == 0 ||
+             tok.Text.compare(QLatin1String("pg_temp"), Qt::CaseInsensitive) == 0))
+            return QStringLiteral("Los nombres de tabla no pueden llevar el esquema %1.").arg(tok.Text);
+        if (tok.Word && (first == QLatin1String("SELECT") || first == QLatin1String("WITH")) &&
+            tok.Text.compare(QLatin1String("INTO"), Qt::CaseInsensitive) == 0)
+            return QStringLiteral("Una consulta no puede crear tablas (SELECT ... INTO).");
+    }
+    return {};
 }
 
 QString NormalizeStatement(const QString& sql) {

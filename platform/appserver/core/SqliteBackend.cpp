@@ -6,8 +6,10 @@
 #include <sqlite3.h>
 
 #include <QFileInfo>
+#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -55,24 +57,38 @@ bool inSet(const QSet<QString>& s, const char* table) {
     return table && s.contains(QString::fromUtf8(table).toUpper());
 }
 
-int authorize(void* p, int action, const char* a1, const char* a2, const char* db, const char* trigger) {
+// Functions no client statement may call: one hands out a process pointer and registers code from a blob,
+// the other loads a library.
+bool forbiddenFunction(const char* name) {
+    return name && (qstricmp(name, "fts3_tokenizer") == 0 || qstricmp(name, "load_extension") == 0);
+}
+
+// inner: the innermost view or trigger the access comes from, null for the statement's own text. The only
+// views and triggers on a session's handle are its company fence (clients can create none), and what they
+// do is theirs. The statement's own text names no schema (the statement check refuses it) but for the target
+// of its one write, so a write reads fenced real tables only there and in its reference checks.
+int authorize(void* p, int action, const char* a1, const char* a2, const char* db, const char* inner) {
     auto* ctx = static_cast<TAuthContext*>(p);
     if (!ctx->Rights) return SQLITE_OK;
     const TStmtRights& r = *ctx->Rights;
-    if (db && qstrcmp(db, "main") != 0) return SQLITE_DENY;
+    if (db && qstrcmp(db, "main") != 0 && qstrcmp(db, "temp") != 0) return SQLITE_DENY;
+    const bool direct = !inner && db && qstrcmp(db, "main") == 0 && inSet(r.Fenced, a1);
+    const bool write = !r.Insert.isEmpty() || !r.Update.isEmpty() || !r.Delete.isEmpty();
     switch (action) {
     case SQLITE_SELECT:
     case SQLITE_RECURSIVE:
-    case SQLITE_FUNCTION:
         return SQLITE_OK;
+    case SQLITE_FUNCTION:
+        return forbiddenFunction(a2) ? SQLITE_DENY : SQLITE_OK;
     case SQLITE_READ:
-        return inSet(r.Read, a1) ? SQLITE_OK : SQLITE_DENY;
+        if (inner) return SQLITE_OK;
+        return inSet(r.Read, a1) && (!direct || write) ? SQLITE_OK : SQLITE_DENY;
     case SQLITE_INSERT:
-        return inSet(r.Insert, a1) ? SQLITE_OK : SQLITE_DENY;
+        return inner || inSet(r.Insert, a1) ? SQLITE_OK : SQLITE_DENY;
     case SQLITE_UPDATE:
-        return inSet(r.Update, a1) ? SQLITE_OK : SQLITE_DENY;
+        return inner || inSet(r.Update, a1) ? SQLITE_OK : SQLITE_DENY;
     case SQLITE_DELETE:
-        return inSet(r.Delete, a1) ? SQLITE_OK : SQLITE_DENY;
+        return inner || inSet(r.Delete, a1) ? SQLITE_OK : SQLITE_DENY;
     default:
         return SQLITE_DENY; // DDL, PRAGMA, ATTACH, transactions, ...
     }
@@ -133,6 +149,9 @@ int busyWait(void* since, int count) {
     return 1;
 }
 
+// The largest text or blob a value may become (zeroblob, randomblob, repeated concatenation).
+constexpr int kMaxValueBytes = 64 * 1024 * 1024;
+
 class TSqliteBackend : public IDbBackend {
 public:
     ~TSqliteBackend() override {
@@ -159,6 +178,10 @@ public:
         sqlite3_extended_result_codes(m_db, 1);
         sqlite3_busy_handler(m_db, busyWait, &m_busySince);
         sqlite3_set_authorizer(m_db, authorize, &m_auth);
+        sqlite3_progress_handler(m_db, 1000, progress, this);
+        sqlite3_limit(m_db, SQLITE_LIMIT_LENGTH, kMaxValueBytes);
+        sqlite3_db_config(m_db, SQLITE_DBCONFIG_ENABLE_FTS3_TOKENIZER, 0, nullptr);
+        sqlite3_db_config(m_db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
         simple("PRAGMA journal_mode=WAL");
         simple("PRAGMA synchronous=NORMAL");
         simple("PRAGMA foreign_keys=ON");
@@ -166,6 +189,8 @@ public:
 
     TDbResult Exec(const QString& sql, const TVariantArray& params, const TStmtRights* rights) override {
         if (!m_db) throw EDbError(TDbErrorKind::Connection, QStringLiteral("Base de datos no abierta."));
+        if (rights && m_interrupted.load())
+            throw EDbError(TDbErrorKind::Cancelled, CancelledText(true, rights->TimeoutMs));
         QByteArray text = sql.toUtf8();
         sqlite3_stmt* st = nullptr;
         const char* tail = nullptr;
@@ -192,12 +217,33 @@ public:
             col.OriginColumn = QString::fromUtf8(sqlite3_column_origin_name(st, c));
             col.EngineType = fieldTypeOf(kinds[c]);
         }
+        // A client statement runs against the clock; the progress handler ends it when time is up.
+        struct Limit {
+            TSqliteBackend* B;
+            ~Limit() {
+                B->m_deadline.reset();
+                B->m_limited = false;
+            }
+        } limit{this};
+        if (rights && rights->TimeoutMs > 0)
+            m_deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(rights->TimeoutMs);
+        m_limited = rights != nullptr;
+        qint64 bytes = 0;
         for (;;) {
             m_auth.Rights = rights; // a schema change makes SQLite prepare again, under the same fence
             rc = sqlite3_step(st);
             m_auth.Rights = nullptr;
             if (rc == SQLITE_DONE) break;
-            if (rc != SQLITE_ROW) fail(rc);
+            if (rc != SQLITE_ROW) fail(rc, rights);
+            if (rights) {
+                // Sizes first: a value is only copied once it fits what a response may hold.
+                bytes += 16 * ncol;
+                for (int c = 0; c < ncol; ++c)
+                    bytes += sqlite3_column_bytes(st, c);
+                if ((rights->MaxRows > 0 && qint64(res.Rows.size()) >= rights->MaxRows) ||
+                    (rights->MaxBytes > 0 && bytes > rights->MaxBytes))
+                    throw EDbError(TDbErrorKind::TooLarge, TooLargeText(rights->MaxRows, rights->MaxBytes));
+            }
             TVariantArray row;
             row.reserve(ncol);
             for (int c = 0; c < ncol; ++c)
@@ -206,6 +252,11 @@ public:
         }
         if (!sqlite3_stmt_readonly(st)) res.RowsAffected = sqlite3_changes64(m_db);
         return res;
+    }
+
+    void Interrupt() override {
+        m_interrupted = true;
+        sqlite3_interrupt(m_db);
     }
 
     void Begin() override { simple("BEGIN IMMEDIATE"); }
@@ -222,9 +273,23 @@ public:
     QString ServerName() const override { return QStringLiteral("local"); }
 
 private:
-    [[noreturn]] void fail(int rc) {
+    static int progress(void* self) {
+        auto* b = static_cast<TSqliteBackend*>(self);
+        if (!b->m_limited) return 0;
+        if (b->m_interrupted.load()) return 1;
+        return b->m_deadline && std::chrono::steady_clock::now() > *b->m_deadline ? 1 : 0;
+    }
+
+    [[noreturn]] void fail(int rc, const TStmtRights* rights = nullptr) {
         int ext = sqlite3_extended_errcode(m_db);
         m_lastError = QString::fromUtf8(sqlite3_errmsg(m_db));
+        if (rc == SQLITE_INTERRUPT || ext == SQLITE_INTERRUPT)
+            throw EDbError(TDbErrorKind::Cancelled,
+                           CancelledText(m_interrupted.load(), rights ? rights->TimeoutMs : 0));
+        if (rc == SQLITE_TOOBIG || ext == SQLITE_TOOBIG)
+            throw EDbError(TDbErrorKind::TooLarge,
+                           QStringLiteral("Un valor excede el tamaño máximo de %1 MB.")
+                               .arg(kMaxValueBytes / (1024 * 1024)));
         if (rc == SQLITE_AUTH || ext == SQLITE_AUTH)
             throw EDbError(TDbErrorKind::Denied,
                            QStringLiteral("Operación no permitida para el programa: %1").arg(m_lastError));
@@ -267,7 +332,7 @@ private:
                 rc = sqlite3_bind_double(st, i + 1, v.AsDouble());
                 break;
             case varDate: {
-                QByteArray t = DateTimeToDbText(v.AsDateTime()).toUtf8();
+                QByteArray t = DateTimeToDbText(v.AsDateTime()).toUtf8(); // raises outside the calendar
                 rc = sqlite3_bind_text(st, i + 1, t.constData(), int(t.size()), SQLITE_TRANSIENT);
                 break;
             }
@@ -338,6 +403,9 @@ private:
     QString m_lastError;
     TAuthContext m_auth;
     std::chrono::steady_clock::time_point m_busySince;
+    std::optional<std::chrono::steady_clock::time_point> m_deadline;
+    bool m_limited = false;
+    std::atomic<bool> m_interrupted{false};
     TSqliteDialect m_dialect;
 };
 
@@ -354,61 +422,23 @@ std::unique_ptr<IDbBackend> OpenBackendFor(const QString& spec) {
     return b;
 }
 
-// Both conversions run once per date cell of every row read or written, so they avoid Qt's format parsers.
 QString DateTimeToDbText(TDateTime value) {
-    const qint64 msPerDay = 86400000;
-    qint64 ms = qint64(std::llround(value.Val * double(msPerDay)));
-    qint64 day = ms >= 0 ? ms / msPerDay : -((-ms + msPerDay - 1) / msPerDay);
-    qint64 rest = ms - day * msPerDay;
-    int y, m, d;
-    QDate::fromJulianDay(QDate(1899, 12, 30).toJulianDay() + day).getDate(&y, &m, &d);
-    char buf[40];
-    int n = snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d.%03d", y, m, d, int(rest / 3600000),
-                     int(rest / 60000 % 60), int(rest / 1000 % 60), int(rest % 1000));
-    return QString::fromLatin1(buf, n);
+    if (!IsValidDateTime(value))
+        throw EDbError(TDbErrorKind::Check,
+                       QStringLiteral("Fecha y hora no válida: el valor está fuera del calendario."));
+    return DateTimeToIsoText(value);
 }
 
-bool DbTextToDateTime(const QString& text, TDateTime& value) {
-    // 'YYYY-MM-DD', optionally ' HH:MM[:SS[.fraction]]' (or 'T' between).
-    const QChar* p = text.constData();
-    int n = int(text.size());
-    while (n > 0 && p[n - 1].isSpace())
-        --n;
-    int i = 0;
-    while (i < n && p[i].isSpace())
-        ++i;
-    auto num = [&](int digits, int& out) {
-        out = 0;
-        for (int k = 0; k < digits; ++k, ++i) {
-            if (i >= n || p[i] < QLatin1Char('0') || p[i] > QLatin1Char('9')) return false;
-            out = out * 10 + (p[i].unicode() - '0');
-        }
-        return true;
-    };
-    auto sep = [&](char c) { return i < n && p[i] == QLatin1Char(c) ? (++i, true) : false; };
-    int y, mo, d, h = 0, mi = 0, sec = 0;
-    if (!num(4, y) || !sep('-') || !num(2, mo) || !sep('-') || !num(2, d)) return false;
-    double frac = 0;
-    if (i < n) {
-        if (!sep(' ') && !sep('T')) return false;
-        if (!num(2, h) || !sep(':') || !num(2, mi)) return false;
-        if (sep(':')) {
-            if (!num(2, sec)) return false;
-            if (sep('.')) {
-                double scale = 0.1;
-                while (i < n && p[i] >= QLatin1Char('0') && p[i] <= QLatin1Char('9')) {
-                    frac += scale * (p[i].unicode() - '0');
-                    scale /= 10;
-                    ++i;
-                }
-            }
-        }
-        if (i != n) return false;
-    }
-    QDate date(y, mo, d);
-    if (!date.isValid() || h > 23 || mi > 59 || sec > 60) return false;
-    qint64 days = date.toJulianDay() - QDate(1899, 12, 30).toJulianDay();
-    qint64 ms = (qint64(h) * 3600 + mi * 60 + sec) * 1000 + qint64(std::llround(frac * 1000));
-    value = TDateTime((double(days) * 86400000.0 + double(ms)) / 86400000.0);
-    return true;
+QString CancelledText(bool interrupted, int timeoutMs) {
+    if (interrupted)
+        return QStringLiteral("La sentencia se interrumpió: la conexión se cerró o el servidor se detiene.");
+    return QStringLiteral("La sentencia superó el tiempo máximo de %1 segundos y se canceló.")
+        .arg((timeoutMs + 999) / 1000);
+}
+
+QString TooLargeText(qint64 maxRows, qint64 maxBytes) {
+    return QStringLiteral("La consulta devuelve demasiados datos (el máximo es %1 filas y %2 MB por "
+                          "respuesta). Restrinja la consulta con un filtro.")
+        .arg(maxRows)
+        .arg(maxBytes / (1024 * 1024));
 }

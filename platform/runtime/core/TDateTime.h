@@ -12,7 +12,7 @@ public:
 
     static TDateTime FromQDateTime(const QDateTime& dt);
     static TDateTime FromQDate(const QDate& d);
-    QDateTime ToQDateTime() const;   // local time, no zone conversion
+    QDateTime ToQDateTime() const; // local time, no zone conversion
     QDate ToQDate() const;
     QTime ToQTime() const;
 
@@ -26,3 +26,11 @@ RT_EXPORT TDateTime EncodeDate(int year, int month, int day);
 RT_EXPORT TDateTime EncodeTime(int hour, int min, int sec, int msec);
 RT_EXPORT void DecodeDate(TDateTime dt, int& year, int& month, int& day);
 RT_EXPORT void DecodeTime(TDateTime dt, int& hour, int& min, int& sec, int& msec);
+
+// The date-times that can be written as text: finite, years 1 to 9999.
+RT_EXPORT bool IsValidDateTime(TDateTime dt);
+// 'YYYY-MM-DD HH:MM:SS.mmm', the same day and time ToQDate and ToQTime give (so -1.25 is
+// '1899-12-29 06:00:00.000'). Raises EConvertError for a value IsValidDateTime refuses.
+RT_EXPORT QString DateTimeToIsoText(TDateTime dt);
+// 'YYYY-MM-DD', optionally ' HH:MM[:SS[.fraction]]' ('T' also separates); false for anything else.
+RT_EXPORT bool TryIsoTextToDateTime(const QString& text, TDateTime& dt);
