@@ -96,17 +96,22 @@ TEST_P(Scope, WritesByStatementStayInsideTheSessionsCompanies) {
     EXPECT_EQ(PorSala(2, 1), before2);
     EXPECT_GE(PorSala(2, 3), 0); // company 2 keeps the row of group 3
 
-    // A user without companies signs on to a session that can only be closed.
+    // A user without companies reads no company's rows and writes nothing.
     auto none = SignOn("SINEMPR", "Sinempr.2025");
     auto counts = Counts();
-    for (const char* sql :
-         {"INSERT INTO NM_TESAL (COD_EMPR, COD_GRUT) VALUES (2, 12)", "UPDATE NM_TESAL SET POR_SALA = 1",
-          "DELETE FROM NM_TESAL", "SELECT * FROM NM_TESAL"}) {
+    for (const char* sql : {"INSERT INTO NM_TESAL (COD_EMPR, COD_GRUT) VALUES (2, 12)",
+                            "UPDATE NM_TESAL SET POR_SALA = 1", "DELETE FROM NM_TESAL"}) {
         QString error;
         EXPECT_EQ(EjecutarSQL(*none, {Variant(sql)}, error), 1) << sql;
         EXPECT_TRUE(error.contains("no tiene empresas")) << error.toStdString();
     }
-    EXPECT_THROW(Open(*none, "DtsPNmTesal", ""), EDatabaseError);
+    TDataPacket nothing = Open(*none, "DtsPNmTesal", "");
+    EXPECT_TRUE(nothing.Rows.empty());
+    EXPECT_TRUE(Open(*none, "DtsPTemporal", "SELECT * FROM GN_EMPRE").Rows.empty());
+    EXPECT_THROW(
+        Apply(*none, "DtsPNmTesal", "",
+              DeltaOf(nothing, {InsertOf(nothing, {{"COD_EMPR", short(1)}, {"COD_GRUT", short(12)}})}), -1),
+        EDatabaseError);
     TVariantArray exit{Variant("MNmTesal")};
     none->Invoke("ActualizarSalidas", exit);
     EXPECT_EQ(Counts(), counts);

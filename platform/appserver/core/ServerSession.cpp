@@ -80,11 +80,10 @@ void TSessionState::RequireSignOn() const {
 }
 
 void TSessionState::RequireCompanies() const {
-    // A user without companies is told so at sign-on; his session can only be closed.
+    // A user without companies is told so at sign-on; his session reads no company's rows and writes nothing.
     if (Companies.isEmpty())
         throw EDatabaseError(
-            QStringLiteral("El usuario %1 no tiene empresas asignadas: la sesión solo puede cerrarse.")
-                .arg(User));
+            QStringLiteral("El usuario %1 no tiene empresas asignadas: no puede modificar datos.").arg(User));
 }
 
 QString TSessionState::WriteRefusal(const QString& table, TWriteOp op, bool groupStatement) const {
@@ -376,7 +375,6 @@ Variant TServerSession::Invoke(const QString& method, TVariantArray& args) {
     if (method == QLatin1String("Set_Appserver")) return {};
     s.RequireSignOn();
     if (method == QLatin1String("ActualizarSalidas")) return d->ActualizarSalidas(args);
-    s.RequireCompanies();
     if (method == QLatin1String("AsignaEmpresa")) return d->AsignaEmpresa(args);
     if (method == QLatin1String("BuscarFechaServidor")) return Variant(serverNow());
     if (method == QLatin1String("BuscarPathProgramaArreglo")) return d->BuscarPathProgramaArreglo(args);
@@ -555,7 +553,6 @@ Variant TServerSession::Impl::EjecutarSQL(TVariantArray& args) {
         args.emplace_back();
     try {
         S.RequireSignOn();
-        S.RequireCompanies();
         const Variant& a = args[0];
         if (!a.IsArray() || a.IsBytes() || a.ArrayLength() < 1)
             throw EDatabaseError(

@@ -235,6 +235,7 @@ Variant ProviderApply(TSessionState& s, const QString& provider, const QString& 
                       const TDelta& delta, int maxErrors) {
     const TProviderDef& def = findProvider(provider);
     if (!def.Apply) throw EDatabaseError(QStringLiteral("El proveedor %1 no admite cambios.").arg(def.Name));
+    s.RequireCompanies();
     QString tableName = QString::fromLatin1(def.Table);
     if (tableName.isEmpty()) {
         TResolved r = resolve(def, commandText);
@@ -430,6 +431,7 @@ qint64 RunClientStatement(TSessionState& s, const QString& rawSql, const TVarian
         TWriteOp op = info.Kind == TStmtKind::Insert   ? TWriteOp::Insert
                       : info.Kind == TStmtKind::Update ? TWriteOp::Update
                                                        : TWriteOp::Delete;
+        s.RequireCompanies();
         const TTableDef* t = FindTable(info.Table);
         if (!t || isServerTable(t->Name) || !s.TableAllowed(t->Name))
             throw EDatabaseError(QStringLiteral("La tabla %1 no está permitida para el programa %2.")
