@@ -211,6 +211,12 @@ public:
     void CrearMenuColumnas();
     void SetupColumnaGrilla(TObject* Sender);
 
+private:
+    // The colours kept by the last closing question, applied to the grid when the screen is made.
+    void AplicarColoresGuardados();
+
+public:
+
     // ---- help, hints and About box (Ugnnorma_ayuda.cpp) ----
     void MostrarAyuda(TObject* Sender);
     void ObjectMouseEnter(TObject* Sender);
@@ -231,6 +237,15 @@ public:
     void CrearMenuReglas();
     int ObtenerCodigoMenu(const QString& pStCaption);
 
+private:
+    // Rebuilds the definition submenu at that place of "Herramientas": the three fixed items with their
+    // commands, then, when the program has stored definitions, a separator and one item per row.
+    void LlenarSubmenuDefiniciones(int pInPosicion, const QString& pStSql, const QString& pStParametro,
+                                   const QString& pStNumero, const QString& pStNombre, const QStringList& pLsFijos,
+                                   const QString& pStFila);
+
+public:
+
     // ---- plug-in libraries and the exception display (Ugnnorma_librerias.cpp) ----
     void AppException(TObject* Sender, Exception& E);
     void GenerarReportes1Click(TObject* Sender);
@@ -241,6 +256,19 @@ public:
     void SpdBttnCorreoClick(TObject* Sender);
     void Correo2Click(TObject* Sender);
     quintptr gHMOpError = 0, gHMOpManRepo = 0, gHMOprGrafica = 0, gHMOpCorreo = 0;
+
+private:
+    // The error display's kind letter for an exception ("R", "D", "C", "X"; "G" without one); none for running
+    // out of memory, which is never shown.
+    static QChar LetraExcepcion(const Exception* E);
+    // The export of a library kept in the handle, loading it first when the handle is zero; nullptr when the
+    // library lacks it. A library that cannot be loaded raises the message.
+    void* ExportacionLibreria(quintptr& pHandle, const char* pLibreria, const QString& pStMensaje,
+                              const char* pExportacion);
+    // The connection the main dataset names as its remote server.
+    XDCOMConnection* ConexionLibrerias() const;
+
+public:
 
     // ---- dynamic-report commands (Ugnnorma_reportes.cpp) ----
     void SpdBttnReportesClick(TObject* Sender);

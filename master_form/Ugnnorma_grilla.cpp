@@ -1,7 +1,19 @@
 // The grid's colours, kept in the suite's settings, and its column chooser.
 #include "Ugnnorma.h"
 
+#include "Dialogs.h"
+#include "Graphics.h"
+#include "IniFiles.h"
 #include "Menus.h"
+#include "MireloDBgrid.h"
+#include "StringList.h"
+
+namespace {
+
+const char* kTextosIni = "c:\\Mirelo\\Version\\textos.ini";
+const char* kSeccionGrilla = "GRILLA";
+
+} // namespace
 
 void TfrmFormaMaestro::PublicarGrilla() {
     Publish(QStringLiteral("ColorFoco1Click"), this, &TfrmFormaMaestro::ColorFoco1Click);
@@ -16,28 +28,90 @@ void TfrmFormaMaestro::PublicarGrilla() {
     Bind(QStringLiteral("DesactivarColores1"), &TMenuItem::OnClick,
          QStringLiteral("DesactivarColores1Click"));
     Bind(QStringLiteral("ColoresDefault1"), &TMenuItem::OnClick, QStringLiteral("ColoresDefault1Click"));
-    // Not built yet: their commands stay disabled.
-    Pendiente(QStringLiteral("ColorFoco1Click"));
-    Pendiente(QStringLiteral("ColorFilaA1Click"));
-    Pendiente(QStringLiteral("ColorFilaB1Click"));
-    Pendiente(QStringLiteral("DesactivarColores1Click"));
-    Pendiente(QStringLiteral("ColoresDefault1Click"));
+    AplicarColoresGuardados();
 }
 
-void TfrmFormaMaestro::ColorFoco1Click(TObject*) {}
+void TfrmFormaMaestro::ColorFoco1Click(TObject* Sender) {
+    CustomColor(Sender);
+}
 
-void TfrmFormaMaestro::ColorFilaA1Click(TObject*) {}
+void TfrmFormaMaestro::ColorFilaA1Click(TObject* Sender) {
+    CustomColor(Sender);
+}
 
-void TfrmFormaMaestro::ColorFilaB1Click(TObject*) {}
+void TfrmFormaMaestro::ColorFilaB1Click(TObject* Sender) {
+    CustomColor(Sender);
+}
 
-void TfrmFormaMaestro::DesactivarColores1Click(TObject*) {}
+void TfrmFormaMaestro::DesactivarColores1Click(TObject*) {
+    DBGFrm->EstablecerColores(true, QLatin1Char('G'), Variant::Null());
+    gBoColoresModificados = true;
+}
 
-void TfrmFormaMaestro::ColoresDefault1Click(TObject*) {}
+void TfrmFormaMaestro::ColoresDefault1Click(TObject*) {
+    DBGFrm->EstablecerColores(false, QLatin1Char('G'), Variant::Null());
+    gBoColoresModificados = true;
+}
 
-void TfrmFormaMaestro::CustomColor(TObject*) {}
+void TfrmFormaMaestro::CustomColor(TObject* Sender) {
+    const QChar letra = Sender == ColorFoco1    ? QLatin1Char('F')
+                        : Sender == ColorFilaA1 ? QLatin1Char('A')
+                        : Sender == ColorFilaB1 ? QLatin1Char('B')
+                                                : QChar();
+    if (letra.isNull()) return;
+    // The dialog opens with the colour last chosen in it, not with the grid's.
+    if (!ColorGrilla->Execute()) return;
+    DBGFrm->EstablecerColores(false, letra, Variant(static_cast<int>(ColorGrilla->Color)));
+    gBoColoresModificados = true;
+}
 
-void TfrmFormaMaestro::GuardarColoresGrilla() {}
+void TfrmFormaMaestro::GuardarColoresGrilla() {
+    // Called while the screen closes: a file that cannot be written is reported, and the closing goes on.
+    try {
+        TIniFile ini(QString::fromLatin1(kTextosIni));
+        const QString seccion = QString::fromLatin1(kSeccionGrilla);
+        ini.WriteString(seccion, QStringLiteral("ColorFilaA"), ColorToString(DBGFrm->ColorFilaA()));
+        ini.WriteString(seccion, QStringLiteral("ColorFilaB"), ColorToString(DBGFrm->ColorFilaB()));
+        ini.WriteString(seccion, QStringLiteral("ColorFoco"), ColorToString(DBGFrm->ColorFoco()));
+    } catch (const Exception& e) {
+        Application->ShowException(e);
+    }
+}
 
-void TfrmFormaMaestro::CrearMenuColumnas() {}
+void TfrmFormaMaestro::AplicarColoresGuardados() {
+    const TIniFile ini(QString::fromLatin1(kTextosIni));
+    const QString seccion = QString::fromLatin1(kSeccionGrilla);
+    auto leer = [&](const char* clave, void (TMireloDBgrid::*asignar)(TColor)) {
+        TColor color = 0;
+        // A value that is no colour is left out: the grid keeps its own.
+        if (TryStringToColor(ini.ReadString(seccion, QString::fromLatin1(clave), QString()), color))
+            (DBGFrm->*asignar)(color);
+    };
+    leer("ColorFilaA", &TMireloDBgrid::SetColorFilaA);
+    leer("ColorFilaB", &TMireloDBgrid::SetColorFilaB);
+    leer("ColorFoco", &TMireloDBgrid::SetColorFoco);
+}
 
-void TfrmFormaMaestro::SetupColumnaGrilla(TObject*) {}
+void TfrmFormaMaestro::CrearMenuColumnas() {
+    TStringList titulos;
+    titulos.SetSorted(true);
+    titulos.SetCaseSensitive(false);
+    titulos.Duplicates = dupIgnore;
+    for (int i = 0; i < DBGFrm->Columns().Count(); ++i)
+        titulos.Add(DBGFrm->Columns().Items(i)->Title.Caption());
+    CrearItemComando(PpMGrilla->Items(), QString(), QStringLiteral("-"), QString());
+    for (int i = 0; i < titulos.Count(); ++i)
+        CrearItemComando(PpMGrilla->Items(), QString(), titulos[i], QStringLiteral("SetupColumnaGrilla"));
+}
+
+void TfrmFormaMaestro::SetupColumnaGrilla(TObject* Sender) {
+    auto* item = qobject_cast<TMenuItem*>(Sender);
+    if (!item) return;
+    QString texto = item->Caption().trimmed();
+    if (const int amp = texto.indexOf(QLatin1Char('&')); amp >= 0) texto.remove(amp, 1);
+    for (int i = 0; i < DBGFrm->Columns().Count(); ++i)
+        if (DBGFrm->Columns().Items(i)->Title.Caption().trimmed() == texto) {
+            DBGFrm->SetSelectedIndex(i);
+            return;
+        }
+}

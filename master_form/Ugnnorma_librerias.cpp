@@ -3,8 +3,47 @@
 #include "Ugnnorma.h"
 
 #include "Buttons.h"
+#include "DBClient.h"
+#include "Libraries.h"
+#include "MNotas.h"
+#include "MOpCorreo.h"
+#include "MOpError.h"
+#include "MOpManRepo.h"
+#include "MOprGrafica.h"
 #include "Menus.h"
 #include "SysUtils.h"
+#include "WideStrings.h"
+#include "XClientDataSet.h"
+#include "XDCOMConnection.h"
+
+#include <cstdio>
+
+namespace {
+
+// A text handed to a library for the length of one call.
+class TTextoLibreria {
+public:
+    explicit TTextoLibreria(const QString& s) : m_s(QStringToBstr(s)) {}
+    ~TTextoLibreria() { SysFreeString(m_s); }
+    TTextoLibreria(const TTextoLibreria&) = delete;
+    TTextoLibreria& operator=(const TTextoLibreria&) = delete;
+    operator BSTR() const { return m_s; }
+
+private:
+    BSTR m_s;
+};
+
+// Every command that calls a library ends with the default cursor, also when an exception leaves it.
+struct TCursorAlSalir {
+    ~TCursorAlSalir() { Screen->SetCursor(crDefault); }
+};
+
+const char* kLibErrores = "MOpError.dll";
+const char* kLibReportes = "MOpManRepo.dll";
+const char* kLibGraficas = "MOprGrafica.dll";
+const char* kLibCorreo = "MOpCorreo.dll";
+
+} // namespace
 
 void TfrmFormaMaestro::PublicarLibrerias() {
     Publish(QStringLiteral("GenerarReportes1Click"), this, &TfrmFormaMaestro::GenerarReportes1Click);
@@ -18,33 +57,134 @@ void TfrmFormaMaestro::PublicarLibrerias() {
     Bind(QStringLiteral("GenerarReportes1"), &TMenuItem::OnClick, QStringLiteral("GenerarReportes1Click"));
     Bind(QStringLiteral("SpdBttnGraph"), &TControlMixin::OnClick, QStringLiteral("SpdBttnGraphClick"));
     Bind(QStringLiteral("SpdBttnCorreo"), &TControlMixin::OnClick, QStringLiteral("SpdBttnCorreoClick"));
-    // Not built yet: their commands stay disabled.
-    Pendiente(QStringLiteral("GenerarReportes1Click"));
-    Pendiente(QStringLiteral("SpdBttnGraphClick"));
-    Pendiente(QStringLiteral("EditarGraficaDinamicaClick"));
-    Pendiente(QStringLiteral("Eliminar2Click"));
-    Pendiente(QStringLiteral("ClickGraficaDinamica"));
-    Pendiente(QStringLiteral("SpdBttnCorreoClick"));
-    Pendiente(QStringLiteral("Correo2Click"));
 }
 
-void TfrmFormaMaestro::GenerarReportes1Click(TObject*) {}
+QChar TfrmFormaMaestro::LetraExcepcion(const Exception* E) {
+    // The order matters: running out of resources is a kind of running out of memory.
+    if (!E) return QLatin1Char('G');
+    if (dynamic_cast<const EOutOfResources*>(E)) return QLatin1Char('R');
+    if (dynamic_cast<const EOutOfMemory*>(E)) return QChar();
+    if (dynamic_cast<const EDatabaseError*>(E)) return QLatin1Char('D');
+    if (dynamic_cast<const EConvertError*>(E)) return QLatin1Char('C');
+    return QLatin1Char('X');
+}
 
-void TfrmFormaMaestro::SpdBttnGraphClick(TObject*) {}
+void* TfrmFormaMaestro::ExportacionLibreria(quintptr& pHandle, const char* pLibreria,
+                                            const QString& pStMensaje, const char* pExportacion) {
+    if (!pHandle) pHandle = LoadLibrary(QString::fromLatin1(pLibreria));
+    // A failed load leaves the handle at zero, so the next command tries again.
+    if (!pHandle) throw Exception(pStMensaje);
+    return GetProcAddress(pHandle, pExportacion);
+}
 
-void TfrmFormaMaestro::EditarGraficaDinamicaClick(TObject*) {}
-
-void TfrmFormaMaestro::Eliminar2Click(TObject*) {}
-
-void TfrmFormaMaestro::ClickGraficaDinamica(TObject*) {}
-
-void TfrmFormaMaestro::SpdBttnCorreoClick(TObject*) {}
-
-void TfrmFormaMaestro::Correo2Click(TObject*) {}
+XDCOMConnection* TfrmFormaMaestro::ConexionLibrerias() const {
+    if (auto* cds = qobject_cast<TClientDataSet*>(dtsFrm ? dtsFrm->DataSet() : nullptr))
+        if (auto* c = qobject_cast<XDCOMConnection*>(cds->RemoteServer())) return c;
+    return DCOMCnction;
+}
 
 void TfrmFormaMaestro::AppException(TObject* Sender, Exception& E) {
-    // Until the suite's error display library is wired in, the application's default display shows the
-    // message. Running out of memory is never displayed.
-    if (dynamic_cast<EOutOfMemory*>(&E) && !dynamic_cast<EOutOfResources*>(&E)) throw EOutOfMemory(E.Message);
-    Application->ShowException(E);
+    const QChar letra = LetraExcepcion(&E);
+    // Running out of memory is never shown: it is raised again.
+    if (letra.isNull()) throw EOutOfMemory(E.Message);
+    TCursorAlSalir cursor;
+    TPGnMostrarError mostrar = nullptr;
+    try {
+        mostrar = reinterpret_cast<TPGnMostrarError>(ExportacionLibreria(
+            gHMOpError, kLibErrores,
+            QStringLiteral("No se ha sido posible cargar la librería de Errores: MOpError.dll."),
+            "PGnMostrarError"));
+    } catch (const Exception& falla) {
+        // Without the error library the failure must not vanish: the application's own display shows it, and
+        // the missing library is reported where an administrator looks.
+        std::fprintf(stderr, "%s\n", falla.Message.toLocal8Bit().constData());
+    }
+    if (!mostrar) {
+        Application->ShowException(E);
+        return;
+    }
+    TTextoLibreria titulo{NotasMirelo->TituloForma}, tipo{QString(letra)};
+    mostrar(Handle(), titulo, tipo, 0, &E);
+}
+
+void TfrmFormaMaestro::GenerarReportes1Click(TObject*) {
+    TCursorAlSalir cursor;
+    auto mostrar = reinterpret_cast<TMostrarPantalla>(ExportacionLibreria(
+        gHMOpManRepo, kLibReportes,
+        QStringLiteral("No se ha sido posible cargar la librería de Reportes: MOpManRepo.dll."),
+        "MostrarPantalla"));
+    if (!mostrar) return;
+    mostrar();
+}
+
+namespace {
+
+const QString kFallaGraficas =
+    QStringLiteral("No se ha sido posible cargar la librería Gráficos: MOprGrafica.dll.");
+
+} // namespace
+
+void TfrmFormaMaestro::SpdBttnGraphClick(TObject*) {
+    TCursorAlSalir cursor;
+    auto generar = reinterpret_cast<TFGenerarGrafica>(
+        ExportacionLibreria(gHMOprGrafica, kLibGraficas, kFallaGraficas, "FGenerarGrafica"));
+    if (!generar) return;
+    TTextoLibreria programa(gStCodigoPrograma), usuario(gStUsuarioActual);
+    generar(Application->Handle(), ConexionLibrerias(), dtsFrm->DataSet(), programa, usuario);
+    CrearMenuGraficas();
+}
+
+void TfrmFormaMaestro::EditarGraficaDinamicaClick(TObject*) {
+    TCursorAlSalir cursor;
+    auto editar = reinterpret_cast<TFEditarGraficaDinamica>(
+        ExportacionLibreria(gHMOprGrafica, kLibGraficas, kFallaGraficas, "FEditarGraficaDinamica"));
+    if (!editar) return;
+    TTextoLibreria programa(gStCodigoPrograma);
+    editar(Application->Handle(), ConexionLibrerias(), programa);
+    CrearMenuGraficas();
+}
+
+void TfrmFormaMaestro::Eliminar2Click(TObject*) {
+    TCursorAlSalir cursor;
+    auto eliminar = reinterpret_cast<TFEliminarGraficaDinamica>(
+        ExportacionLibreria(gHMOprGrafica, kLibGraficas, kFallaGraficas, "FEliminarGraficaDinamica"));
+    if (!eliminar) return;
+    TTextoLibreria programa(gStCodigoPrograma);
+    eliminar(Application->Handle(), ConexionLibrerias(), programa);
+    CrearMenuGraficas();
+}
+
+void TfrmFormaMaestro::ClickGraficaDinamica(TObject* Sender) {
+    TCursorAlSalir cursor;
+    auto abrir = reinterpret_cast<TFAbrirGraficaDinamica>(
+        ExportacionLibreria(gHMOprGrafica, kLibGraficas, kFallaGraficas, "FAbrirGraficaDinamica"));
+    if (!abrir) return;
+    auto* item = qobject_cast<TMenuItem*>(Sender);
+    if (!item) return;
+    // The stored number travels whole: a chart numbered above 32767 opens its own chart.
+    const int numero = ObtenerCodigoMenu(item->Caption());
+    TTextoLibreria programa(gStCodigoPrograma);
+    abrir(Application->Handle(), ConexionLibrerias(), numero, programa, dtsFrm->DataSet());
+}
+
+void TfrmFormaMaestro::SpdBttnCorreoClick(TObject*) {
+    TCursorAlSalir cursor;
+    auto generar = reinterpret_cast<TFGenerarCorreo>(ExportacionLibreria(
+        gHMOpCorreo, kLibCorreo,
+        QStringLiteral("No se ha sido posible cargar la librería de Correos: MOpCorreo.dll."),
+        "FGenerarCorreo"));
+    if (!generar) return;
+    // The statement as it is now: the company condition and the user's query conditions.
+    QString sentencia;
+    if (auto* x = qobject_cast<XClientDataSet*>(dtsFrm->DataSet()))
+        sentencia = x->CommandText();
+    else if (auto* cds = qobject_cast<TClientDataSet*>(dtsFrm->DataSet()))
+        sentencia = cds->CommandText();
+    TTextoLibreria programa(gStCodigoPrograma), usuario(gStUsuarioActual), clave(gStClaveActual),
+        texto(sentencia);
+    generar(Application->Handle(), ConexionLibrerias(), programa, usuario, clave, texto);
+}
+
+void TfrmFormaMaestro::Correo2Click(TObject*) {
+    SpdBttnCorreo->Click();
 }

@@ -19,6 +19,8 @@ protected:
         ASSERT_NE(h, 0u) << LibraryLastError().toStdString();
         mostrar = GetProcAddressAs<TPGnMostrarError>(h, "PGnMostrarError");
         ASSERT_NE(mostrar, nullptr);
+        // The window itself shows only with the desktop's dialogs; the scripted ones get a message box.
+        SetDialogService(nullptr);
     }
     struct Vista {
         QString titulo, mensaje, tipo, detalles;
@@ -83,6 +85,19 @@ TEST_F(Error, EachKindHasItsText) {
         EXPECT_TRUE(v.detalles.endsWith("Programa: plugins_error")) << v.detalles.toStdString();
     }
     EXPECT_EQ(Mostrar("G", nullptr).mensaje, "Se produjo un error sin descripción.");
+}
+
+TEST_F(Error, AScriptedDialogServiceGetsTheErrorAsAMessageBox) {
+    SetDialogService(&dialogs);
+    dialogs.AnswerButton(mrOk);
+    EDatabaseError e("El Grupo de Trabajo NO Existe");
+    TBstr titulo("Parámetros Disponibles"), letra("D");
+    mostrar(0, titulo, letra, 0, &e);
+    ASSERT_EQ(dialogs.Count(), 1);
+    EXPECT_EQ(dialogs.Last().Kind, TDialogKind::MessageBox);
+    EXPECT_EQ(dialogs.Last().Title, "Parámetros Disponibles");
+    EXPECT_EQ(dialogs.Last().Text, "El Grupo de Trabajo NO Existe.");
+    EXPECT_EQ(dialogs.Last().Icon, TDialogIcon::Error);
 }
 
 } // namespace

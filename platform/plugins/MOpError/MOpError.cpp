@@ -2,6 +2,7 @@
 
 #include "Buttons.h"
 #include "Controls.h"
+#include "Dialogs.h"
 #include "ExtCtrls.h"
 #include "FileUtils.h"
 #include "Forms.h"
@@ -136,6 +137,14 @@ void PGnMostrarError(uint32_t ventana, BSTR titulo, BSTR tipo, intptr_t, Excepti
     const QString pantalla = Pantalla(ventana);
     if (!pantalla.isEmpty()) programa += QStringLiteral(" - ") + pantalla;
     detalles << QStringLiteral("Programa: ") + programa;
+    // With another dialog service in place (a script that answers every dialog), the error reaches it as the
+    // application's own error message does, so nothing ever waits on a window nobody answers.
+    if (!dynamic_cast<TQtDialogService*>(&DialogService())) {
+        QString texto = E ? E->Message : mensaje;
+        if (!texto.isEmpty() && texto.back() > QLatin1Char('.')) texto += QLatin1Char('.');
+        MessageBoxWithFlags(texto.isEmpty() ? mensaje : texto, BstrToQString(titulo), MB_OK | MB_ICONSTOP);
+        return;
+    }
     std::unique_ptr<TFrmGnError> forma(
         new TFrmGnError(BstrToQString(titulo), t, mensaje, detalles.join(QStringLiteral("\n"))));
     forma->ShowModal();
