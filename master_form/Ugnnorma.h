@@ -267,6 +267,8 @@ private:
                               const char* pExportacion);
     // The connection the main dataset names as its remote server.
     XDCOMConnection* ConexionLibrerias() const;
+    // The charts library's edit or delete list (same arguments), then the charts submenu again.
+    void ListaGraficas(const char* pExportacion);
 
 public:
 

@@ -20,19 +20,6 @@
 
 namespace {
 
-// A text handed to a library for the length of one call.
-class TTextoLibreria {
-public:
-    explicit TTextoLibreria(const QString& s) : m_s(QStringToBstr(s)) {}
-    ~TTextoLibreria() { SysFreeString(m_s); }
-    TTextoLibreria(const TTextoLibreria&) = delete;
-    TTextoLibreria& operator=(const TTextoLibreria&) = delete;
-    operator BSTR() const { return m_s; }
-
-private:
-    BSTR m_s;
-};
-
 // Every command that calls a library ends with the default cursor, also when an exception leaves it.
 struct TCursorAlSalir {
     ~TCursorAlSalir() { Screen->SetCursor(crDefault); }
@@ -103,7 +90,7 @@ void TfrmFormaMaestro::AppException(TObject* Sender, Exception& E) {
         Application->ShowException(E);
         return;
     }
-    TTextoLibreria titulo{NotasMirelo->TituloForma}, tipo{QString(letra)};
+    OwnedBstr titulo{NotasMirelo->TituloForma}, tipo{QString(letra)};
     mostrar(Handle(), titulo, tipo, 0, &E);
 }
 
@@ -129,28 +116,26 @@ void TfrmFormaMaestro::SpdBttnGraphClick(TObject*) {
     auto generar = reinterpret_cast<TFGenerarGrafica>(
         ExportacionLibreria(gHMOprGrafica, kLibGraficas, kFallaGraficas, "FGenerarGrafica"));
     if (!generar) return;
-    TTextoLibreria programa(gStCodigoPrograma), usuario(gStUsuarioActual);
+    OwnedBstr programa(gStCodigoPrograma), usuario(gStUsuarioActual);
     generar(Application->Handle(), ConexionLibrerias(), dtsFrm->DataSet(), programa, usuario);
     CrearMenuGraficas();
 }
 
 void TfrmFormaMaestro::EditarGraficaDinamicaClick(TObject*) {
-    TCursorAlSalir cursor;
-    auto editar = reinterpret_cast<TFEditarGraficaDinamica>(
-        ExportacionLibreria(gHMOprGrafica, kLibGraficas, kFallaGraficas, "FEditarGraficaDinamica"));
-    if (!editar) return;
-    TTextoLibreria programa(gStCodigoPrograma);
-    editar(Application->Handle(), ConexionLibrerias(), programa);
-    CrearMenuGraficas();
+    ListaGraficas("FEditarGraficaDinamica");
 }
 
 void TfrmFormaMaestro::Eliminar2Click(TObject*) {
+    ListaGraficas("FEliminarGraficaDinamica");
+}
+
+void TfrmFormaMaestro::ListaGraficas(const char* pExportacion) {
     TCursorAlSalir cursor;
-    auto eliminar = reinterpret_cast<TFEliminarGraficaDinamica>(
-        ExportacionLibreria(gHMOprGrafica, kLibGraficas, kFallaGraficas, "FEliminarGraficaDinamica"));
-    if (!eliminar) return;
-    TTextoLibreria programa(gStCodigoPrograma);
-    eliminar(Application->Handle(), ConexionLibrerias(), programa);
+    auto lista = reinterpret_cast<TFEditarGraficaDinamica>(
+        ExportacionLibreria(gHMOprGrafica, kLibGraficas, kFallaGraficas, pExportacion));
+    if (!lista) return;
+    OwnedBstr programa(gStCodigoPrograma);
+    lista(Application->Handle(), ConexionLibrerias(), programa);
     CrearMenuGraficas();
 }
 
@@ -163,7 +148,7 @@ void TfrmFormaMaestro::ClickGraficaDinamica(TObject* Sender) {
     if (!item) return;
     // The stored number travels whole: a chart numbered above 32767 opens its own chart.
     const int numero = ObtenerCodigoMenu(item->Caption());
-    TTextoLibreria programa(gStCodigoPrograma);
+    OwnedBstr programa(gStCodigoPrograma);
     abrir(Application->Handle(), ConexionLibrerias(), numero, programa, dtsFrm->DataSet());
 }
 
@@ -180,8 +165,7 @@ void TfrmFormaMaestro::SpdBttnCorreoClick(TObject*) {
         sentencia = x->CommandText();
     else if (auto* cds = qobject_cast<TClientDataSet*>(dtsFrm->DataSet()))
         sentencia = cds->CommandText();
-    TTextoLibreria programa(gStCodigoPrograma), usuario(gStUsuarioActual), clave(gStClaveActual),
-        texto(sentencia);
+    OwnedBstr programa(gStCodigoPrograma), usuario(gStUsuarioActual), clave(gStClaveActual), texto(sentencia);
     generar(Application->Handle(), ConexionLibrerias(), programa, usuario, clave, texto);
 }
 

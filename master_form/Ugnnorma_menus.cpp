@@ -19,6 +19,15 @@ QIcon Imagen(const char* recurso) {
     return QIcon(LoadResourceBitmap(QString::fromLatin1(recurso)));
 }
 
+// The command that runs now may be one of these items: they go once control is back in the loop.
+void VaciarSubmenu(TMenuItem* sub) {
+    while (sub->Count() > 0) {
+        TMenuItem* item = sub->Items(sub->Count() - 1);
+        sub->Delete(sub->Count() - 1);
+        item->deleteLater();
+    }
+}
+
 } // namespace
 
 void TfrmFormaMaestro::CargarImagenesMenu() {
@@ -99,12 +108,7 @@ void TfrmFormaMaestro::LlenarSubmenuDefiniciones(int pInPosicion, const QString&
                                                  const QString& pStNombre, const QStringList& pLsFijos,
                                                  const QString& pStFila) {
     TMenuItem* sub = Correo1->Items(pInPosicion);
-    // The command that runs now may be one of these items: they go once control is back in the loop.
-    while (sub->Count() > 0) {
-        TMenuItem* item = sub->Items(sub->Count() - 1);
-        sub->Delete(sub->Count() - 1);
-        item->deleteLater();
-    }
+    VaciarSubmenu(sub);
     const QStringList fijos{QStringLiteral("&Insertar"), QStringLiteral("&Eliminar"),
                             QStringLiteral("E&ditar")};
     for (int i = 0; i < fijos.size(); ++i)
@@ -154,11 +158,7 @@ void TfrmFormaMaestro::CrearMenuWord() {
 
 void TfrmFormaMaestro::CrearMenuReglas() {
     TMenuItem* sub = Correo1->Items(5);
-    while (sub->Count() > 0) {
-        TMenuItem* item = sub->Items(sub->Count() - 1);
-        sub->Delete(sub->Count() - 1);
-        item->deleteLater();
-    }
+    VaciarSubmenu(sub);
     // Nothing defines what a rule item does: every item of this submenu does nothing.
     auto nada = [this](TMenuItem* padre, const QString& caption) {
         auto* item = new TMenuItem(this);

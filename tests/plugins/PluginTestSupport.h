@@ -12,18 +12,7 @@
 #include <QStringList>
 #include <memory>
 
-// A BSTR the test owns for the length of a call.
-class TBstr {
-public:
-    explicit TBstr(const QString& s) : m_s(QStringToBstr(s)) {}
-    ~TBstr() { SysFreeString(m_s); }
-    TBstr(const TBstr&) = delete;
-    TBstr& operator=(const TBstr&) = delete;
-    operator BSTR() const { return m_s; }
-
-private:
-    BSTR m_s;
-};
+using TBstr = OwnedBstr;
 
 class PluginTest : public UiTest {
 protected:

@@ -32,6 +32,19 @@ QString BstrToQString(BSTR s);
 BSTR QStringToBstr(const QString& s);   // the caller owns it: SysFreeString
 QString WideToQString(PCWideChar s);    // zero-terminated; nullptr -> ""
 
+// A BSTR owned for the length of a call into another library, freed when it goes out of scope.
+class OwnedBstr {
+public:
+    explicit OwnedBstr(const QString& s) : m_s(QStringToBstr(s)) {}
+    ~OwnedBstr() { SysFreeString(m_s); }
+    OwnedBstr(const OwnedBstr&) = delete;
+    OwnedBstr& operator=(const OwnedBstr&) = delete;
+    operator BSTR() const { return m_s; }
+
+private:
+    BSTR m_s;
+};
+
 // RAII holder of a reference-counted string: copying adds a reference.
 class RT_EXPORT UnicodeString {
 public:
