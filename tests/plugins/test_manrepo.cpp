@@ -84,7 +84,7 @@ protected:
         q.FieldByName("RMT_DREP")->SetAsInteger(numero);
         q.FieldByName("NOM_DREP")->SetAsString(nombre);
         q.FieldByName("RUT_DREP")->SetAsString("PLANTILLA DINAMICA FASTREPORTS");
-        q.FieldByName("REP_PLAN")->SetAsBytes(diseno);
+        if (!diseno.isEmpty()) q.FieldByName("REP_PLAN")->SetAsBytes(diseno);
         q.Post();
     }
     // Takes a stored report's design away, leaving its row.
@@ -93,7 +93,8 @@ protected:
         q.SetRemoteServer(conexion);
         q.ProviderName = "DtsPTemporal";
         q.SetCommandText(
-            QStringLiteral("SELECT * FROM GN_DREPO WHERE FOR_DREP = 'MNmTesal' AND RMT_DREP = %1").arg(numero));
+            QStringLiteral("SELECT * FROM GN_DREPO WHERE FOR_DREP = 'MNmTesal' AND RMT_DREP = %1")
+                .arg(numero));
         q.Open();
         q.Edit();
         q.FieldByName("REP_PLAN")->Clear();
@@ -119,6 +120,7 @@ protected:
 TEST_F(ManRepo, ListsTheStoredReportsAndPreviewsOneOverTheScreensRows) {
     QuitarDiseno(1);
     Guardar("MNmTesal", 2, "Grupos de trabajo", ReporteGrupos());
+    Guardar("MNmTesal", 3, "Sin diseño", QByteArray());
     QStringList impreso;
     QString titulo;
     dialogs.AnswerButton(mrOk);
@@ -126,9 +128,9 @@ TEST_F(ManRepo, ListsTheStoredReportsAndPreviewsOneOverTheScreensRows) {
         auto* grilla = f->findChild<TStringGrid*>("GrdReportes");
         ASSERT_NE(grilla, nullptr);
         EXPECT_EQ(Filas(grilla), QStringList({"Programa|Número|Nombre", "MNmTesal|1|Listado de parámetros",
-                                              "MNmTesal|2|Grupos de trabajo"}));
-        // A report without a design: said so, nothing opens.
-        grilla->SetRow(1);
+                                              "MNmTesal|2|Grupos de trabajo", "MNmTesal|3|Sin diseño"}));
+        // A report stored without a design: said so, nothing opens.
+        grilla->SetRow(3);
         f->findChild<TBitBtn*>("BtnVistaPrevia")->Click();
         // The stored one opens in the preview.
         grilla->SetRow(2);
@@ -147,7 +149,7 @@ TEST_F(ManRepo, ListsTheStoredReportsAndPreviewsOneOverTheScreensRows) {
     });
     mostrar();
     ASSERT_EQ(dialogs.Count(), 1);
-    EXPECT_EQ(dialogs.Last().Text, "El reporte \"Listado de parámetros\" no tiene diseño guardado.");
+    EXPECT_EQ(dialogs.Last().Text, "El reporte \"Sin diseño\" no tiene diseño guardado.");
     EXPECT_EQ(titulo, "MNmTesal - Grupos de trabajo");
     EXPECT_EQ(impreso, QStringList({"Industrias Mirelo S.A. - Reporte Dinámico GESTIÓN - Parámetros - ADMIN",
                                     "Grupo 1", "Grupo 2", "Grupo 3"}));
