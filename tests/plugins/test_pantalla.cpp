@@ -358,6 +358,20 @@ TEST_F(Servicios, TheToolMenusOfTheDemoProgram) {
         EXPECT_THROW(forma->ObtenerCodigoMenu(QString::fromUtf8(malo)), EConvertError) << malo;
 }
 
+TEST_F(Servicios, WithoutPrintPermissionTheDefinitionMenusAreDisabled) {
+    TServidorDoble doble(DemoDatabasePath());
+    doble.ReescribirLogin = [](Variant&, Variant& arreglo, QString&) {
+        arreglo[11] = Variant(QStringLiteral("1CSSSSNSSSS"));
+    };
+    Crear(&doble);
+    for (int i : {2, 3, 4})
+        EXPECT_FALSE(Herramientas(i)->Enabled()) << Herramientas(i)->Caption().toStdString();
+    for (int i : {0, 7})
+        EXPECT_TRUE(Herramientas(i)->Enabled()) << Herramientas(i)->Caption().toStdString();
+    EXPECT_FALSE(forma->Exportar1->Items(2)->Enabled());
+    EXPECT_FALSE(forma->Exportar1->Items(3)->Enabled());
+}
+
 // ---- the real libraries, as the screen loads them from the program folder -------------------------------
 
 TEST_F(Servicios, TheRealLibrariesOnTheScreen) {
