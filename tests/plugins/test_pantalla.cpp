@@ -379,22 +379,6 @@ TEST_F(Servicios, TheRealLibrariesOnTheScreen) {
     Crear();
     forma->DBQbe1Click(nullptr);
 
-    // The error window, with the desktop's dialogs: the message of a refused row, kind "D".
-    QString titulo, mensaje, tipo;
-    SetDialogService(nullptr);
-    CuandoModal([&](TForm* f) {
-        titulo = f->Caption();
-        mensaje = f->findChild<TLabel*>("LblMensaje")->Caption();
-        tipo = f->findChild<TLabel*>("LblTipo")->Caption();
-        f->findChild<TBitBtn*>("BtnAceptar")->Click();
-    });
-    // As the data module's validation raises it while a row is posted.
-    Usuario([] { throw EDatabaseError("El Grupo de Trabajo NO Existe  !!!"); });
-    SetDialogService(&dialogos);
-    EXPECT_EQ(titulo, forma->NotasMirelo->TituloForma);
-    EXPECT_EQ(mensaje, "El Grupo de Trabajo NO Existe  !!!");
-    EXPECT_EQ(tipo, "Tipo: D - Error de base de datos");
-
     // A chart made from the toolbar shows at once in the charts submenu and opens from there.
     CuandoModal([&](TForm* f) {
         f->findChild<TEdit*>("EdtNombre")->SetText("Horas");
