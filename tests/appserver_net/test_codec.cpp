@@ -257,6 +257,24 @@ TEST(Codec, RandomAndMutatedBytesNeverCrash) {
     SUCCEED() << decoded << " mutated requests still decoded";
 }
 
+TEST(Codec, AFrameHoldsABoundedNumberOfValues) {
+    // A megabyte of empty arrays would be a million Variants.
+    TWireRequest r;
+    r.Id = 1;
+    r.Method = "X";
+    r.Args.assign(5000, Variant::Array({}));
+    const QByteArray many = EncodeRequest(r);
+    TWireLimits small;
+    small.MaxItems = 1000;
+    EXPECT_THROW(DecodeRequest(many, small), EWireError);
+    TWireLimits enough;
+    enough.MaxItems = 6000;
+    EXPECT_EQ(DecodeRequest(many, enough).Args.size(), 5000u);
+    // A count beyond what is left is refused before anything is reserved for it.
+    QByteArray head = QByteArray::fromHex("9a00100000") + QByteArray(100, '\xf6');
+    EXPECT_THROW(DecodeVariant(head, small), EWireError);
+}
+
 TEST(Codec, RemoteExceptionsKeepTheirClass) {
     auto raise = [](const char* cls) {
         try {

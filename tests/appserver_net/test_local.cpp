@@ -5,6 +5,7 @@
 #include "LocalServerRegistry.h"
 #include "NetTestSupport.h"
 #include "PgCluster.h"
+#include "ServerCore.h"
 #include "ServerIdentities.h"
 
 #include <gtest/gtest.h>
@@ -129,18 +130,26 @@ TEST(LocalServer, TcpRelaysToANetworkServerThatServesTheModule) {
     EXPECT_THROW(setAppserver(*s, "TCP", "127.0.0.1:notaport"), EConvertError);
 }
 
-TEST(LocalServer, DemoFlagFillsANewSqliteDatabase) {
+TEST(LocalServer, DemoFlagFillsOnlyTheHostsDemoFile) {
     QTemporaryDir dir;
+    qputenv("MIRELO_HOME", dir.path().toUtf8());
     {
         auto plain = create();
         setAppserver(*plain, "SQLITE", dir.filePath("plain.db"));
         EXPECT_EQ(signOnAdmin(*plain), 1); // schema only: no users
     }
     DemoWanted demo;
+    {
+        // The demo users' passwords are well known: another file never gets them, flag or not.
+        auto other = create();
+        setAppserver(*other, "SQLITE", dir.filePath("other.db"));
+        EXPECT_EQ(signOnAdmin(*other), 1);
+    }
     auto s = create();
-    setAppserver(*s, "SQLITE", dir.filePath("demo.db"));
+    setAppserver(*s, "SQLITE", dir.filePath("Demo/mirelo-demo.db"));
     ASSERT_NE(signOnAdmin(*s), 1);
     EXPECT_GT(tesalRows(*s), 0);
+    qunsetenv("MIRELO_HOME");
 }
 
 TEST(LocalServer, PostgreSqlInProcess) {
@@ -148,8 +157,16 @@ TEST(LocalServer, PostgreSqlInProcess) {
     if (!pg) GTEST_SKIP() << "PostgreSQL not available: " << PgCluster::SkipReason().toStdString();
     DemoWanted demo;
     auto s = create();
-    setAppserver(*s, "PG", pg->CreateDatabase());
+    const QString spec = pg->CreateDatabase();
+    setAppserver(*s, "PG", spec);
     EXPECT_EQ(static_cast<TLocalAppServer&>(*s).Protocol(), QStringLiteral("PG"));
+    EXPECT_EQ(signOnAdmin(*s), 1); // the demo flag never puts the demo users on a PostgreSQL database
+    {
+        TServerOptions o;
+        o.DbSpec = spec;
+        FillDemo(*TServerCore::Create(o));
+    }
+    setAppserver(*s, "PG", spec);
     ASSERT_NE(signOnAdmin(*s), 1);
     EXPECT_GT(tesalRows(*s), 0);
 }

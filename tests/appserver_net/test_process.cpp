@@ -11,7 +11,10 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <QElapsedTimer>
+#include <QThread>
 #include <csignal>
+#include <thread>
 
 namespace {
 
@@ -92,6 +95,34 @@ TEST_F(Process, AnnouncesItsPortServesAndStopsCleanlyOnSigterm) {
     EXPECT_TRUE(err.contains(QStringLiteral("stopped"))) << err.toStdString();
     TVariantArray none;
     EXPECT_THROW(busy.Invoke(QStringLiteral("__Identify"), none), EDatabaseError);
+}
+
+TEST_F(Process, SigtermEndsAStatementThatWouldRunForEver) {
+    Server s;
+    ASSERT_TRUE(s.start({"--db", db(), "--demo", "--listen", "127.0.0.1:0", "--statement-timeout", "3600"}))
+        << s.proc.readAllStandardError().toStdString();
+    TNetAppServerClient c(QStringLiteral("127.0.0.1"), s.port);
+    c.Connect();
+    TVariantArray login{
+        VarArrayOf({"", "ADMIN", "Admin.2025", "C", Variant(1), "MNmTesal", "127.0.0.1", "DCOM"}), Variant(),
+        Variant(QString())};
+    ASSERT_EQ(c.Invoke("ProgramLogin", login).AsInteger(), 0) << VarToStr(login[2]).toStdString();
+    std::thread caller([&] {
+        TVariantArray a{
+            VarArrayOf({Variant("WITH RECURSIVE NM_TESAL(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM "
+                                "NM_TESAL) SELECT COUNT(*) FROM NM_TESAL")}),
+            Variant(), Variant(QString())};
+        try {
+            c.Invoke("EjecutarSQL", a);
+        } catch (const Exception&) {
+        }
+    });
+    QThread::msleep(300);
+    QElapsedTimer t;
+    t.start();
+    EXPECT_EQ(s.terminate(15000), 0);
+    EXPECT_LT(t.elapsed(), 10000);
+    caller.join();
 }
 
 TEST_F(Process, RefusesToListenInTheClearOutsideLoopback) {

@@ -1,6 +1,7 @@
 // SQLite back end over the sqlite3 C library: WAL so readers never wait for the writer, a busy timeout so
 // concurrent writers queue instead of failing, foreign keys on, and the authorizer fencing client statements.
 #include "DbBackend.h"
+#include "Schema.h"
 #include "SqlDialect.h"
 
 #include <sqlite3.h>
@@ -82,6 +83,12 @@ int authorize(void* p, int action, const char* a1, const char* a2, const char* d
         return forbiddenFunction(a2) ? SQLITE_DENY : SQLITE_OK;
     case SQLITE_READ:
         if (inner) return SQLITE_OK;
+        if (!db) {
+            // No schema: a row count of a table, or a common table expression (a name no table has).
+            const QString name = QString::fromUtf8(a1 ? a1 : "");
+            if (name.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive)) return SQLITE_DENY;
+            if (!FindTable(name)) return SQLITE_OK;
+        }
         return inSet(r.Read, a1) && (!direct || write) ? SQLITE_OK : SQLITE_DENY;
     case SQLITE_INSERT:
         return inner || inSet(r.Insert, a1) ? SQLITE_OK : SQLITE_DENY;

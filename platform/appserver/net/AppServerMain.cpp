@@ -1,7 +1,8 @@
 // mirelo-appserver: the network application server, and the maintenance of its users.
 //
 //   mirelo-appserver --db SPEC [--demo] [--listen HOST:PORT] [--cert FILE --key FILE] [--max-connections N]
-//                    [--idle-timeout S] [--read-timeout S] [--max-frame BYTES]
+//                    [--max-per-peer N] [--idle-timeout S] [--signon-timeout S] [--read-timeout S]
+//                    [--max-frame BYTES] [--statement-timeout S] [--allow-superuser]
 //   mirelo-appserver user add CODE --db SPEC --type C|D|A [--name TEXT] [--companies 1,2,...] [--own-company
 //   N]
 //                    [--password TEXT | --password-stdin]
@@ -45,12 +46,14 @@ void logLine(const QString& text) {
 }
 
 [[noreturn]] void usage(const QString& why) {
-    std::cerr << "mirelo-appserver: " << why.toStdString() << "\n"
-              << "uso: mirelo-appserver --db sqlite:RUTA|postgresql://... [--demo] [--listen HOST:PUERTO]\n"
-                 "                        [--cert FICHERO --key FICHERO] [--max-connections N]\n"
-                 "                        [--idle-timeout S] [--read-timeout S] [--max-frame BYTES]\n"
-                 "     mirelo-appserver user add|passwd|block|unblock|perms|list CODIGO --db ... (véase "
-                 "docs/protocol.md)\n";
+    std::cerr
+        << "mirelo-appserver: " << why.toStdString() << "\n"
+        << "uso: mirelo-appserver --db sqlite:RUTA|postgresql://... [--demo] [--listen HOST:PUERTO]\n"
+           "                        [--cert FICHERO --key FICHERO] [--max-connections N] [--max-per-peer N]\n"
+           "                        [--idle-timeout S] [--signon-timeout S] [--read-timeout S]\n"
+           "                        [--max-frame BYTES] [--statement-timeout S] [--allow-superuser]\n"
+           "     mirelo-appserver user add|passwd|block|unblock|perms|list CODIGO --db ... (véase "
+           "docs/protocol.md)\n";
     std::exit(kExitUsage);
 }
 
@@ -100,11 +103,11 @@ void checkKnown(const Args& a, const QStringList& known) {
         if (!known.contains(f)) usage(QStringLiteral("opción desconocida --%1").arg(f));
 }
 
-std::unique_ptr<TServerCore> openCore(const Args& a) {
+std::unique_ptr<TServerCore> openCore(const Args& a, TServerOptions o = {}) {
     QString db = a.value(QStringLiteral("db"));
     if (db.isEmpty()) usage(QStringLiteral("falta --db"));
-    TServerOptions o;
     o.DbSpec = db;
+    o.AllowSuperuser = a.has(QStringLiteral("allow-superuser"));
     return TServerCore::Create(o);
 }
 
@@ -148,11 +151,11 @@ QList<int> companiesFrom(const QString& text) {
 }
 
 int userCommand(const QStringList& argv) {
-    Args a = parse(argv, {QStringLiteral("password-stdin")});
+    Args a = parse(argv, {QStringLiteral("password-stdin"), QStringLiteral("allow-superuser")});
     if (a.positional.isEmpty()) usage(QStringLiteral("falta la orden de usuario"));
     const QString cmd = a.positional.value(0);
     const QString code = a.positional.value(1);
-    const QStringList common{QStringLiteral("db")};
+    const QStringList common{QStringLiteral("db"), QStringLiteral("allow-superuser")};
     auto needCode = [&] {
         if (code.isEmpty()) usage(QStringLiteral("falta el código de usuario"));
         if (a.positional.size() > 2) usage(QStringLiteral("sobra \"%1\"").arg(a.positional.value(2)));
@@ -225,9 +228,9 @@ QHostAddress resolveListen(const QString& host) {
 }
 
 int serve(const QStringList& argv) {
-    Args a = parse(argv, {QStringLiteral("demo")});
-    checkKnown(a, {"db", "demo", "listen", "cert", "key", "max-connections", "idle-timeout", "read-timeout",
-                   "max-frame"});
+    Args a = parse(argv, {QStringLiteral("demo"), QStringLiteral("allow-superuser")});
+    checkKnown(a, {"db", "demo", "listen", "cert", "key", "max-connections", "max-per-peer", "idle-timeout",
+                   "signon-timeout", "read-timeout", "max-frame", "statement-timeout", "allow-superuser"});
     if (!a.positional.isEmpty()) usage(QStringLiteral("sobra \"%1\"").arg(a.positional.first()));
 
     TServiceOptions o;
@@ -238,6 +241,9 @@ int serve(const QStringList& argv) {
     o.CertFile = a.value(QStringLiteral("cert"));
     o.KeyFile = a.value(QStringLiteral("key"));
     o.MaxConnections = intOption(a, QStringLiteral("max-connections"), o.MaxConnections, 1, 10000);
+    o.MaxPerPeer = intOption(a, QStringLiteral("max-per-peer"), o.MaxPerPeer, 1, 10000);
+    o.SignOnTimeoutMs =
+        intOption(a, QStringLiteral("signon-timeout"), o.SignOnTimeoutMs / 1000, 1, 3600) * 1000;
     o.IdleTimeoutMs =
         intOption(a, QStringLiteral("idle-timeout"), o.IdleTimeoutMs / 1000, 1, 86400 * 7) * 1000;
     o.ReadTimeoutMs = intOption(a, QStringLiteral("read-timeout"), o.ReadTimeoutMs / 1000, 1, 3600) * 1000;
@@ -255,7 +261,11 @@ int serve(const QStringList& argv) {
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 
-    auto core = openCore(a);
+    TServerOptions so;
+    so.StatementTimeoutMs =
+        intOption(a, QStringLiteral("statement-timeout"), so.StatementTimeoutMs / 1000, 1, 86400) * 1000;
+    auto core = openCore(a, so);
+    // The demo users have well-known passwords: only this explicit option creates them.
     if (a.has(QStringLiteral("demo"))) FillDemo(*core);
     TAppServerService service(o, [&core](const QString& peer) { return core->NewSession(peer); });
     service.Start();
@@ -270,6 +280,7 @@ int serve(const QStringList& argv) {
     int sig = 0;
     sigwait(&stopSignals, &sig);
     logLine(QStringLiteral("signal %1: stopping").arg(sig));
+    // Calls in progress get the grace time, then their statements are interrupted.
     service.Stop();
     core.reset();
     logLine(QStringLiteral("stopped"));

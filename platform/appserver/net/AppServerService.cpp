@@ -11,9 +11,16 @@
 #include <QTcpSocket>
 #include <QThread>
 
+#include <QDeadlineTimer>
+#include <QHash>
+
+#include <arpa/inet.h>
 #include <future>
 #include <list>
 #include <mutex>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
@@ -44,10 +51,43 @@ bool IsLoopbackAddress(const QHostAddress& a) {
     return a.isLoopback();
 }
 
+// What the watcher needs of a connection while a call runs on its thread.
+struct Link {
+    std::mutex Lock;
+    IAppServer* Session = nullptr; // set while the session exists
+    int Fd = -1;                   // the socket, while open
+    std::atomic<bool> Busy{false}; // a call is running
+    std::atomic<bool> Interrupted{false};
+};
+
 struct Worker {
     QThread* Thread = nullptr;
     std::shared_ptr<std::atomic<bool>> Done = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<Link> Conn = std::make_shared<Link>();
 };
+
+namespace {
+
+// The peer's address of an accepted socket, without its port.
+QString peerAddressOf(qintptr fd) {
+    sockaddr_storage a{};
+    socklen_t len = sizeof a;
+    if (getpeername(int(fd), reinterpret_cast<sockaddr*>(&a), &len) != 0) return {};
+    char text[INET6_ADDRSTRLEN] = {};
+    if (a.ss_family == AF_INET)
+        inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(&a)->sin_addr, text, sizeof text);
+    else if (a.ss_family == AF_INET6)
+        inet_ntop(AF_INET6, &reinterpret_cast<sockaddr_in6*>(&a)->sin6_addr, text, sizeof text);
+    return QString::fromLatin1(text);
+}
+
+// True when the peer has closed or reset the connection (bytes it sent first may still be unread).
+bool peerClosed(int fd) {
+    pollfd p{fd, short(POLLRDHUP), 0};
+    return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+}
+
+} // namespace
 
 struct TAppServerService::Impl {
     TServiceOptions Options;
@@ -62,6 +102,7 @@ struct TAppServerService::Impl {
     std::atomic<quint16> BoundPort{0};
     std::mutex WorkersLock;
     std::list<Worker> Workers;
+    QHash<QString, int> PerPeer; // under WorkersLock
 
     void log(const QString& text) const {
         if (Options.Log) Options.Log(text);
@@ -69,8 +110,10 @@ struct TAppServerService::Impl {
 
     void acceptLoop(std::promise<void>& ready);
     void incoming(qintptr fd);
-    void refuse(qintptr fd);
-    void serve(qintptr fd);
+    void refuse(qintptr fd, const QString& why);
+    void serve(qintptr fd, Link& link);
+    // Interrupts the calls whose client went away (all: every call in progress).
+    void watch(bool all);
     // The response stays with the caller: a whole table's packet is a large tree whose destruction need not
     // delay the client.
     QByteArray answer(IAppServer* session, const QByteArray& payload, TWireResponse& resp, bool& fatal);
@@ -110,21 +153,49 @@ void TAppServerService::Impl::acceptLoop(std::promise<void>& ready) {
     ready.set_value();
     while (!Stopping.load()) {
         server.waitForNewConnection(50);
+        watch(false);
         reap(false);
     }
     server.close();
 }
 
 void TAppServerService::Impl::incoming(qintptr fd) {
+    const QString peer = peerAddressOf(fd);
     if (Stopping.load() || Active.load() >= Options.MaxConnections) {
-        refuse(fd);
+        refuse(fd, QStringLiteral(
+                       "El servidor de aplicaciones está ocupado: se alcanzó el máximo de %1 conexiones")
+                       .arg(Options.MaxConnections));
         return;
     }
-    ++Active;
     Worker w;
+    {
+        std::lock_guard<std::mutex> g(WorkersLock);
+        if (Options.MaxPerPeer > 0 && PerPeer.value(peer) >= Options.MaxPerPeer) {
+            refuse(fd, QStringLiteral("El servidor de aplicaciones no admite más de %1 conexiones desde la "
+                                      "misma dirección")
+                           .arg(Options.MaxPerPeer));
+            return;
+        }
+        ++PerPeer[peer];
+    }
+    ++Active;
     auto done = w.Done;
-    w.Thread = QThread::create([this, fd, done] {
-        serve(fd);
+    auto link = w.Conn;
+    w.Thread = QThread::create([this, fd, done, link, peer] {
+        // Nothing a connection does may end the process: whatever escapes is logged and closes it alone.
+        try {
+            serve(fd, *link);
+        } catch (const Exception& e) {
+            log(QStringLiteral("closed %1: %2").arg(peer, e.Message));
+        } catch (const std::exception& e) {
+            log(QStringLiteral("closed %1: internal error: %2").arg(peer, QString::fromLocal8Bit(e.what())));
+        } catch (...) {
+            log(QStringLiteral("closed %1: internal error").arg(peer));
+        }
+        {
+            std::lock_guard<std::mutex> g(WorkersLock);
+            if (--PerPeer[peer] <= 0) PerPeer.remove(peer);
+        }
         --Active;
         done->store(true);
     });
@@ -133,25 +204,33 @@ void TAppServerService::Impl::incoming(qintptr fd) {
     w.Thread->start();
 }
 
-void TAppServerService::Impl::refuse(qintptr fd) {
+void TAppServerService::Impl::watch(bool all) {
+    std::vector<std::shared_ptr<Link>> busy;
+    {
+        std::lock_guard<std::mutex> g(WorkersLock);
+        for (const Worker& w : Workers)
+            if (w.Conn->Busy.load() && !w.Conn->Interrupted.load()) busy.push_back(w.Conn);
+    }
+    for (auto& l : busy) {
+        std::lock_guard<std::mutex> g(l->Lock);
+        if (!l->Session || l->Fd < 0 || !l->Busy.load()) continue;
+        if (all || peerClosed(l->Fd)) {
+            l->Interrupted = true;
+            l->Session->Interrupt();
+        }
+    }
+}
+
+void TAppServerService::Impl::refuse(qintptr fd, const QString& why) {
     ++Refused;
     QTcpSocket s;
     if (!s.setSocketDescriptor(fd)) {
         ::close(int(fd));
         return;
     }
-    log(QStringLiteral("refused %1:%2: connection limit (%3) reached")
-            .arg(s.peerAddress().toString())
-            .arg(s.peerPort())
-            .arg(Options.MaxConnections));
+    log(QStringLiteral("refused %1:%2: %3").arg(s.peerAddress().toString()).arg(s.peerPort()).arg(why));
     // A TLS client would read the farewell as a broken handshake; it just sees the connection closed.
-    if (!Tls)
-        WriteFrame(s,
-                   connectionError(QStringLiteral("EDatabaseError"),
-                                   QStringLiteral("El servidor de aplicaciones está ocupado: se alcanzó el "
-                                                  "máximo de %1 conexiones")
-                                       .arg(Options.MaxConnections)),
-                   kRefuseWriteMs);
+    if (!Tls) WriteFrame(s, connectionError(QStringLiteral("EDatabaseError"), why), kRefuseWriteMs);
     s.disconnectFromHost();
     s.abort();
 }
@@ -160,7 +239,13 @@ QByteArray TAppServerService::Impl::answer(IAppServer* session, const QByteArray
                                            TWireResponse& resp, bool& fatal) {
     TWireRequest req;
     try {
-        req = DecodeRequest(payload, TWireLimits{Options.MaxFrame, TWireLimits{}.MaxDepth});
+        TWireLimits limits{Options.MaxFrame, TWireLimits{}.MaxDepth, Options.MaxItems};
+        if (!session->Authenticated()) {
+            // A sign-on is a few short texts.
+            limits.MaxFrame = qMin(limits.MaxFrame, Options.SignOnMaxFrame);
+            limits.MaxItems = qMin<qint64>(limits.MaxItems, 1024);
+        }
+        req = DecodeRequest(payload, limits);
     } catch (const EWireError& e) {
         fatal = true;
         return connectionError(QStringLiteral("EWireError"), e.Message);
@@ -205,7 +290,7 @@ QByteArray TAppServerService::Impl::answer(IAppServer* session, const QByteArray
     }
 }
 
-void TAppServerService::Impl::serve(qintptr fd) {
+void TAppServerService::Impl::serve(qintptr fd, Link& link) {
     std::unique_ptr<QTcpSocket> sock;
     if (Tls) {
         auto ssl = std::make_unique<QSslSocket>();
@@ -239,24 +324,63 @@ void TAppServerService::Impl::serve(qintptr fd) {
         return;
     }
 
+    {
+        std::lock_guard<std::mutex> g(link.Lock);
+        link.Session = session.get();
+        link.Fd = int(sock->socketDescriptor());
+    }
+    // The session leaves the watcher's reach before it is destroyed, on every way out.
+    struct Unlink {
+        Link& L;
+        ~Unlink() {
+            std::lock_guard<std::mutex> g(L.Lock);
+            L.Session = nullptr;
+            L.Fd = -1;
+        }
+    } unlink{link};
+
     QString why;
-    const TFrameTimeouts timeouts{Options.IdleTimeoutMs, Options.ReadTimeoutMs};
+    const QDeadlineTimer signOnDeadline(Options.SignOnTimeoutMs > 0 ? Options.SignOnTimeoutMs : -1);
     for (;;) {
         QByteArray payload;
-        TFrameRead r = ReadFrame(*sock, payload, Options.MaxFrame, timeouts, &Stopping);
+        const bool signedOn = session->Authenticated();
+        TFrameTimeouts timeouts{Options.IdleTimeoutMs, Options.ReadTimeoutMs};
+        qint64 maxFrame = Options.MaxFrame;
+        if (!signedOn) {
+            // Until it signs on a connection holds a place for a short time only, and sends small frames.
+            if (Options.SignOnTimeoutMs > 0) {
+                const qint64 left = signOnDeadline.remainingTime();
+                if (left <= 0) {
+                    why = QStringLiteral("no sign-on in time");
+                    break;
+                }
+                timeouts.IdleMs = timeouts.IdleMs > 0 ? int(qMin<qint64>(timeouts.IdleMs, left)) : int(left);
+            }
+            maxFrame = qMin(maxFrame, Options.SignOnMaxFrame);
+        }
+        TFrameRead r = ReadFrame(*sock, payload, maxFrame, timeouts, &Stopping);
         if (r != TFrameRead::Ok) {
             why = QString::fromLatin1(FrameReadText(r));
             if (r == TFrameRead::Oversize)
-                WriteFrame(*sock,
-                           connectionError(QStringLiteral("EWireError"),
-                                           QStringLiteral("Mensaje de tamaño no permitido (máximo %1 bytes)")
-                                               .arg(Options.MaxFrame)),
-                           kRefuseWriteMs);
+                WriteFrame(
+                    *sock,
+                    connectionError(
+                        QStringLiteral("EWireError"),
+                        QStringLiteral("Mensaje de tamaño no permitido (máximo %1 bytes)").arg(maxFrame)),
+                    kRefuseWriteMs);
             break;
         }
         bool fatal = false;
         TWireResponse resp;
-        QByteArray out = answer(session.get(), payload, resp, fatal);
+        link.Busy = true;
+        QByteArray out;
+        try {
+            out = answer(session.get(), payload, resp, fatal);
+        } catch (...) {
+            link.Busy = false;
+            throw;
+        }
+        link.Busy = false;
         if (!WriteFrame(*sock, out, Options.WriteTimeoutMs)) {
             why = QStringLiteral("write failed or timed out");
             break;
@@ -265,8 +389,17 @@ void TAppServerService::Impl::serve(qintptr fd) {
             why = QStringLiteral("malformed frame");
             break;
         }
+        if (link.Interrupted.load()) {
+            why = QStringLiteral("call interrupted");
+            break;
+        }
     }
     // The session (and its database handle) goes first, on the thread that used it.
+    {
+        std::lock_guard<std::mutex> g(link.Lock);
+        link.Session = nullptr;
+        link.Fd = -1;
+    }
     session.reset();
     sock->disconnectFromHost();
     if (sock->state() != QAbstractSocket::UnconnectedState) sock->waitForDisconnected(kRefuseWriteMs);
@@ -351,6 +484,13 @@ void TAppServerService::Stop() {
     d->AcceptThread->wait();
     delete d->AcceptThread;
     d->AcceptThread = nullptr;
+    // Calls in progress get a grace time to be answered; what still runs then is interrupted.
+    QDeadlineTimer grace(qMax(0, d->Options.StopGraceMs));
+    while (d->Active.load() > 0 && !grace.hasExpired()) {
+        d->watch(false);
+        QThread::msleep(20);
+    }
+    d->watch(true);
     d->reap(true);
 }
 

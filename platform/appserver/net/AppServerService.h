@@ -17,10 +17,17 @@ struct RT_EXPORT TServiceOptions {
     QString CertFile; // PEM certificate and key; both given: every connection is TLS
     QString KeyFile;
     int MaxConnections = 64;
+    int MaxPerPeer = 16;        // connections from one address at once
     int IdleTimeoutMs = 600000; // no frame begins: the connection is closed
     int ReadTimeoutMs = 30000;  // a frame must arrive whole within this time from its first byte
     int WriteTimeoutMs = 60000; // a response must be taken by the client within this time
     qint64 MaxFrame = 32 * 1024 * 1024;
+    qint64 MaxItems = TWireLimits{}.MaxItems; // values in one request frame
+    // Before its session signs on a connection gets this long from its start, and frames of this size.
+    int SignOnTimeoutMs = 30000;
+    qint64 SignOnMaxFrame = 64 * 1024;
+    // On Stop, calls in progress get this long to finish before they are interrupted.
+    int StopGraceMs = 2000;
     QString ClassGuid; // the identity announced by the handshake
     QString ServerName;
     // Where connection events go (never call arguments, never passwords); null: nowhere.
@@ -46,8 +53,8 @@ public:
     // Starts listening; raises Exception with the reason when it cannot (address in use, unreadable
     // certificate, TLS demanded for a non-loopback address).
     void Start();
-    // Stops accepting, lets every call in progress finish and be answered, closes every connection and
-    // destroys the sessions. Idempotent.
+    // Stops accepting, lets every call in progress finish and be answered (those that outlast StopGraceMs
+    // are interrupted), closes every connection and destroys the sessions. Idempotent.
     void Stop();
 
     quint16 Port() const;

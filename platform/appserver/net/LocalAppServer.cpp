@@ -10,16 +10,24 @@
 
 namespace {
 
-bool demoWanted() {
-    QByteArray v = qgetenv("MIRELO_DEMO").trimmed();
-    return !v.isEmpty() && v != "0";
+QString suiteHome() {
+    QString home = qEnvironmentVariable("MIRELO_HOME");
+    if (home.trimmed().isEmpty()) home = QDir::homePath() + QStringLiteral("/Mirelo");
+    return QDir::cleanPath(QDir(home).absolutePath());
 }
 
 // The embedded default when the caller names no file: the suite's root folder.
 QString defaultDatabasePath() {
-    QString home = qEnvironmentVariable("MIRELO_HOME");
-    if (home.isEmpty()) home = QDir::homePath() + QStringLiteral("/Mirelo");
-    return QDir(home).filePath(QStringLiteral("mirelo.db"));
+    return QDir(suiteHome()).filePath(QStringLiteral("mirelo.db"));
+}
+
+// The demo users have well-known passwords: they go only into the host's own demo file
+// (<suite root>/Demo/mirelo-demo.db, which the host's --demo opens), and only when the host asks for them.
+bool demoWanted(const QString& sqliteFile) {
+    QByteArray v = qgetenv("MIRELO_DEMO").trimmed();
+    if (v.isEmpty() || v == "0" || sqliteFile.isEmpty()) return false;
+    const QString demo = QDir(suiteHome()).filePath(QStringLiteral("Demo/mirelo-demo.db"));
+    return QFileInfo(sqliteFile).absoluteFilePath() == QFileInfo(demo).absoluteFilePath();
 }
 
 } // namespace
@@ -41,6 +49,7 @@ void TLocalAppServer::setAppserver(const QString& protocol, const QString& addre
 
     if (proto == QLatin1String("SQLITE") || proto == QLatin1String("PG")) {
         TServerOptions o;
+        QString sqliteFile;
         if (proto == QLatin1String("SQLITE")) {
             QString path = addr.isEmpty() ? defaultDatabasePath() : addr;
             QFileInfo fi(path);
@@ -48,7 +57,8 @@ void TLocalAppServer::setAppserver(const QString& protocol, const QString& addre
                 throw EDatabaseError(
                     QStringLiteral("La ruta de la base de datos es una carpeta: %1").arg(path));
             QDir().mkpath(fi.absolutePath());
-            o.DbSpec = QStringLiteral("sqlite:") + fi.absoluteFilePath();
+            sqliteFile = fi.absoluteFilePath();
+            o.DbSpec = QStringLiteral("sqlite:") + sqliteFile;
         } else {
             if (addr.isEmpty())
                 throw EDatabaseError(QStringLiteral("Falta la cadena de conexión de PostgreSQL"));
@@ -58,7 +68,7 @@ void TLocalAppServer::setAppserver(const QString& protocol, const QString& addre
             o.DbSpec = addr;
         }
         auto core = TServerCore::Create(o);
-        if (demoWanted()) {
+        if (demoWanted(sqliteFile)) {
             FillDemo(*core);
             FillDemoWordFiles(QFileInfo(defaultDatabasePath()).absolutePath());
         }

@@ -143,7 +143,9 @@ Variant TNetAppServerClient::Invoke(const QString& method, TVariantArray& args) 
 
     TWireResponse resp;
     try {
-        resp = DecodeResponse(answer, TWireLimits{m_options.MaxResponse, TWireLimits{}.MaxDepth});
+        // Every value takes at least a byte: the response size bounds the values it can hold.
+        resp = DecodeResponse(
+            answer, TWireLimits{m_options.MaxResponse, TWireLimits{}.MaxDepth, m_options.MaxResponse});
     } catch (const EWireError& e) {
         lost(QStringLiteral("respuesta inválida: %1").arg(e.Message));
     }

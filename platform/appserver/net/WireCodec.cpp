@@ -183,6 +183,8 @@ public:
 
     Variant value(int depth) {
         if (depth > m_limits.MaxDepth) fail(QStringLiteral("anidamiento demasiado profundo"));
+        if (++m_items > m_limits.MaxItems)
+            fail(QStringLiteral("demasiados valores (el máximo es %1)").arg(m_limits.MaxItems));
         const quint8 ib = peek();
         const quint8 major = ib >> 5;
         switch (major) {
@@ -237,6 +239,9 @@ public:
         quint64 n;
         bool indefinite = containerHead(kArray, n);
         if (!indefinite) {
+            // Each element counts against the budget: a count beyond what is left is refused unread.
+            if (n > quint64(qMax<qint64>(0, m_limits.MaxItems - m_items)))
+                fail(QStringLiteral("demasiados valores (el máximo es %1)").arg(m_limits.MaxItems));
             items.reserve(size_t(n));
             for (quint64 i = 0; i < n; ++i)
                 items.push_back(value(depth + 1));
@@ -417,6 +422,7 @@ private:
     const quint8* m_p;
     const quint8* m_end;
     TWireLimits m_limits;
+    qint64 m_items = 0;
 };
 
 TVariantArray readArgs(Decoder& d) {

@@ -24,6 +24,9 @@ inline constexpr quint64 UString = Base | varUString;
 struct RT_EXPORT TWireLimits {
     qint64 MaxFrame = 32 * 1024 * 1024; // bytes of one frame's CBOR value
     int MaxDepth = 32;                  // nested arrays inside one value
+    // Values of one frame, containers included: a one-byte item becomes a Variant many times its size, so
+    // the frame size alone does not bound the memory a frame takes.
+    qint64 MaxItems = 2000000;
 };
 
 // A single Variant as a complete CBOR value, and back. DecodeVariant refuses trailing bytes.
