@@ -226,3 +226,45 @@ TEST_F(SuiteClientDataSet, AStatementGivenWhileOpenIsUsedAtTheNextOpening) {
     ds.Open();
     EXPECT_EQ(ds.RecordCount(), 1);
 }
+
+namespace {
+
+// A design stored through the ad-hoc provider is read back whole by the next statement on the same session,
+// with no other query in between.
+TEST_F(SuiteClientDataSet, StoredBlobIsReadBackWholeByTheNextStatement) {
+    QByteArray diseno;
+    for (int i = 0; i < 5286; ++i)
+        diseno.append(char('a' + i % 26));
+    auto leer = [this] {
+        XClientDataSet r;
+        r.SetRemoteServer(&conn);
+        r.ProviderName = "DtsPTemporal";
+        r.SetCommandText("SELECT REP_PLAN FROM GN_DREPO WHERE FOR_DREP = :F AND RMT_DREP = :R");
+        r.Params().ParamByName("F").SetAsString("MNmTesal");
+        r.Params().ParamByName("R").SetAsInteger(7);
+        r.Open();
+        return r.IsEmpty() ? QByteArray("<none>") : r.FieldByName("REP_PLAN")->GetAsBytes();
+    };
+    EXPECT_EQ(leer(), QByteArray("<none>")) << "the same statement read before the row exists";
+    {
+        XClientDataSet q;
+        q.SetRemoteServer(&conn);
+        q.ProviderName = "DtsPTemporal";
+        q.SetCommandText("SELECT * FROM GN_DREPO WHERE FOR_DREP = 'MNmTesal'");
+        q.XAuditFields = true;
+        q.AuditUser = "ADMIN";
+        q.Open();
+        q.Append();
+        q.FieldByName("FOR_DREP")->SetAsString("MNmTesal");
+        q.FieldByName("RMT_DREP")->SetAsInteger(7);
+        q.FieldByName("NOM_DREP")->SetAsString("Prueba");
+        q.FieldByName("RUT_DREP")->SetAsString("PLANTILLA DINAMICA FASTREPORTS");
+        q.FieldByName("REP_PLAN")->SetAsBytes(diseno);
+        q.Post();
+    }
+    const QByteArray leido = leer();
+    EXPECT_EQ(leido.size(), diseno.size());
+    EXPECT_EQ(leido, diseno);
+}
+
+} // namespace
