@@ -13,6 +13,13 @@ QString CopyHastaFin(const QString& s, int indice) {
 
 namespace TextoConsulta {
 
+QString FechaServidor(TDateTime pDtFecha) {
+    int a, m, d, h, n, s, z;
+    DecodeDate(pDtFecha, a, m, d);
+    DecodeTime(pDtFecha, h, n, s, z);
+    return QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d.%03d", a, m, d, h, n, s, z);
+}
+
 QString QuitarAlias(const QString& condicion, const QString& alias) {
     const QString prefijo = alias + QLatin1Char('.');
     QString salida;

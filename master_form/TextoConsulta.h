@@ -3,6 +3,8 @@
 // parsing SQL: the statement is expected to be a select list, FROM, one table with an optional alias, WHERE
 // and the conditions, and an optional ORDER BY. Keyword positions are the first occurrences in the
 // upper-cased text, also inside longer words.
+#include "TDateTime.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -24,5 +26,9 @@ QStringList SqlBorrado(const QString& pStSql);
 // The conditions without every "alias." (any letter case) that begins a name outside a single-quoted literal:
 // a literal that happens to hold the same letters is data and stays as it is.
 QString QuitarAlias(const QString& condicion, const QString& alias);
+
+// A date and time in the form the server stores and compares them ("2026-03-01 00:00:00.000"), whatever the
+// user's short date format: a date written as typed would be read by the engine's own day and month order.
+QString FechaServidor(TDateTime pDtFecha);
 
 } // namespace TextoConsulta

@@ -40,15 +40,6 @@ QString LetraTipo(TFieldType tipo) {
     }
 }
 
-// The server stores dates as this text (SQLite) or reads it as a timestamp (PostgreSQL); a date written as
-// the user types it would be read by the engine's own day and month order.
-QString FechaSql(TDateTime valor) {
-    int a, m, d, h, n, s, z;
-    DecodeDate(valor, a, m, d);
-    DecodeTime(valor, h, n, s, z);
-    return QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d.%03d", a, m, d, h, n, s, z);
-}
-
 } // namespace
 
 TFrmGnUpdate::TFrmGnUpdate(QObject* owner) : TForm(owner), ui(std::make_unique<Ui::TFrmGnUpdate>()) {
@@ -237,7 +228,7 @@ QString TFrmGnUpdate::ConstruirSet() {
             if (!TryStrToDateTime(valor, fecha))
                 throw Exception(
                     QStringLiteral("El valor \"%1\" del campo %2 no es una fecha válida.").arg(valor, campo));
-            literal = QuotedStr(FechaSql(fecha));
+            literal = QuotedStr(TextoConsulta::FechaServidor(fecha));
         } else {
             throw Exception(
                 QStringLiteral("El campo %1 es de un tipo que no puede actualizarse en grupo por sentencia.")

@@ -117,6 +117,7 @@ TfrmFormaMaestro::TfrmFormaMaestro(QObject* owner)
 
 TfrmFormaMaestro::~TfrmFormaMaestro() {
     RestaurarEventosAplicacion();
+    TFrmGnUpdate::PLsGn_LiberarEstructura(Lista);
 }
 
 namespace {

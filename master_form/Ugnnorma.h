@@ -351,8 +351,8 @@ protected:
     // the host places it in its own window, and a second sign-on would chain the dataset hooks onto
     // themselves.
     bool FBoInicioEjecutado = false;
-    // The form's updatable fields, built at sign-on for the group update.
-    QList<TArregloCampos>* Lista = nullptr;
+    // The form's updatable fields, built at sign-on for the group update; the form owns the records.
+    TList<TArregloCampos> Lista;
     // True until the first query builds the definition submenus.
     bool Bandera = false;
     bool gBoTraza = false;

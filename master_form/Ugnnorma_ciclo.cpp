@@ -86,8 +86,7 @@ void TfrmFormaMaestro::FormClose(TObject* Sender, TCloseAction& Action) {
 }
 
 void TfrmFormaMaestro::FormDestroy(TObject* Sender) {
-    delete Lista;
-    Lista = nullptr;
+    TFrmGnUpdate::PLsGn_LiberarEstructura(Lista);
     delete gSlVariablesFlags;
     gSlVariablesFlags = nullptr;
     delete gExportarConDetalle;

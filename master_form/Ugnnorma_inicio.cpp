@@ -87,8 +87,7 @@ void TfrmFormaMaestro::FormCreate(TObject* Sender) {
     if (inResultado == 1) throw Exception(QStringLiteral("Error al iniciar sesión: ") + error);
 
     MostrarPrograma();
-    delete Lista;
-    Lista = new QList<TArregloCampos>();
+    TFrmGnUpdate::PLsGn_LiberarEstructura(Lista);
     gVrPortapapeles = VarArrayOf({Variant(), Variant()});
     Bandera = true;
     VerificarTokenLanzamiento(inResultado);

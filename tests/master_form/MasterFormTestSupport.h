@@ -26,6 +26,7 @@ public:
     explicit TFrmPrueba(QObject* owner = nullptr);
     void FormCreate(TObject* Sender);
     XClientDataSet* QryPrueba = nullptr;
+    using TfrmFormaMaestro::Lista;
     // Runs before the sign-on, with the connection made (a server double goes in here).
     std::function<void(TFrmPrueba*)> AntesDeIniciar;
 };

@@ -518,6 +518,14 @@ void TForm::Close() {
     if (Application.Exists() && Application->MainForm() == this) Application->Terminate();
 }
 
+void TForm::SetEnabled(bool e) {
+    QWidget::setEnabled(e);
+    if (e) return;
+    for (QObject* o : children())
+        if (auto* w = qobject_cast<TForm*>(o); w && w->isWindow() && !w->testAttribute(Qt::WA_ForceDisabled))
+            w->QWidget::setEnabled(true);
+}
+
 TModalResult TForm::ShowModal() {
     if (!m_constructed) AfterConstruction();
     if (isVisible() || !Enabled())

@@ -309,6 +309,9 @@ public:
     void Release();
 
     void SetVisible(bool v) override;
+    // Disabling a form leaves the forms it owns as they are: a modal dialog of a form that is disabled while
+    // the dialog shows must stay usable.
+    void SetEnabled(bool e) override;
     void Close();
     bool CloseQuery();
     TModalResult ShowModal();
