@@ -279,7 +279,6 @@ void TfrmFormaMaestro::MyPopupHandler(TObject* Sender) {
     QString local;
     if (!TryMapSuitePath(archivo, local) || !QFileInfo(local).isFile() || !QFileInfo(local).isReadable())
         throw Exception(QStringLiteral("No fue posible leer la consulta guardada \"%1\".").arg(nombre));
-    dtsFrm->DataSet()->Close();
 
     const TIniFile ini(archivo);
     const QString K = CondicionEmpresa(A);
@@ -296,6 +295,8 @@ void TfrmFormaMaestro::MyPopupHandler(TObject* Sender) {
 
     bool tieneWhere = false, continua = false;
     const QString H = CabezaConsulta(gStSqlPrincipal, K, tieneWhere, continua);
+    // Only a file that could be read whole replaces the query on the screen.
+    dtsFrm->DataSet()->Close();
     // The saved conditions are one group after the company condition: whatever they say, they only narrow
     // the company's rows.
     QString W = (continua ? QString() : QStringLiteral("WHERE ")) + K;
