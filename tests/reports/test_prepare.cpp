@@ -169,3 +169,34 @@ TEST(ReportPrepare, ABandOnAMissingDatasetFailsAndKeepsThePagesBefore) {
     EXPECT_EQ(r.report.PreparedPages()->Count(), 1);
     EXPECT_THROW(r.report.ShowReport(), EfrxError);
 }
+
+namespace {
+
+// An aggregate is reset once the band that prints it is printed, unless its flags ask for a running total:
+// in the data band itself, SUM(..., 2) runs over the rows, plain SUM is the row's own value; the summary has
+// the whole sum, and preparing again starts from zero.
+TEST(ReportPrepare, RunningTotalFlagKeepsTheSumAcrossTheRows) {
+    ListReport r;
+    AddMemo(r.master, QStringLiteral("MemoAcumulado"),
+            QStringLiteral("[SUM(QryDatos.\"POR_SALA\", MasterData1, 2)]"), 400, 0, 150, ListReport::kRowH);
+    AddMemo(r.master, QStringLiteral("MemoFila"), QStringLiteral("[SUM(QryDatos.\"POR_SALA\", MasterData1)]"),
+            560, 0, 150, ListReport::kRowH);
+    auto* summary = dynamic_cast<TfrxComponent*>(r.report.FindObject(QStringLiteral("ReportSummary1")));
+    ASSERT_NE(summary, nullptr);
+    AddMemo(summary, QStringLiteral("MemoSuma"), QStringLiteral("[SUM(QryDatos.\"POR_SALA\", MasterData1)]"),
+            0, 0, 200, ListReport::kSummaryH);
+    for (int vez = 0; vez < 2; ++vez) {
+        ASSERT_TRUE(r.report.PrepareReport()) << r.report.Errors.join("; ").toStdString();
+        const TfrxPreparedPage& p = r.report.PreparedPages()->Page(0);
+        QStringList acumulados, filas;
+        for (const auto* o : p.ObjectsNamed("MemoAcumulado"))
+            acumulados << o->Text;
+        for (const auto* o : p.ObjectsNamed("MemoFila"))
+            filas << o->Text;
+        EXPECT_EQ(acumulados, QStringList({"40,5", "70,5", "82,75"})) << "pass " << vez;
+        EXPECT_EQ(filas, QStringList({"40,5", "30", "12,25"})) << "pass " << vez;
+        EXPECT_EQ(only(p, "MemoSuma").Text, QStringLiteral("82,75")) << "pass " << vez;
+    }
+}
+
+} // namespace
