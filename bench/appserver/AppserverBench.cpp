@@ -8,6 +8,7 @@
 #include "NetAppServerClient.h"
 #include "ServerCore.h"
 #include "ServerIdentities.h"
+#include "WireCodec.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -118,12 +119,17 @@ double sqliteCliMs(const QString& cli, const QString& db, int repeat) {
     });
 }
 
-double peakMb(qint64 pid) {
+// A memory figure of /proc/PID/status in MB ("VmHWM": the peak, "VmRSS": now).
+double statusMb(qint64 pid, const char* field) {
     QFile f(QStringLiteral("/proc/%1/status").arg(pid));
     if (!f.open(QIODevice::ReadOnly)) return 0;
-    static const QRegularExpression re(QStringLiteral("VmHWM:\\s+(\\d+) kB"));
+    const QRegularExpression re(QStringLiteral("%1:\\s+(\\d+) kB").arg(QLatin1String(field)));
     auto m = re.match(QString::fromLatin1(f.readAll()));
     return m.hasMatch() ? m.captured(1).toDouble() / 1024.0 : 0;
+}
+
+double peakMb(qint64 pid) {
+    return statusMb(pid, "VmHWM");
 }
 
 struct CycleStats {
@@ -264,8 +270,9 @@ int main(int argc, char** argv) {
     QProcess server;
     // The server's log would mix with the figures, and an unread pipe would stall it once full.
     server.setStandardErrorFile(dir.filePath(QStringLiteral("server.log")));
-    server.start(serverExe, {"--db", "sqlite:" + db, "--listen", "127.0.0.1:0", "--max-connections",
-                             QString::number(cfg.clients + 8)});
+    server.start(serverExe,
+                 {"--db", "sqlite:" + db, "--listen", "127.0.0.1:0", "--max-connections",
+                  QString::number(cfg.clients + 8), "--max-per-peer", QString::number(cfg.clients + 8)});
     quint16 port = 0;
     {
         QByteArray out;
@@ -280,17 +287,26 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    double tcpMs = 0, tcpCallMs = 0;
+    double tcpMs = 0, tcpCallMs = 0, openGrowthMb = 0, packetMb = 0;
     qint64 tcpRows = 0;
     try {
         TNetAppServerClient c(QStringLiteral("127.0.0.1"), port);
         c.Connect();
         signOn(c, 101);
+        // The server's memory for one open of the whole table, beside the size of the packet it sends.
+        const double before = statusMb(server.processId(), "VmRSS");
+        Variant packet = call(c, "AS_GetRecords", {Variant("DtsPNmTesal"), Variant(kSelect), noParams()});
+        openGrowthMb = peakMb(server.processId()) - before;
+        packetMb = double(EncodeVariant(packet).size()) / (1024.0 * 1024.0);
         tcpMs = best(cfg.repeat, [&] { tcpRows = openAll(c, tcpCallMs); });
     } catch (const Exception& e) {
         std::fprintf(stderr, "appserver_bench: TCP client: %s\n", qPrintable(e.Message));
     }
     std::printf("TCP client, open all: %.1f ms (%lld rows; last call %.1f ms)\n", tcpMs, tcpRows, tcpCallMs);
+    const double openRatio = packetMb > 0 ? openGrowthMb / packetMb : 0;
+    std::printf(
+        "server memory for one open: %.1f MB beside a packet of %.1f MB (ratio %.2f, target <= 3: %s)\n",
+        openGrowthMb, packetMb, openRatio, openRatio <= 3 ? "met" : "missed");
 
     const int groupSlots = (cfg.clients + companies - 1) / companies;
     if (groups.size() < size_t(groupSlots)) {
@@ -332,7 +348,7 @@ int main(int argc, char** argv) {
                 all.failed == 0 ? "met" : "missed");
     std::printf(
         "RESULT appserver local_ratio=%.2f tcp_ratio=%.2f cycles=%lld failed=%lld p50_ms=%.2f p99_ms=%.2f "
-        "server_peak_mb=%.1f\n",
-        localRatio, tcpRatio, all.cycles, all.failed, p50, p99, serverMb);
+        "server_peak_mb=%.1f server_open_ratio=%.2f\n",
+        localRatio, tcpRatio, all.cycles, all.failed, p50, p99, serverMb, openRatio);
     return 0;
 }
