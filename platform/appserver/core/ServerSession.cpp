@@ -309,6 +309,20 @@ IDbBackend& TSessionState::ClientDb(const TStmtRights& rights) {
     return *Clients.emplace(rights.PgRole, std::move(c)).first->second;
 }
 
+void TSessionState::ReleaseClient(const TStmtRights& rights) {
+    std::unique_ptr<IDbBackend> c;
+    {
+        std::lock_guard<std::mutex> g(ClientLock);
+        auto it = Clients.find(rights.PgRole);
+        if (it == Clients.end()) return;
+        c = std::move(it->second);
+        Clients.erase(it);
+    }
+    const qint64 pid = c->BackendPid();
+    c.reset();
+    RunSql(*Db, "DELETE FROM sv_conex WHERE pid = :P", {Variant(pid)}, nullptr);
+}
+
 void TSessionState::Interrupt() {
     Interrupted = true;
     Db->Interrupt();

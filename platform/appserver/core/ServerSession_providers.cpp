@@ -462,7 +462,15 @@ qint64 RunClientStatement(TSessionState& s, const QString& rawSql, const TVarian
     bound.reserve(values.size());
     for (const auto& v : values)
         bound.push_back(v.IsEmpty() ? Variant::Null() : v);
-    TDbResult res = s.ClientDb(rights).Exec(t.Text, bound, &rights);
+    TDbResult res;
+    try {
+        res = s.ClientDb(rights).Exec(t.Text, bound, &rights);
+    } catch (...) {
+        if (info.Kind != TStmtKind::Select) s.ReleaseClient(rights);
+        throw;
+    }
+    // Writes by statement are rare: their connection is not kept, so a session holds at most two.
+    if (info.Kind != TStmtKind::Select) s.ReleaseClient(rights);
     if (info.Kind == TStmtKind::Select) {
         if (output) *output = PacketToVariant(PacketOf(s, res, QString()));
         return qint64(res.Rows.size());

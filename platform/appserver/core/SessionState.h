@@ -55,6 +55,7 @@ struct TSessionState {
     void DropFence();
     // Where a client statement with these rights runs.
     IDbBackend& ClientDb(const TStmtRights& rights);
+    void ReleaseClient(const TStmtRights& rights); // closes that connection (PostgreSQL)
     void Interrupt();
     QSet<QString> Fenced;     // SQLite: upper-case names of the fenced tables
     QStringList FenceObjects; // SQLite: "VIEW temp.X", "TRIGGER temp.Y" as made, to drop them again
