@@ -141,6 +141,8 @@ void TCaptura::Datos1DataChange(TObject*, TField*) {
 }
 
 void TCaptura::BitBtnAceptarClick(TObject*) {
+    // The dialog closes as accepted whatever stops the copy, a target field refusing its value included.
+    if (Modal()) SetModalResult(mrOk);
     for (int i = 0; i < FVariables->Count(); ++i) {
         const QString variable = FVariables->Strings(i).toUpper().trimmed();
         FVariables->SetStrings(i, variable);

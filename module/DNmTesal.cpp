@@ -92,6 +92,16 @@ TDtmNmTesal::TDtmNmTesal(QObject* owner) : TDataModule(owner) {
 
     CrearReporte();
 
+    // A code typed or looked up shows its name at once in the controls bound to the name.
+    const std::pair<const char*, const char*> nombres[] = {
+        {"COD_GRUT", "DtfNmbGrupoTipo"}, {"PRO_SALA", "DtfNmbProSalarial"}, {"PRO_NSAL", "DtfProNoSalarial"}};
+    for (const auto& [codigo, nombre] : nombres) {
+        TField* calculado = QryNmTesal->FieldByName(QString::fromLatin1(nombre));
+        QryNmTesal->FieldByName(QString::fromLatin1(codigo))->OnChange = [this, calculado](TField*) {
+            QryNmTesal->DataEvent(deFieldChange, calculado);
+        };
+    }
+
     Publish(QStringLiteral("QryNmTesalAfterEdit"), this, &TDtmNmTesal::QryNmTesalAfterEdit);
     Publish(QStringLiteral("QryNmTesalNewRecord"), this, &TDtmNmTesal::QryNmTesalNewRecord);
     Publish(QStringLiteral("QryNmTesalCOD_GRUTValidate"), this, &TDtmNmTesal::QryNmTesalCOD_GRUTValidate);
@@ -174,6 +184,9 @@ void TDtmNmTesal::QryNmTesalNewRecord(TDataSet* DataSet) {
 }
 
 void TDtmNmTesal::QryNmTesalCOD_GRUTValidate(TField* Sender) {
+    // The check reads the stored rows as they are now: kept open from an earlier check for the same group,
+    // it would miss a row added since (by this screen or another user).
+    QryNmTesalChk->Close();
     AbrirConParametros(QryNmTesalChk, {EmpresaActual(), Variant(Sender->AsInteger())});
     if (QryNmTesalChk->RecordCount() == 1)
         throw Exception(QStringLiteral("El Grupo de Trabajo Ya Existe  !!!"));

@@ -4,26 +4,6 @@
 #include "XClientDataSet.h"
 #include "XDCOMConnection.h"
 
-#include <QApplication>
-#include <QTimer>
-
-void CuandoModal(std::function<void(TForm*)> fn) {
-    auto* reloj = new QTimer();
-    auto intentos = std::make_shared<int>(0);
-    QObject::connect(reloj, &QTimer::timeout, [reloj, intentos, fn] {
-        auto* f = qobject_cast<TForm*>(QApplication::activeModalWidget());
-        if (!f || !f->Modal() || !f->isVisible()) {
-            if (++*intentos < 500) return;
-            ADD_FAILURE() << "no modal form is showing";
-        } else {
-            fn(f);
-        }
-        reloj->stop();
-        reloj->deleteLater();
-    });
-    reloj->start(10);
-}
-
 void PantallaModuloTest::TearDown() {
     TMSDBQbe::DialogRunner() = nullptr;
     if (FrmNmTesal) FreeComponent(FrmNmTesal.data());

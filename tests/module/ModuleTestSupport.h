@@ -8,11 +8,6 @@
 
 class XClientDataSet;
 
-// Runs fn on the modal form once it is really showing: the screen processes pending events when a modal
-// dialog begins (it freezes itself first), so a zero timer could fire before the dialog is up. Fails the test
-// when none shows within a few seconds.
-void CuandoModal(std::function<void(TForm*)> fn);
-
 class PantallaModuloTest : public PantallaTest {
 protected:
     void TearDown() override;

@@ -45,7 +45,7 @@ protected:
     TField* F(const char* nombre) const { return Qry()->FieldByName(QString::fromLatin1(nombre)); }
     // Clicks the button with the dialog answered by fn while it is showing.
     void Buscar(TMPField* boton, std::function<void(TCaptura*)> fn) {
-        CuandoModal([fn](TForm* f) {
+        WhenModalShown([fn](TForm* f) {
             auto* c = qobject_cast<TCaptura*>(f);
             ASSERT_NE(c, nullptr);
             fn(c);
@@ -140,7 +140,7 @@ TEST_F(CapturaTest, BrowseStateCancelAndDoubleClick) {
     // Browse state: the result list only; the row is not changed and no edit is started.
     const int antes = F("PRO_SALA")->AsInteger();
     bool resultado = false;
-    CuandoModal([](TForm* f) {
+    WhenModalShown([](TForm* f) {
         auto* d = qobject_cast<TCaptura*>(f);
         d->CdsTmp->Last();
         d->DBGrid1DblClick(d->DBGrid1);
@@ -174,7 +174,7 @@ TEST_F(CapturaTest, TitlesEmptyVariablesTagAndDateFormat) {
     resultado.Add(QStringLiteral("queda"));
     FormatSettings().ShortDateFormat = QStringLiteral("  ");
     bool r = false;
-    CuandoModal([](TForm* f) {
+    WhenModalShown([](TForm* f) {
         auto* d = qobject_cast<TCaptura*>(f);
         EXPECT_EQ(d->CmbCampos->Items().Count(), 3);
         EXPECT_EQ(d->CmbCampos->Items()[2], QStringLiteral("COD_EMPR"));

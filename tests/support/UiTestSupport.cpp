@@ -39,6 +39,23 @@ void WhenModal(std::function<void(TForm*)> fn) {
     });
 }
 
+void WhenModalShown(std::function<void(TForm*)> fn) {
+    auto* timer = new QTimer();
+    auto tries = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, [timer, tries, fn] {
+        auto* f = qobject_cast<TForm*>(QApplication::activeModalWidget());
+        if (!f || !f->Modal() || !f->isVisible()) {
+            if (++*tries < 500) return;
+            ADD_FAILURE() << "no modal form is showing";
+        } else {
+            fn(f);
+        }
+        timer->stop();
+        timer->deleteLater();
+    });
+    timer->start(10);
+}
+
 void TypeKey(QWidget* w, Qt::Key key, const QString& text, Qt::KeyboardModifiers mods) {
     QKeyEvent press(QEvent::KeyPress, key, mods, text);
     QCoreApplication::sendEvent(w, &press);

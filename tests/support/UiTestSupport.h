@@ -23,6 +23,9 @@ protected:
 // Runs fn on the modal form as soon as its loop starts (from a zero timer); fails the test when no modal form
 // is showing by then.
 void WhenModal(std::function<void(TForm*)> fn);
+// The same once a modal form is really showing, polled every 10 ms for up to 5 s: a screen that processes
+// pending events as a modal dialog begins could otherwise run fn before the dialog is up.
+void WhenModalShown(std::function<void(TForm*)> fn);
 
 // Sends the key press and release of one character or key to a widget, as a user's typing would.
 void TypeKey(QWidget* w, Qt::Key key, const QString& text = QString(),
