@@ -2,6 +2,7 @@
 
 #include "Dialogs.h"
 #include "FileUtils.h"
+#include "ListasCampos.h"
 #include "Shell.h"
 #include "SysUtils.h"
 #include "UCarpetasWord.h"
@@ -214,31 +215,19 @@ void TFrmCrearWord::DisponerCampo(short pSmItem) {
 }
 
 void TFrmCrearWord::SpeedButton1Click(TObject*) {
-    for (int i = 0; i < MLCDisp->Count();) {
-        if (MLCDisp->Selected(i))
-            SeleccionarCampo(static_cast<short>(i));
-        else
-            ++i;
-    }
+    MoverMarcados(*MLCDisp, [this](short i) { SeleccionarCampo(i); });
 }
 
 void TFrmCrearWord::SpeedButton2Click(TObject*) {
-    while (MLCDisp->Count() > 0)
-        SeleccionarCampo(0);
+    MoverTodos(*MLCDisp, [this](short i) { SeleccionarCampo(i); });
 }
 
 void TFrmCrearWord::SpeedButton3Click(TObject*) {
-    for (int i = 0; i < MLCSele->Count();) {
-        if (MLCSele->Selected(i))
-            DisponerCampo(static_cast<short>(i));
-        else
-            ++i;
-    }
+    MoverMarcados(*MLCSele, [this](short i) { DisponerCampo(i); });
 }
 
 void TFrmCrearWord::SpeedButton4Click(TObject*) {
-    while (MLCSele->Count() > 0)
-        DisponerCampo(0);
+    MoverTodos(*MLCSele, [this](short i) { DisponerCampo(i); });
 }
 
 void TFrmCrearWord::MLCDispDblClick(TObject* Sender) {

@@ -7,6 +7,7 @@
 #include "Dialogs.h"
 #include "ExtCtrls.h"
 #include "Graphics.h"
+#include "ListasCampos.h"
 #include "MontoEscrito.h"
 #include "MsCodigo.h"
 #include "StdCtrls.h"
@@ -334,29 +335,19 @@ void TFrmUDRepor::DisponerCampo(short pSmItem) {
 }
 
 void TFrmUDRepor::SpeedButton1Click(TObject*) {
-    for (short i = 0; i < MLCDisp->Count();)
-        if (MLCDisp->Selected(i))
-            SeleccionarCampo(i);
-        else
-            ++i;
+    MoverMarcados(*MLCDisp, [this](short i) { SeleccionarCampo(i); });
 }
 
 void TFrmUDRepor::SpeedButton2Click(TObject*) {
-    while (MLCDisp->Count() > 0)
-        SeleccionarCampo(0);
+    MoverTodos(*MLCDisp, [this](short i) { SeleccionarCampo(i); });
 }
 
 void TFrmUDRepor::SpeedButton3Click(TObject*) {
-    for (short i = 0; i < MLCSele->Count();)
-        if (MLCSele->Selected(i))
-            DisponerCampo(i);
-        else
-            ++i;
+    MoverMarcados(*MLCSele, [this](short i) { DisponerCampo(i); });
 }
 
 void TFrmUDRepor::SpeedButton4Click(TObject*) {
-    while (MLCSele->Count() > 0)
-        DisponerCampo(0);
+    MoverTodos(*MLCSele, [this](short i) { DisponerCampo(i); });
 }
 
 void TFrmUDRepor::MLCDispDblClick(TObject* Sender) {
