@@ -2,7 +2,11 @@
 // object and through a mirelo-appserver on loopback, beside the sqlite3 command-line client running the same
 // SELECT into /dev/null in the same run; then concurrent TCP clients doing open + edit + post cycles.
 //
-//   appserver_bench [--rows N] [--seconds S] [--clients N] [--repeat N]
+//   appserver_bench [--rows N] [--seconds S] [--clients N] [--repeat N] [--pg CONNINFO]
+//
+// With --pg (a libpq connection string of an empty database whose user may create roles, and psql on the
+// path) the whole-table open through a mirelo-appserver on that database is timed beside psql writing the
+// same SELECT to /dev/null.
 #include "DataPacket.h"
 #include "LocalServerRegistry.h"
 #include "NetAppServerClient.h"
@@ -38,6 +42,7 @@ struct Config {
     int seconds = 10;
     int clients = 32;
     int repeat = 3;
+    QString pg;
 };
 
 Config parseArgs(const QStringList& a) {
@@ -52,6 +57,8 @@ Config parseArgs(const QStringList& a) {
             c.clients = int(v);
         else if (a[i] == "--repeat")
             c.repeat = int(v);
+        else if (a[i] == "--pg")
+            c.pg = a[i + 1];
     }
     return c;
 }
@@ -201,6 +208,73 @@ void cycleClient(quint16 port, int index, int companies, int groupSlots, const s
     }
 }
 
+// A mirelo-appserver on the given database; returns its port (0 when it did not start).
+quint16 startServer(QProcess& server, const QString& exe, const QString& db, const QString& log,
+                    int clients) {
+    // The server's log would mix with the figures, and an unread pipe would stall it once full.
+    server.setStandardErrorFile(log);
+    server.start(exe, {"--db", db, "--listen", "127.0.0.1:0", "--max-connections",
+                       QString::number(clients + 8), "--max-per-peer", QString::number(clients + 8)});
+    QByteArray out;
+    static const QRegularExpression re(QStringLiteral("listening on [^:]+:(\\d+)"));
+    while (server.waitForReadyRead(20000)) {
+        out += server.readAllStandardOutput();
+        auto m = re.match(QString::fromLatin1(out));
+        if (m.hasMatch()) return quint16(m.captured(1).toUInt());
+    }
+    return 0;
+}
+
+// The PostgreSQL leg: the same rows on the given database, the TCP open beside psql. Returns the ratio, 0
+// when it could not run.
+double pgRatio(const Config& cfg, const QString& serverExe, const QString& logFile) {
+    QString psql = QStandardPaths::findExecutable(QStringLiteral("psql"));
+    if (psql.isEmpty()) {
+        std::fprintf(stderr, "appserver_bench: --pg needs psql\n");
+        return 0;
+    }
+    try {
+        TServerOptions o;
+        o.DbSpec = cfg.pg;
+        auto core = TServerCore::Create(o);
+        FillDemo(*core);
+        if (core->UserList().contains(QLatin1String(kUser))) {
+            std::fprintf(stderr, "appserver_bench: --pg wants an empty database\n");
+            return 0;
+        }
+        GenerateLargeData(*core, cfg.rows, 4);
+        core->UserAdd(kUser, kPassword, 'C', QStringLiteral("Rendimiento"), {101, 102, 103, 104}, 101);
+        core->UserSetPermissions(kUser, kProgram, QStringLiteral("SSSSSSSSS"));
+    } catch (const Exception& e) {
+        std::fprintf(stderr, "appserver_bench: preparing PostgreSQL: %s\n", qPrintable(e.Message));
+        return 0;
+    }
+    double psqlMs = best(cfg.repeat, [&] {
+        QProcess p;
+        p.setStandardOutputFile(QStringLiteral("/dev/null"));
+        p.start(psql, {"-X", "-q", "-A", "-t", "-d", cfg.pg, "-c", QString::fromLatin1(kSelect)});
+        p.waitForFinished(-1);
+    });
+    QProcess server;
+    quint16 port = startServer(server, serverExe, cfg.pg, logFile, cfg.clients);
+    if (port == 0) std::fprintf(stderr, "appserver_bench: the server did not start on PostgreSQL\n");
+    double tcpMs = 0, callMs = 0;
+    qint64 rows = 0;
+    if (port) try {
+            TNetAppServerClient c(QStringLiteral("127.0.0.1"), port);
+            c.Connect();
+            signOn(c, 101);
+            tcpMs = best(cfg.repeat, [&] { rows = openAll(c, callMs); });
+        } catch (const Exception& e) {
+            std::fprintf(stderr, "appserver_bench: PostgreSQL TCP client: %s\n", qPrintable(e.Message));
+        }
+    ::kill(pid_t(server.processId()), SIGTERM);
+    if (!server.waitForFinished(30000)) server.kill();
+    std::printf("PostgreSQL: psql %s > /dev/null: %.1f ms; TCP client, open all: %.1f ms (%lld rows)\n",
+                kSelect, psqlMs, tcpMs, rows);
+    return psqlMs > 0 && tcpMs > 0 ? tcpMs / psqlMs : 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -268,24 +342,11 @@ int main(int argc, char** argv) {
                 localCallMs);
 
     QProcess server;
-    // The server's log would mix with the figures, and an unread pipe would stall it once full.
-    server.setStandardErrorFile(dir.filePath(QStringLiteral("server.log")));
-    server.start(serverExe,
-                 {"--db", "sqlite:" + db, "--listen", "127.0.0.1:0", "--max-connections",
-                  QString::number(cfg.clients + 8), "--max-per-peer", QString::number(cfg.clients + 8)});
-    quint16 port = 0;
-    {
-        QByteArray out;
-        static const QRegularExpression re(QStringLiteral("listening on [^:]+:(\\d+)"));
-        while (port == 0 && server.waitForReadyRead(20000)) {
-            out += server.readAllStandardOutput();
-            auto m = re.match(QString::fromLatin1(out));
-            if (m.hasMatch()) port = quint16(m.captured(1).toUInt());
-        }
-        if (port == 0) {
-            std::fprintf(stderr, "appserver_bench: the server did not start\n");
-            return 1;
-        }
+    const quint16 port = startServer(server, serverExe, "sqlite:" + db,
+                                     dir.filePath(QStringLiteral("server.log")), cfg.clients);
+    if (port == 0) {
+        std::fprintf(stderr, "appserver_bench: the server did not start\n");
+        return 1;
     }
     double tcpMs = 0, tcpCallMs = 0, openGrowthMb = 0, packetMb = 0;
     qint64 tcpRows = 0;
@@ -342,13 +403,19 @@ int main(int argc, char** argv) {
     if (!server.waitForFinished(30000)) server.kill();
     std::printf("server peak memory (VmHWM): %.1f MB; server exit %d\n", serverMb, server.exitCode());
 
+    double pgTcpRatio = 0;
+    if (!cfg.pg.isEmpty()) {
+        pgTcpRatio = pgRatio(cfg, serverExe, dir.filePath(QStringLiteral("server-pg.log")));
+        std::printf("PostgreSQL TCP open beside psql: %.2f (target <= 2: %s)\n", pgTcpRatio,
+                    pgTcpRatio > 0 && pgTcpRatio <= 2 ? "met" : "missed");
+    }
     double localRatio = cliMs > 0 ? localMs / cliMs : 0, tcpRatio = cliMs > 0 ? tcpMs / cliMs : 0;
     std::printf("targets: local <= 2x (%s), TCP <= 3x (%s), no failed cycle (%s)\n",
                 localRatio <= 2 ? "met" : "missed", tcpRatio <= 3 ? "met" : "missed",
                 all.failed == 0 ? "met" : "missed");
     std::printf(
         "RESULT appserver local_ratio=%.2f tcp_ratio=%.2f cycles=%lld failed=%lld p50_ms=%.2f p99_ms=%.2f "
-        "server_peak_mb=%.1f server_open_ratio=%.2f\n",
-        localRatio, tcpRatio, all.cycles, all.failed, p50, p99, serverMb, openRatio);
+        "server_peak_mb=%.1f server_open_ratio=%.2f pg_tcp_ratio=%.2f\n",
+        localRatio, tcpRatio, all.cycles, all.failed, p50, p99, serverMb, openRatio, pgTcpRatio);
     return 0;
 }

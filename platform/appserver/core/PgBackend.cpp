@@ -334,7 +334,7 @@ private:
     void rows(PGresult* r, TDbResult& res) {
         const int ncol = PQnfields(r);
         const int nrow = PQntuples(r);
-        res.Rows.reserve(res.Rows.size() + nrow);
+        if (nrow > 1) res.Rows.reserve(res.Rows.size() + nrow); // row by row: let the vector grow
         for (int row = 0; row < nrow; ++row) {
             TVariantArray vals;
             vals.reserve(ncol);
