@@ -41,6 +41,7 @@ class TMsCmbCodigo;
 class TMNotas;
 class TApplicationEvents;
 class TStringList;
+struct TMDatasetToExportItem;
 namespace Ui {
 class TfrmFormaMaestro;
 }
@@ -199,6 +200,14 @@ public:
     void ExportarArchivo(short pSmTipo, const QString& pStArchivo);
     bool CampoExportable(TField* pField);
     void ExpExcelOnCalcFields(TDataSet* DataSet);
+    // Whether the user may take rows out of the screen (the print permission, granted explicitly).
+    bool ExportacionPermitida() const;
+    // The detail dataset of a detail export, its statement extended by the main query's conditions and order
+    // and opened.
+    TDataSet* PrepararDetalleExcel(TMDatasetToExportItem& pItem);
+    // The Excel export over the screen's own select part (gStSqlExcel), on CdsTmpExpExcel.
+    void ExportarSelectExcel();
+    void AgregarCampoNivel(const QString& pStNombre, int pInTamano, const QString& pStEtiqueta);
 
     // ---- grid colours and column chooser (Ugnnorma_grilla.cpp) ----
     void ColorFoco1Click(TObject* Sender);

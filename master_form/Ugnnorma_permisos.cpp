@@ -114,6 +114,9 @@ void TfrmFormaMaestro::AplicarPermisos(const QString& pStEditar, const QString& 
             b->SetEnabled(false);
         Imprimir3->SetEnabled(false);
         Imprimir1->SetEnabled(false);
+        // The text and XML files take the same rows out as the exports above.
+        Texto1->SetEnabled(false);
+        MnuIExportXML->SetEnabled(false);
     }
     AplicarPermisosNavegadores(ScBFrm, {editar, pStInsertar, pStBorrar, pStConsultar});
     BorradoenGrupo1->SetVisible(pStBorrarRegistro == kSi || pStBorrarGeneral == kSi);

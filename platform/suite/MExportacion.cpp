@@ -104,6 +104,30 @@ void TMProgresoExportacion::closeEvent(QCloseEvent* e) {
     e->ignore();
 }
 
+// ---- progress of one export ------------------------------------------------------------------------------
+TMAvanceExportacion::TMAvanceExportacion(const QString& actividad, int demora)
+    : m_actividad(actividad), m_demora(demora) {
+    m_reloj.start();
+}
+
+TMAvanceExportacion::~TMAvanceExportacion() {
+    if (m_ventana) delete m_ventana.data();
+}
+
+bool TMAvanceExportacion::Informar(int hechas, int total) {
+    const qint64 ahora = m_reloj.elapsed();
+    if (!m_ventana && ahora >= m_demora && hechas < total) {
+        m_ventana = new TMProgresoExportacion(nullptr);
+        m_ventana->Mostrar(m_actividad, total);
+    }
+    if (m_ventana && (ahora - m_ultimoPulso >= 50 || hechas == 0)) {
+        m_ultimoPulso = ahora;
+        m_ventana->Avanzar(hechas);
+        Application->ProcessMessages();
+    }
+    return m_ventana && m_ventana->Cancelado();
+}
+
 // ---- the file beside -------------------------------------------------------------------------------------
 TArchivoTemporalAlLado::TArchivoTemporalAlLado(const QString& destino) : m_destino(destino) {
     const QFileInfo fi(destino);
@@ -145,9 +169,7 @@ void TArchivoTemporalAlLado::Confirmar() {
 // ---- the export ------------------------------------------------------------------------------------------
 TMExportacion::TMExportacion(QObject* owner) : TComponent(owner) {}
 
-TMExportacion::~TMExportacion() {
-    if (m_progreso) delete m_progreso.data();
-}
+TMExportacion::~TMExportacion() = default;
 
 QString TMExportacion::PedirArchivo() {
     TSaveDialog dialogo;
@@ -178,22 +200,11 @@ QList<TField*> TMExportacion::Campos() const {
 bool TMExportacion::Informar(int hechas, int total) {
     bool cancelar = false;
     if (OnProgress) OnProgress(this, hechas, total, cancelar);
-    const qint64 ahora = m_reloj.elapsed();
-    if (!m_progreso && ahora >= DemoraProgreso && hechas < total) {
-        m_progreso = new TMProgresoExportacion(nullptr);
-        m_progreso->Mostrar(Actividad(), total);
-    }
-    // The window repaints and hears its button a few times a second, not once per row.
-    if (m_progreso && (ahora - m_ultimoPulso >= 50 || hechas == 0)) {
-        m_ultimoPulso = ahora;
-        m_progreso->Avanzar(hechas);
-        Application->ProcessMessages();
-    }
-    return cancelar || (m_progreso && m_progreso->Cancelado());
+    return m_avance->Informar(hechas, total) || cancelar;
 }
 
 void TMExportacion::Restaurar(const QByteArray& marca) noexcept {
-    if (m_progreso) delete m_progreso.data();
+    m_avance.reset();
     if (!m_dataSet) return;
     try {
         if (m_dataSet->Active() && m_dataSet->BookmarkValid(marca)) m_dataSet->GotoBookmark(marca);
@@ -220,8 +231,7 @@ void TMExportacion::Exportar() {
     const int total = ds->RecordCount();
     TBookmark marca = ds->GetBookmark();
     ds->DisableControls();
-    m_reloj.start();
-    m_ultimoPulso = 0;
+    m_avance = std::make_unique<TMAvanceExportacion>(Actividad(), DemoraProgreso);
     bool cancelado = false;
     try {
         Comenzar(archivo.Ruta(), campos, total);

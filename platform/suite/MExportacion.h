@@ -12,6 +12,7 @@
 #include <QList>
 #include <QPointer>
 #include <QString>
+#include <memory>
 
 class TDataSet;
 class TField;
@@ -45,6 +46,27 @@ private:
     bool m_cancelado = false;
 };
 
+// The progress of one long export: the window shows once the export has run for a while, repaints and hears
+// its button a few times a second (the application's messages are processed then), and goes when this object
+// goes. Informar is cheap enough to call for every row.
+class RT_EXPORT TMAvanceExportacion {
+public:
+    explicit TMAvanceExportacion(const QString& actividad, int demora = 400);
+    ~TMAvanceExportacion();
+    TMAvanceExportacion(const TMAvanceExportacion&) = delete;
+    TMAvanceExportacion& operator=(const TMAvanceExportacion&) = delete;
+    // True when the user asked to stop.
+    bool Informar(int hechas, int total);
+    TMProgresoExportacion* Ventana() const { return m_ventana; }
+
+private:
+    QString m_actividad;
+    int m_demora;
+    QPointer<TMProgresoExportacion> m_ventana;
+    QElapsedTimer m_reloj;
+    qint64 m_ultimoPulso = 0;
+};
+
 // What kind of value a field holds, as an exporter writes it.
 enum class TClaseValor { Entero, Real, Fecha, Hora, FechaHora, Logico, Binario, Texto };
 RT_EXPORT TClaseValor ClaseDeValor(const TField* campo);
@@ -74,7 +96,7 @@ public:
     int DemoraProgreso = 400;
     TMExportProgressEvent OnProgress;
     // The progress window of the export that is running (nullptr when none shows).
-    TMProgresoExportacion* Progreso() const { return m_progreso; }
+    TMProgresoExportacion* Progreso() const { return m_avance ? m_avance->Ventana() : nullptr; }
 
 protected:
     // Runs the whole export. Raises with the reason when the dataset, the field list or the file is wrong,
@@ -106,9 +128,7 @@ private:
     TStringList m_fieldNames;
     QPointer<TDataSet> m_dataSet;
     QString m_generado;
-    QPointer<TMProgresoExportacion> m_progreso;
-    QElapsedTimer m_reloj;
-    qint64 m_ultimoPulso = 0;
+    std::unique_ptr<TMAvanceExportacion> m_avance;
 };
 
 // A file written beside its final place and moved over it at the end. The temporary file has a hidden name

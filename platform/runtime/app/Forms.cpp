@@ -531,6 +531,9 @@ TModalResult TForm::ShowModal() {
     if (isVisible() || !Enabled())
         throw EInvalidOperation(QStringLiteral("Cannot make a visible window modal"));
     TModalScope scope;
+    // A form owned by another is a window of its own, which a screen that disables itself while a dialog is
+    // modal (the master form does) would otherwise disable with it: the modal form must take the input.
+    setEnabled(true);
     m_modal = true;
     m_modalResult = mrNone;
     setWindowModality(Qt::ApplicationModal);
