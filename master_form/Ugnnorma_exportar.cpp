@@ -17,8 +17,6 @@
 #include "UGnExcex.h"
 #include "XClientDataSet.h"
 
-#include <QSaveFile>
-
 namespace {
 
 const QString kSinRegistros = QStringLiteral("No ha seleccionado registros para Exportar.");
@@ -75,13 +73,6 @@ QString WhereComoAnd(const QString& condicion) {
     if (i < 0) return condicion;
     QString out = condicion;
     return out.replace(i, 5, QStringLiteral("AND"));
-}
-
-// A value as one field of a text line: tabs and line breaks inside it would split the record.
-QString EnUnaLinea(QString valor) {
-    for (QChar& c : valor)
-        if (c == QLatin1Char('\t') || c == QLatin1Char('\r') || c == QLatin1Char('\n')) c = QLatin1Char(' ');
-    return valor;
 }
 
 void CursorEspera(TCursor cursor) {
@@ -329,51 +320,11 @@ void TfrmFormaMaestro::ExportarArchivo(short pSmTipo, const QString& pStArchivo)
         return;
     }
 
-    // One line per record, the fields apart by tabs, CR LF after each line, in UTF-8; written beside the file
-    // and put in its place only once complete.
-    QSaveFile archivo(MapPathForFile(pStArchivo));
-    if (!archivo.open(QIODevice::WriteOnly))
-        throw EFCreateError(
-            QStringLiteral("No se pudo crear el archivo \"%1\": %2").arg(pStArchivo, archivo.errorString()));
     QList<TField*> campos;
     for (TField* f : *ds->Fields())
         if (CampoExportable(f)) campos << f;
-    ds->DisableControls();
-    const TBookmark marca = ds->GetBookmark();
-    bool cancelado = false;
-    try {
-        TMAvanceExportacion avance(QStringLiteral("Exportando a texto"));
-        const int total = ds->RecordCount();
-        int fila = 0;
-        QStringList valores;
-        for (ds->First(); !ds->Eof(); ds->Next(), ++fila) {
-            if ((fila & 255) == 0 && avance.Informar(fila, total)) {
-                cancelado = true;
-                break;
-            }
-            valores.clear();
-            for (TField* f : campos)
-                valores << EnUnaLinea(f->AsString());
-            const QByteArray linea = valores.join(QLatin1Char('\t')).toUtf8() + "\r\n";
-            if (archivo.write(linea) != linea.size())
-                throw EInOutError(QStringLiteral("No se pudo escribir el archivo \"%1\": %2")
-                                      .arg(pStArchivo, archivo.errorString()));
-        }
-    } catch (...) {
-        archivo.cancelWriting();
-        if (ds->BookmarkValid(marca)) ds->GotoBookmark(marca);
-        ds->EnableControls();
-        throw;
-    }
-    if (ds->BookmarkValid(marca)) ds->GotoBookmark(marca);
-    ds->EnableControls();
-    if (cancelado) {
-        archivo.cancelWriting();
-        throw EAbort(QStringLiteral("Operation aborted"));
-    }
-    if (!archivo.commit())
-        throw EFCreateError(
-            QStringLiteral("No se pudo crear el archivo \"%1\": %2").arg(pStArchivo, archivo.errorString()));
+    TMAvanceExportacion avance(QStringLiteral("Exportando a texto"));
+    EscribirTextoTabulado(ds, campos, pStArchivo, &avance);
 }
 
 void TfrmFormaMaestro::ExpExcelOnCalcFields(TDataSet* DataSet) {

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QSaveFile>
 #include <QStandardPaths>
 #include <QTemporaryFile>
 #include <QVBoxLayout>
@@ -126,6 +127,72 @@ bool TMAvanceExportacion::Informar(int hechas, int total) {
         Application->ProcessMessages();
     }
     return m_ventana && m_ventana->Cancelado();
+}
+
+// ---- tab-separated text -----------------------------------------------------------------------------------
+void EscribirTextoTabulado(TDataSet* ds, const QList<TField*>& campos, const QString& archivo,
+                           TMAvanceExportacion* avance) {
+    QSaveFile salida(MapPathForFile(archivo));
+    if (!salida.open(QIODevice::WriteOnly))
+        throw EFCreateError(
+            QStringLiteral("No se pudo crear el archivo \"%1\": %2").arg(archivo, salida.errorString()));
+    const TBookmark marca = ds->GetBookmark();
+    ds->DisableControls();
+    auto restaurar = [&] {
+        try {
+            if (ds->BookmarkValid(marca)) ds->GotoBookmark(marca);
+        } catch (...) {
+            // The row went meanwhile: the dataset stays where the walk left it.
+        }
+        ds->EnableControls();
+    };
+    bool cancelado = false;
+    try {
+        // Lines gather in a buffer written out now and then, not one write per line.
+        QByteArray bloque;
+        QString linea;
+        auto vaciar = [&] {
+            if (salida.write(bloque) != bloque.size())
+                throw EInOutError(QStringLiteral("No se pudo escribir el archivo \"%1\": %2")
+                                      .arg(archivo, salida.errorString()));
+            bloque.clear();
+        };
+        const int total = ds->RecordCount();
+        int fila = 0;
+        for (ds->First(); !ds->Eof(); ds->Next(), ++fila) {
+            if (avance && (fila & 255) == 0 && avance->Informar(fila, total)) {
+                cancelado = true;
+                break;
+            }
+            linea.clear();
+            for (int i = 0; i < campos.size(); ++i) {
+                if (i) linea += QLatin1Char('\t');
+                const qsizetype desde = linea.size();
+                linea += campos[i]->AsString();
+                for (qsizetype k = desde; k < linea.size(); ++k) {
+                    const QChar c = linea[k];
+                    if (c == QLatin1Char('\t') || c == QLatin1Char('\r') || c == QLatin1Char('\n'))
+                        linea[k] = QLatin1Char(' ');
+                }
+            }
+            linea += QLatin1String("\r\n");
+            bloque += linea.toUtf8();
+            if (bloque.size() >= (1 << 16)) vaciar();
+        }
+        if (!cancelado) vaciar();
+    } catch (...) {
+        salida.cancelWriting();
+        restaurar();
+        throw;
+    }
+    restaurar();
+    if (cancelado) {
+        salida.cancelWriting();
+        throw EAbort(QStringLiteral("Operation aborted"));
+    }
+    if (!salida.commit())
+        throw EFCreateError(
+            QStringLiteral("No se pudo crear el archivo \"%1\": %2").arg(archivo, salida.errorString()));
 }
 
 // ---- the file beside -------------------------------------------------------------------------------------

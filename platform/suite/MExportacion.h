@@ -67,6 +67,14 @@ private:
     qint64 m_ultimoPulso = 0;
 };
 
+// The tab-separated text file of a dataset's rows: one line per record whatever the values hold (a tab, CR or
+// LF inside a value becomes a blank), the fields in the order given with one tab between them, CR LF after
+// each line, UTF-8. Walks from the first row with the controls disabled and puts the dataset back where it
+// was; the file is replaced only once complete. Raises EAbort when the progress is cancelled (the old file
+// stays).
+RT_EXPORT void EscribirTextoTabulado(TDataSet* ds, const QList<TField*>& campos, const QString& archivo,
+                                     TMAvanceExportacion* avance = nullptr);
+
 // What kind of value a field holds, as an exporter writes it.
 enum class TClaseValor { Entero, Real, Fecha, Hora, FechaHora, Logico, Binario, Texto };
 RT_EXPORT TClaseValor ClaseDeValor(const TField* campo);

@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -313,6 +314,39 @@ TEST_F(Exporters, ACancelledExportLeavesTheOldFileAndNothingBeside) {
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray("anterior"));
     EXPECT_EQ(FilesIn(tmp.path()), QStringList{QStringLiteral("grande.xlsx")});
+}
+
+TEST_F(Exporters, TheTextFileIsOneLinePerRecordAndReplacedOnlyWhenComplete) {
+    OpenLocal(600);
+    const QString path = tmp.file(QStringLiteral("datos.txt"));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("anterior");
+    }
+    const QList<TField*> campos{local.FieldByName(QStringLiteral("NUMERO")),
+                                local.FieldByName(QStringLiteral("NOMBRE"))};
+    {
+        // Cancelled from the progress window as soon as it shows.
+        TMAvanceExportacion avance(QStringLiteral("Exportando a texto"), 0);
+        QTimer::singleShot(0, [&] { avance.Ventana()->BotonCancelar()->click(); });
+        EXPECT_THROW(EscribirTextoTabulado(&local, campos, path, &avance), EAbort);
+    }
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("anterior"));
+    f.close();
+    EXPECT_EQ(FilesIn(tmp.path()), QStringList{QStringLiteral("datos.txt")});
+
+    local.SetRecNo(3);
+    EscribirTextoTabulado(&local, campos, path);
+    EXPECT_EQ(local.RecNo(), 3);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lineas = f.readAll().split('\n');
+    ASSERT_EQ(lineas.size(), 601); // the last line ends like the others
+    EXPECT_EQ(lineas[0], QStringLiteral("7\tPeña con tab y línea\r").toUtf8());
+    EXPECT_EQ(lineas[1], QByteArray("-2\tAntigua\r"));
+    EXPECT_EQ(lineas[2], QByteArray("2\t\r"));
 }
 
 TEST_F(Exporters, RefusalsAndTheirMessages) {
