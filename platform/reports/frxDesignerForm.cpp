@@ -308,7 +308,8 @@ protected:
             }
         }
         if (!FInsertRect.isNull()) {
-            g.setPen(QPen(QColor(0x00, 0x80, 0x30), 1, Qt::DashLine));
+            g.setPen(
+                QPen(FMode == Frame ? QColor(0x00, 0x60, 0xD0) : QColor(0x00, 0x80, 0x30), 1, Qt::DashLine));
             g.drawRect(FInsertRect.normalized());
         }
     }
@@ -419,6 +420,11 @@ protected:
         }
         if (h.Band) {
             F->Select(h.Band);
+            // Dragging over the band's empty area chooses every object the frame touches.
+            if (h.Pl && h.Pl->Body.contains(s)) {
+                FMode = Frame;
+                FInsertRect = QRectF(s, s);
+            }
             return;
         }
         F->Select(F->CurrentPage());
@@ -453,7 +459,7 @@ protected:
         }
         const QPointF d = (s - FPress) / z();
         const Qt::KeyboardModifiers m = e->modifiers();
-        if (FMode == Insert) {
+        if (FMode == Insert || FMode == Frame) {
             FInsertRect = QRectF(FPress, s);
             update();
             return;
@@ -521,6 +527,28 @@ protected:
     void release(QMouseEvent* e) {
         const Mode mode = FMode;
         FMode = None;
+        if (mode == Frame) {
+            const QRectF frame = FInsertRect.normalized();
+            FInsertRect = QRectF();
+            if (frame.width() < 3 && frame.height() < 3) {
+                update();
+                return;
+            }
+            const auto places = layout();
+            QList<TfrxComponent*> chosen;
+            for (const Place& pl : places)
+                for (int i = 0; i < pl.Band->ObjectsCount(); ++i)
+                    if (auto* v = dynamic_cast<TfrxView*>(pl.Band->Objects(i));
+                        v && v->Visible && frame.intersects(viewRect(v, places).adjusted(-1, -1, 1, 1)))
+                        chosen << v;
+            if (!chosen.isEmpty()) {
+                F->Select(chosen.first());
+                for (int i = 1; i < chosen.size(); ++i)
+                    F->ToggleSelection(chosen[i]);
+            }
+            update();
+            return;
+        }
         if (mode == Insert) {
             const auto places = layout();
             const Place* pl = placeOf(FTarget, places);
@@ -635,6 +663,13 @@ protected:
         if (!done) QWidget::keyPressEvent(k);
     }
 
+    void wheelEvent(QWheelEvent* e) override {
+        // Ctrl and the wheel zoom; the plain wheel scrolls the page.
+        if (!(e->modifiers() & Qt::ControlModifier)) return QWidget::wheelEvent(e);
+        F->SetZoom(e->angleDelta().y() > 0 ? F->FZoom * 1.1 : F->FZoom / 1.1);
+        e->accept();
+    }
+
     void dragEnterEvent(QDragEnterEvent* e) override {
         if (e->mimeData()->hasFormat(QLatin1String(kMime))) e->acceptProposedAction();
     }
@@ -649,7 +684,7 @@ protected:
     }
 
 private:
-    enum Mode { None, Move, Resize, BandHeight, Insert };
+    enum Mode { None, Move, Resize, BandHeight, Insert, Frame };
     TfrxDesignerForm* F;
     Mode FMode = None;
     QPointF FPress;

@@ -285,4 +285,16 @@ TEST_F(DesignerTest, TheInsertToolPlacesATextWhereTheBandIsClicked) {
     EXPECT_FALSE(form->Action(QStringLiteral("actAddMemo"))->isChecked());
 }
 
+TEST_F(DesignerTest, AFrameDrawnOverABandChoosesTheObjectsItTouches) {
+    // From the empty right part of the page header to the left, over MemoPagina only.
+    const QPoint from = form->CanvasPoint(r->page->FindBand(QStringLiteral("TfrxPageHeader")), {739, 30});
+    const QPoint to = form->CanvasPoint(memo("MemoPagina"), {20, 5});
+    dragOnCanvas(from, to);
+    EXPECT_EQ(form->Selection(), (QList<TfrxComponent*>{memo("MemoPagina")}));
+    // Wider, over both texts of the header; nothing moved.
+    dragOnCanvas(from, form->CanvasPoint(memo("MemoTitulo"), {300, 5}));
+    EXPECT_EQ(form->Selection().size(), 2);
+    EXPECT_FALSE(form->CanUndo());
+}
+
 } // namespace
