@@ -140,6 +140,9 @@ int main(int argc, char** argv) {
         // A failed user check inside the module's sign-on has already asked the application to end.
         if (!Application->Terminated()) {
             ventana.show();
+            // For the start-up benchmark: end as soon as the signed-on screen is shown.
+            if (qEnvironmentVariableIsSet("MIRELO_SALIR_AL_MOSTRAR"))
+                QTimer::singleShot(0, &ventana, [&] { QCoreApplication::quit(); });
             if (p.isSet(captura)) {
                 const QString archivo = p.value(captura);
                 QTimer::singleShot(1500, &ventana, [&] {

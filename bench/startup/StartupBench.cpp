@@ -1,0 +1,73 @@
+// startup_bench: wall time from process start to a shown window, for mirelo-host signing on to the demo and
+// showing the module's screen (MIRELO_SALIR_AL_MOSTRAR makes it quit once the screen is up), beside this
+// program showing a bare Qt main window, both on the offscreen platform, best of --repeat runs each after one
+// warm-up run (which also makes the demo database).
+//
+//   startup_bench [--repeat N]
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMainWindow>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+double Lanzar(const QString& programa, const QStringList& argumentos, const QProcessEnvironment& entorno) {
+    QProcess p;
+    p.setProcessEnvironment(entorno);
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QElapsedTimer t;
+    t.start();
+    p.start(programa, argumentos);
+    if (!p.waitForFinished(120000) || p.exitCode() != 0) {
+        std::fprintf(stderr, "%s failed (exit %d)\n", qPrintable(programa), p.exitCode());
+        return -1;
+    }
+    return t.nsecsElapsed() / 1e6;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc > 1 && QByteArray(argv[1]) == "--ventana") {
+        QApplication app(argc, argv);
+        QMainWindow w;
+        w.resize(1000, 700);
+        w.show();
+        QTimer::singleShot(0, &app, &QCoreApplication::quit);
+        return app.exec();
+    }
+    QCoreApplication app(argc, argv);
+    int repeat = 5;
+    const QStringList a = app.arguments();
+    for (int i = 1; i + 1 < a.size(); i += 2)
+        if (a[i] == "--repeat") repeat = std::max(1, a[i + 1].toInt());
+
+    QTemporaryDir home;
+    QProcessEnvironment entorno = QProcessEnvironment::systemEnvironment();
+    entorno.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    entorno.insert(QStringLiteral("MIRELO_HOME"), home.path());
+    entorno.insert(QStringLiteral("MIRELO_REGISTRY"), home.filePath(QStringLiteral("registry.ini")));
+    entorno.insert(QStringLiteral("MIRELO_SALIR_AL_MOSTRAR"), QStringLiteral("1"));
+    const QString host = QStringLiteral(MIRELO_HOST_FILE);
+    const QString yo = QCoreApplication::applicationFilePath();
+
+    Lanzar(host, {QStringLiteral("--demo")}, entorno);
+    Lanzar(yo, {QStringLiteral("--ventana")}, entorno);
+    double pantalla = 1e300, ventana = 1e300;
+    for (int r = 0; r < repeat; ++r) {
+        const double h = Lanzar(host, {QStringLiteral("--demo")}, entorno);
+        const double v = Lanzar(yo, {QStringLiteral("--ventana")}, entorno);
+        if (h < 0 || v < 0) return 1;
+        pantalla = std::min(pantalla, h);
+        ventana = std::min(ventana, v);
+    }
+    std::printf("bare Qt main window shown: %.1f ms\n", ventana);
+    std::printf("host signed on, screen shown: %.1f ms\n", pantalla);
+    std::printf("RESULT startup ratio=%.2f screen_ms=%.1f\n", pantalla / ventana, pantalla);
+    return 0;
+}
