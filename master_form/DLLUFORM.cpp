@@ -6,6 +6,7 @@
 #include "DB.h"
 #include "Dialogs.h"
 #include "ExtCtrls.h"
+#include "Graphics.h"
 #include "MNavegador.h"
 #include "MPField.h"
 #include "MSDBQbe.h"
@@ -52,6 +53,8 @@ TCaptura::TCaptura(QObject* AOwner) : TForm(AOwner), ui(std::make_unique<Ui::TCa
     BitBtnAceptar->SetCaption(QStringLiteral("Aceptar"));
     BitBtn2->SetCaption(QStringLiteral("Cancelar"));
     CmbCampos->SetStyle(csDropDownList);
+    SpeedButton1->SetNumGlyphs(2);
+    SpeedButton1->SetGlyph(LoadResourceBitmap(QStringLiteral("MPFIELD")));
     MSDBQbe1->PermiteFiltro = false;
     MSDBQbe1->Refrescar = true;
     MSDBQbe1->SQLUpperCase = true;

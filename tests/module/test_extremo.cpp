@@ -37,6 +37,12 @@ using PW = const char16_t*;
 using TLoadW = uint32_t (*)(PW, PW, PW, PW, PW, PW, PW, PW, PW);
 using TVoid = void (*)();
 
+// With MIRELO_CAPTURAS set to a folder, the dialogs are saved there as pictures for the documentation.
+void Capturar(QWidget* w, const char* nombre) {
+    const QString carpeta = qEnvironmentVariable("MIRELO_CAPTURAS");
+    if (!carpeta.isEmpty()) w->grab().save(carpeta + QLatin1Char('/') + QString::fromLatin1(nombre));
+}
+
 PW W(const QString& s) {
     return reinterpret_cast<PW>(s.utf16());
 }
@@ -87,6 +93,7 @@ protected:
             ASSERT_NE(busqueda, nullptr);
             busqueda->setFocus();
             QTest::keyClicks(busqueda, texto);
+            Capturar(d, "parametros-busqueda.png");
             auto* grilla = dynamic_cast<QWidget*>(d->FindComponent(QStringLiteral("DBGrid1")));
             ASSERT_NE(grilla, nullptr);
             grilla->setFocus();
@@ -248,6 +255,9 @@ TEST_F(ExtremoTest, UserDoesTheWholeJobOnTheScreen) {
         reloj->stop();
         titulo = d->windowTitle();
         paginas = 1;
+        d->resize(1000, 760);
+        QApplication::processEvents();
+        Capturar(d, "parametros-vista-previa.png");
         d->reject();
     });
     reloj->start(10);
