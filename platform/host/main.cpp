@@ -6,9 +6,11 @@
 //
 // The password comes from standard input (--password-stdin, one line), from MIRELO_PASSWORD, or from the
 // sign-in window; --password on the command line is accepted but other users of the machine can read it.
+#include "FileUtils.h"
 #include "Forms.h"
 #include "HostSession.h"
 #include "HostWindow.h"
+#include "IniFiles.h"
 #include "Paths.h"
 #include "SignInDialog.h"
 #include "SysUtils.h"
@@ -27,6 +29,20 @@ namespace {
 // The demo installation's sign-on; this user and password exist only in the demo data.
 const char* const kDemoUsuario = "ADMIN";
 const char* const kDemoClave = "Admin.2025";
+
+// The demo's currency words for amounts written out in reports, unless the installation has its own.
+void PrepararTextosDemo() {
+    const QString archivo = QStringLiteral("c:\\Mirelo\\Version\\textos.ini");
+    if (FileExists(archivo)) return;
+    QDir().mkpath(QDir(MireloHome()).filePath(QStringLiteral("Version")));
+    TIniFile ini(archivo);
+    const QString seccion = QStringLiteral("MONTO0");
+    ini.WriteString(seccion, QStringLiteral("unidad"), QStringLiteral("PESO"));
+    ini.WriteString(seccion, QStringLiteral("unidades"), QStringLiteral("PESOS"));
+    ini.WriteString(seccion, QStringLiteral("Centavos"), QStringLiteral("CENTAVOS"));
+    ini.WriteString(seccion, QStringLiteral("terminal"), QStringLiteral("MCTE"));
+    ini.WriteString(seccion, QStringLiteral("formato_centavo"), QStringLiteral("$U"));
+}
 
 QString LeerLineaEntrada() {
     QTextStream in(stdin);
@@ -79,6 +95,7 @@ int main(int argc, char** argv) {
         s.Protocolo = QStringLiteral("SQLITE");
         s.Servidor = QDir(MireloHome()).filePath(QStringLiteral("Demo/mirelo-demo.db"));
         QDir().mkpath(QDir(MireloHome()).filePath(QStringLiteral("Demo")));
+        PrepararTextosDemo();
         // Another demo user brings its own password.
         if (!p.isSet(usuario) || p.value(usuario).trimmed().toUpper() == QLatin1String(kDemoUsuario)) {
             s.Usuario = QString::fromLatin1(kDemoUsuario);
