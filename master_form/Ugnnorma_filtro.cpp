@@ -59,7 +59,8 @@ void TfrmFormaMaestro::AplicarFiltroInicial() {
         cds->Close();
         cds->SetCommandText(texto);
     }
-    ds->Open();
+    // Opened as without a filter, so auditors get the audit columns here too.
+    AbrirConsultaPrincipal();
     if (ds->IsEmpty()) {
         ds->Append();
         QString resto = filtroOriginal;

@@ -33,6 +33,14 @@ TEST_F(PantallaTestModulo, ExternalFilterOpensThePositionedRowsInTheGrid) {
     EXPECT_EQ(Qry()->State(), dsBrowse);
 }
 
+TEST_F(PantallaTestModulo, AuditorsOpenedByTheFilterSeeTheAuditColumns) {
+    Cargar(QStringLiteral("AUDITOR"), QStringLiteral("Auditor.2025"), nullptr,
+           QStringLiteral("AND COD_GRUT = 3"));
+    EXPECT_EQ(Textos(), "");
+    EXPECT_EQ(Qry()->RecordCount(), 1);
+    EXPECT_EQ(FrmNmTesal->DBGFrm->Columns().Count(), 12);
+}
+
 TEST_F(PantallaTestModulo, ExternalFilterWithoutMatchStartsTheRowFromIt) {
     Cargar(QStringLiteral("ADMIN"), QStringLiteral("Admin.2025"), nullptr,
            QStringLiteral("and cod_grut = 12 AND POR_SALA = 10"));
