@@ -176,6 +176,18 @@ int errorCode(TDbErrorKind k) {
     }
 }
 
+// The packet as a Variant, its rows moved rather than copied: a whole table is a million values, and the
+// server would otherwise hold them twice.
+Variant packetVariant(TDataPacket&& p) {
+    TVariantArray rows;
+    rows.reserve(p.Rows.size());
+    for (auto& r : p.Rows)
+        rows.push_back(Variant::Array(std::move(r)));
+    p.Rows.clear();
+    p.Rows.shrink_to_fit();
+    return VarArrayOf({FieldsToVariant(p.Fields), Variant::Array(std::move(rows))});
+}
+
 constexpr int kChangedByOther = 5;
 constexpr int kRefusedByRights = 6;
 
@@ -228,7 +240,7 @@ Variant ProviderGetRecords(TSessionState& s, const QString& provider, const QStr
     TVariantArray values = bindByName(t, params);
     TStmtRights rights = s.Rights();
     TDbResult res = s.ClientDb(rights).Exec(t.Text, values, &rights);
-    return PacketToVariant(PacketOf(s, res, r.Table));
+    return packetVariant(PacketOf(s, res, r.Table));
 }
 
 Variant ProviderApply(TSessionState& s, const QString& provider, const QString& commandText,
@@ -472,7 +484,7 @@ qint64 RunClientStatement(TSessionState& s, const QString& rawSql, const TVarian
     // Writes by statement are rare: their connection is not kept, so a session holds at most two.
     if (info.Kind != TStmtKind::Select) s.ReleaseClient(rights);
     if (info.Kind == TStmtKind::Select) {
-        if (output) *output = PacketToVariant(PacketOf(s, res, QString()));
+        if (output) *output = packetVariant(PacketOf(s, res, QString()));
         return qint64(res.Rows.size());
     }
     return res.RowsAffected;
