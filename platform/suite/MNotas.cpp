@@ -2,12 +2,8 @@
 
 #include "Dialogs.h"
 #include "Forms.h"
-#include "IniFiles.h"
-#include "Paths.h"
 #include "XDCOMConnection.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QRegularExpression>
 
 TMNotas::TMNotas(QWidget* parent) : TSpeedButton(parent) {}
@@ -18,45 +14,52 @@ XDCOMConnection* TMNotas::Servidor() const {
     return m_servidor.data();
 }
 
-QString TMNotas::archivo() const {
+QString TMNotas::forma() const {
     static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_]+$"));
-    QString forma = Forma.trimmed().isEmpty() ? Name() : Forma.trimmed();
-    // The screen name becomes a file name: nothing that could reach another folder.
-    if (!plain.match(forma).hasMatch())
-        throw EInOutError(QStringLiteral("Nombre de forma no válido para las notas: \"%1\"").arg(forma));
-    return QStringLiteral("c:\\Mirelo\\Notas\\%1.ini").arg(forma);
+    const QString f = Forma.trimmed().isEmpty() ? Name() : Forma.trimmed();
+    if (!plain.match(f).hasMatch())
+        throw EInOutError(QStringLiteral("Nombre de forma no válido para las notas: \"%1\"").arg(f));
+    return f;
 }
 
-QString TMNotas::llave() const {
-    QString registro = QStringLiteral("GENERAL");
+QString TMNotas::registro() const {
     if (m_dataSet && !Campo.trimmed().isEmpty() && m_dataSet->Active() && !m_dataSet->IsEmpty())
-        if (TField* f = m_dataSet->FindField(Campo.trimmed())) registro = f->AsString().trimmed();
-    return QStringLiteral("E%1_%2").arg(qint64(Application->Tag)).arg(registro);
+        if (TField* f = m_dataSet->FindField(Campo.trimmed()))
+            if (!f->AsString().trimmed().isEmpty()) return f->AsString().trimmed();
+    return QStringLiteral("GENERAL");
+}
+
+XDCOMConnection* TMNotas::conectado() const {
+    XDCOMConnection* c = Servidor();
+    return c && c->Connected() ? c : nullptr;
 }
 
 bool TMNotas::ExistenNotas() const {
-    return !LeerNota().isEmpty();
+    const QString f = forma();
+    if (!conectado()) return false;
+    // Only the button's picture depends on it: notes the server does not let this user read show as none.
+    try {
+        return !LeerNota().isEmpty();
+    } catch (const Exception&) {
+        return false;
+    }
 }
 
 QString TMNotas::LeerNota() const {
-    TIniFile ini(archivo());
-    return ini.ReadString(llave(), QStringLiteral("Texto"), QString())
-        .replace(QStringLiteral("\\n"), QStringLiteral("\n"));
+    QString f = forma(), r = registro();
+    XDCOMConnection* c = conectado();
+    if (!c)
+        throw EInOutError(QStringLiteral("Las notas se guardan en el servidor y no hay conexión con él."));
+    return c->AppServer().Call(QStringLiteral("LeerNota"), {&f, &r}).AsString();
 }
 
 void TMNotas::GuardarNota(const QString& texto) {
-    TIniFile ini(archivo());
-    const QString seccion = llave();
-    if (texto.trimmed().isEmpty()) {
-        ini.EraseSection(seccion);
-        return;
-    }
-    QDir().mkpath(QFileInfo(ini.Path()).absolutePath());
-    QString linea = texto;
-    linea.replace(QLatin1Char('\r'), QString()).replace(QLatin1Char('\n'), QStringLiteral("\\n"));
-    ini.WriteString(seccion, QStringLiteral("Texto"), linea);
-    ini.WriteString(seccion, QStringLiteral("Usuario"), Usuario);
-    ini.WriteString(seccion, QStringLiteral("Fecha"), DateTimeToStr(Now()));
+    QString f = forma(), r = registro(), t = texto;
+    t.replace(QLatin1Char('\r'), QString());
+    XDCOMConnection* c = conectado();
+    if (!c)
+        throw EInOutError(QStringLiteral("Las notas se guardan en el servidor y no hay conexión con él."));
+    c->AppServer().Call(QStringLiteral("GuardarNota"), {&f, &r, &t});
 }
 
 void TMNotas::Click() {

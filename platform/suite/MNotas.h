@@ -1,7 +1,9 @@
 #pragma once
 // The notes button: a note per screen and record (the value of Campo in the row of DataSet, or the screen as
-// a whole without them), per company, kept in the suite's folder "c:\Mirelo\Notas\" as one settings file per
-// screen (Forma). Clicking shows the note of the current record for editing; an emptied note is deleted.
+// a whole without them), kept by the application server for the program and current company of the
+// connection's session, so every user of the database sees the same notes and the server checks the user's
+// rights and companies. Clicking shows the note of the current record for editing; an emptied note is
+// deleted.
 #include "Buttons.h"
 #include "DB.h"
 
@@ -24,17 +26,21 @@ public:
     TDataSet* DataSet() const { return m_dataSet; }
     void SetDataSet(TDataSet* ds) { m_dataSet = ds; }
 
+    // False without a connected server (a screen without a session has no notes to show).
     bool ExistenNotas() const;
+    // EInOutError for a screen name that is no plain name or without a connected server; the server's
+    // refusal (rights, company) as it raises it.
     QString LeerNota() const;
-    // An empty text deletes the note. EInOutError for a screen name that is no plain name.
+    // An empty text deletes the note.
     void GuardarNota(const QString& texto);
 
     // The form's click handler, then the note of the current record for editing.
     void Click() override;
 
 private:
-    QString archivo() const;
-    QString llave() const;
+    QString forma() const;
+    QString registro() const;
+    XDCOMConnection* conectado() const;
     QPointer<XDCOMConnection> m_servidor;
     QPointer<TDataSet> m_dataSet;
 };

@@ -1,6 +1,7 @@
 // The suite's shared pieces that keep files or reach the server for the master form: notes, attachments and
 // their grants, the dataset log, the help keys, the language texts, the flags dialog and the About box.
 #include "AdjButton.h"
+#include "DemoDatabase.h"
 #include "FrmCliAncestro.h"
 #include "MDatasetLog.h"
 #include "MInfoAyuda.h"
@@ -8,6 +9,7 @@
 #include "StdCtrls.h"
 #include "SuiteTestSupport.h"
 #include "XClientDataSet.h"
+#include "XDCOMConnection.h"
 
 #include <QDir>
 #include <QFile>
@@ -40,7 +42,11 @@ void FillRows(XClientDataSet& ds) {
 
 } // namespace
 
-TEST_F(SuiteShared, NotesArePerRecordAndCompany) {
+TEST_F(SuiteShared, NotesArePerRecordAndCompanyOnTheServerForEveryUser) {
+    TDemoDatabase demo;
+    XDCOMConnection admin, otro, consulta;
+    ConnectLocal(admin, demo.Path());
+    SignOnAndChoose(admin, "ADMIN", "Admin.2025", 'C', 1);
     XClientDataSet ds;
     FillRows(ds);
     TMNotas notas;
@@ -48,6 +54,9 @@ TEST_F(SuiteShared, NotesArePerRecordAndCompany) {
     notas.Campo = "COD_GRUT";
     notas.SetDataSet(&ds);
     notas.Usuario = "ADMIN";
+    EXPECT_FALSE(notas.ExistenNotas()) << "no connection, no notes";
+    EXPECT_THROW(notas.LeerNota(), EInOutError);
+    notas.SetServidor(&admin);
     EXPECT_FALSE(notas.ExistenNotas());
 
     TScriptedDialogs dialogs;
@@ -55,11 +64,29 @@ TEST_F(SuiteShared, NotesArePerRecordAndCompany) {
     notas.Click();
     EXPECT_TRUE(notas.ExistenNotas());
     EXPECT_EQ(notas.LeerNota(), "Revisar el\nporcentaje");
-    EXPECT_TRUE(QFile::exists(home.filePath("Notas/FrmNmTesal.ini")));
+    EXPECT_FALSE(QDir(home.filePath("Notas")).exists()) << "nothing on this machine";
 
     ds.Next(); // another record has none
     EXPECT_FALSE(notas.ExistenNotas());
     ds.First();
+
+    // Another user of the same database sees it; in another company it is not there.
+    ConnectLocal(otro, demo.Path());
+    SignOnAndChoose(otro, "DIGITA", "Digita.2025", 'D', 1);
+    notas.SetServidor(&otro);
+    EXPECT_EQ(notas.LeerNota(), "Revisar el\nporcentaje");
+    SignOnAndChoose(otro, "DIGITA", "Digita.2025", 'D', 3);
+    EXPECT_FALSE(notas.ExistenNotas());
+
+    // A consult-only user reads notes and cannot change them.
+    ConnectLocal(consulta, demo.Path());
+    SignOnAndChoose(consulta, "CONSULTA", "Consulta.2025", 'C', 1);
+    notas.SetServidor(&consulta);
+    EXPECT_EQ(notas.LeerNota(), "Revisar el\nporcentaje");
+    EXPECT_THROW(notas.GuardarNota("otra"), Exception);
+    EXPECT_THROW(notas.GuardarNota(""), Exception);
+
+    notas.SetServidor(&admin);
     notas.GuardarNota("");
     EXPECT_FALSE(notas.ExistenNotas());
 

@@ -390,6 +390,7 @@ Variant TServerSession::Invoke(const QString& method, TVariantArray& args) {
     s.RequireSignOn();
     if (method == QLatin1String("ActualizarSalidas")) return d->ActualizarSalidas(args);
     if (method == QLatin1String("AsignaEmpresa")) return d->AsignaEmpresa(args);
+    if (EsMetodoNotas(method)) return InvocarNotas(s, method, args);
     if (method == QLatin1String("BuscarFechaServidor")) return Variant(serverNow());
     if (method == QLatin1String("BuscarPathProgramaArreglo")) return d->BuscarPathProgramaArreglo(args);
     if (method == QLatin1String("AS_GetRecords"))

@@ -71,6 +71,11 @@ QString PgRolePassword(const QByteArray& secret, const QString& role);
 // The table's company column as declared, empty when it has none.
 QString CompanyColumnOf(const TTableDef& t);
 
+// Notes of the screens' records (ServerSession_notas.cpp): LeerNota(form, record) -> text, GuardarNota(form,
+// record, text), an empty text deleting the note.
+bool EsMetodoNotas(const QString& method);
+Variant InvocarNotas(TSessionState& s, const QString& method, TVariantArray& args);
+
 // Providers (ServerSession_providers.cpp).
 Variant ProviderGetRecords(TSessionState& s, const QString& provider, const QString& commandText,
                            const TPacketParams& params);
