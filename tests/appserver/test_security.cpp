@@ -8,7 +8,13 @@
 
 namespace {
 
-class Security : public EngineTest {};
+class Security : public EngineTest {
+protected:
+    void SetUp() override {
+        Opts.ThrottleEntries = 8; // small, so the bound shows
+        EngineTest::SetUp();
+    }
+};
 
 const QString kQuery = QStringLiteral("SELECT * FROM NM_TESAL WHERE COD_EMPR = :COD_EMPR ORDER BY COD_GRUT");
 
@@ -148,6 +154,18 @@ TEST_P(Security, RepeatedFailuresAreThrottledPerUserAndAddress) {
     FakeNow += Opts.LockBaseMs;
     EXPECT_EQ(Login(*s, "ADMIN", "Admin.2025", 1, args), 1);
     FakeNow += Opts.LockBaseMs;
+    EXPECT_EQ(Login(*s, "ADMIN", "Admin.2025", 1, args), 0) << args[2].AsString().toStdString();
+
+    // A flood of invented names from elsewhere stays within the table's bound without washing a lock out.
+    for (int i = 0; i < Opts.FailuresBeforeLock; ++i)
+        EXPECT_EQ(Login(*s, "ADMIN", "mal", 1, args), 1);
+    for (int i = 0; i < Opts.ThrottleEntries + 20; ++i) {
+        auto flood = Core->NewSession(QStringLiteral("10.7.7.7:%1").arg(i));
+        EXPECT_EQ(Login(*flood, QStringLiteral("X%1").arg(i), "mal", 1, args), 1);
+    }
+    EXPECT_EQ(Login(*s, "ADMIN", "Admin.2025", 1, args), 1);
+    EXPECT_TRUE(args[2].AsString().contains("Demasiados intentos")) << args[2].AsString().toStdString();
+    FakeNow += Opts.LockMaxMs;
     EXPECT_EQ(Login(*s, "ADMIN", "Admin.2025", 1, args), 0) << args[2].AsString().toStdString();
 
     // A user name of any length makes a key of bounded size.

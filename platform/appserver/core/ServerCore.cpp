@@ -185,19 +185,23 @@ void TServerCore::ThrottleFailure(const QString& key) {
         qint64 lock = qMin(m_options.LockMaxMs, m_options.LockBaseMs << doublings);
         e.LockedUntil = now + lock;
     }
-    // Bounded memory against a flood of invented keys: forget the quiet entries, then the oldest.
+    // Bounded memory against a flood of invented keys: forget the quiet entries, then the least of the rest.
     if (d->Throttle.size() > qMax(1, m_options.ThrottleEntries)) {
         for (auto i = d->Throttle.begin(); i != d->Throttle.end();)
             i = (now - i->LastFailure > m_options.FailureWindowMs && now >= i->LockedUntil)
                     ? d->Throttle.erase(i)
                     : std::next(i);
         while (d->Throttle.size() > qMax(1, m_options.ThrottleEntries)) {
-            auto oldest = d->Throttle.end();
+            // A flood of invented names must not wash a lock out: the entries with the fewest failures go
+            // first, the oldest of them.
+            auto victim = d->Throttle.end();
             for (auto i = d->Throttle.begin(); i != d->Throttle.end(); ++i)
-                if (i.key() != key && (oldest == d->Throttle.end() || i->LastFailure < oldest->LastFailure))
-                    oldest = i;
-            if (oldest == d->Throttle.end()) break;
-            d->Throttle.erase(oldest);
+                if (i.key() != key &&
+                    (victim == d->Throttle.end() || i->Failures < victim->Failures ||
+                     (i->Failures == victim->Failures && i->LastFailure < victim->LastFailure)))
+                    victim = i;
+            if (victim == d->Throttle.end()) break;
+            d->Throttle.erase(victim);
         }
     }
 }

@@ -59,7 +59,7 @@ struct TServerOptions {
     // Sign-on throttling: after FailuresBeforeLock failures of one user from one peer address within
     // FailureWindowMs, further attempts of that pair are refused for LockBaseMs, doubling with each further
     // failure up to LockMaxMs. The other users of that address, and the same user elsewhere, are not held.
-    // At most ThrottleEntries pairs are remembered; the quietest are forgotten first.
+    // At most ThrottleEntries pairs are remembered; those with the fewest failures are forgotten first.
     int FailuresBeforeLock = 3;
     qint64 FailureWindowMs = 15 * 60 * 1000;
     qint64 LockBaseMs = 2000;
