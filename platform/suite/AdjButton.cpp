@@ -1,14 +1,13 @@
 #include "AdjButton.h"
 
 #include "Dialogs.h"
-#include "Paths.h"
 #include "Shell.h"
 #include "XDCOMConnection.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
+#include <QTemporaryDir>
 
 TAdjButton::TAdjButton(QWidget* parent) : TSpeedButton(parent) {}
 
@@ -18,42 +17,67 @@ XDCOMConnection* TAdjButton::RemoteServer() const {
     return m_servidor.data();
 }
 
-QString TAdjButton::Carpeta() const {
-    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_]+$"));
-    const QString programa =
-        CodigoPrograma.trimmed().isEmpty() ? QStringLiteral("GENERAL") : CodigoPrograma.trimmed();
-    if (!plain.match(programa).hasMatch())
-        throw EInOutError(
-            QStringLiteral("Código de programa no válido para los adjuntos: \"%1\"").arg(programa));
-    return MapSuitePath(QStringLiteral("c:\\Mirelo\\Adjuntos\\%1\\%2").arg(programa).arg(Empresa));
+XDCOMConnection* TAdjButton::conectado() const {
+    XDCOMConnection* c = RemoteServer();
+    if (!c || !c->Connected())
+        throw EInOutError(QStringLiteral("Los adjuntos se guardan en el servidor y no hay conexión con él."));
+    return c;
 }
 
+namespace {
+
+bool NombreValido(const QString& nombre) {
+    return !nombre.isEmpty() && !nombre.contains(QLatin1Char('/')) && !nombre.contains(QLatin1Char('\\')) &&
+           !nombre.startsWith(QLatin1Char('.'));
+}
+
+} // namespace
+
 QStringList TAdjButton::Adjuntos() const {
-    return QDir(Carpeta()).entryList(QDir::Files, QDir::Name);
+    const Variant v = conectado()->AppServer().Call(QStringLiteral("ListarAdjuntos"));
+    QStringList nombres;
+    if (v.IsArray() && !v.IsBytes())
+        for (const Variant& n : v.Items())
+            nombres << n.AsString();
+    return nombres;
 }
 
 void TAdjButton::Agregar(const QString& archivo) {
     QFileInfo origen(archivo);
-    if (!origen.isFile()) throw EInOutError(QStringLiteral("No existe el archivo \"%1\"").arg(archivo));
-    const QString destino = QDir(Carpeta()).filePath(origen.fileName());
-    const bool existe = QFileInfo::exists(destino);
+    QFile f(archivo);
+    if (!origen.isFile() || !f.open(QIODevice::ReadOnly))
+        throw EInOutError(QStringLiteral("No existe el archivo \"%1\"").arg(archivo));
+    const bool existe = Adjuntos().contains(origen.fileName());
     if (existe ? !PermiteCambiar : !PermiteInsertar)
         throw EInOutError(
             QStringLiteral("No tiene permiso para %1 adjuntos").arg(existe ? "cambiar" : "agregar"));
-    QDir().mkpath(Carpeta());
-    if (existe) QFile::remove(destino);
-    if (!QFile::copy(origen.absoluteFilePath(), destino))
-        throw EInOutError(QStringLiteral("No se pudo adjuntar el archivo \"%1\"").arg(archivo));
+    QString nombre = origen.fileName();
+    Variant contenido = Variant::FromBytes(f.readAll());
+    conectado()->AppServer().Call(QStringLiteral("GuardarAdjunto"), {&nombre, &contenido});
 }
 
 void TAdjButton::Eliminar(const QString& nombre) {
     if (!PermiteBorrar) throw EInOutError(QStringLiteral("No tiene permiso para eliminar adjuntos"));
-    if (nombre.contains(QLatin1Char('/')) || nombre.contains(QLatin1Char('\\')) ||
-        nombre.startsWith(QLatin1Char('.')))
+    if (!NombreValido(nombre))
         throw EInOutError(QStringLiteral("Nombre de adjunto no válido: \"%1\"").arg(nombre));
-    const QString path = QDir(Carpeta()).filePath(nombre);
-    if (QFileInfo::exists(path) && !QFile::remove(path))
-        throw EInOutError(QStringLiteral("No se pudo eliminar el adjunto \"%1\"").arg(nombre));
+    QString n = nombre;
+    conectado()->AppServer().Call(QStringLiteral("EliminarAdjunto"), {&n});
+}
+
+QString TAdjButton::Descargar(const QString& nombre) const {
+    if (!NombreValido(nombre))
+        throw EInOutError(QStringLiteral("Nombre de adjunto no válido: \"%1\"").arg(nombre));
+    QString n = nombre;
+    const QByteArray bytes = conectado()->AppServer().Call(QStringLiteral("LeerAdjunto"), {&n}).AsBytes();
+    // A folder of this user's only, under a fresh name, so no other user of the machine reads or swaps it.
+    auto* carpeta = new QTemporaryDir(QDir::tempPath() + QStringLiteral("/mirelo-adjunto-XXXXXX"));
+    carpeta->setAutoRemove(false);
+    const QString destino = QDir(carpeta->path()).filePath(nombre);
+    delete carpeta;
+    QFile f(destino);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        throw EInOutError(QStringLiteral("No se pudo abrir el adjunto \"%1\"").arg(nombre));
+    return destino;
 }
 
 void TAdjButton::Click() {
@@ -81,6 +105,5 @@ void TAdjButton::Click() {
     if (accion == QLatin1String("Eliminar un adjunto"))
         Eliminar(adjuntos.at(cual));
     else
-        ShellExecute(0, QStringLiteral("open"), QDir(Carpeta()).filePath(adjuntos.at(cual)), QString(),
-                     QString(), 1);
+        ShellExecute(0, QStringLiteral("open"), Descargar(adjuntos.at(cual)), QString(), QString(), 1);
 }

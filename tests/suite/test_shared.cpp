@@ -94,24 +94,43 @@ TEST_F(SuiteShared, NotesArePerRecordAndCompanyOnTheServerForEveryUser) {
     EXPECT_THROW(notas.ExistenNotas(), EInOutError);
 }
 
-TEST_F(SuiteShared, AttachmentsFollowTheGrants) {
+TEST_F(SuiteShared, AttachmentsFollowTheGrantsOnTheServer) {
     QTemporaryDir src;
     QFile f(src.filePath("contrato.txt"));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("hola");
     f.close();
 
+    TDemoDatabase demo;
+    XDCOMConnection admin, consulta;
     TAdjButton adj;
     adj.CodigoPrograma = "MNmTesal";
-    adj.Empresa = 3;
+    EXPECT_THROW(adj.Adjuntos(), EInOutError) << "no connection";
+    ConnectLocal(admin, demo.Path());
+    SignOnAndChoose(admin, "ADMIN", "Admin.2025", 'C', 3);
+    adj.SetRemoteServer(&admin);
     EXPECT_THROW(adj.Agregar(f.fileName()), EInOutError); // no insert grant
     adj.PermiteInsertar = true;
     adj.Agregar(f.fileName());
     EXPECT_EQ(adj.Adjuntos(), QStringList({"contrato.txt"}));
-    EXPECT_TRUE(adj.Carpeta().startsWith(home.path()));
+    EXPECT_FALSE(QDir(home.filePath("Adjuntos")).exists()) << "nothing on this machine";
     EXPECT_THROW(adj.Agregar(f.fileName()), EInOutError); // replacing needs the change grant
     adj.PermiteCambiar = true;
     adj.Agregar(f.fileName());
+    QFile abierto(adj.Descargar("contrato.txt"));
+    ASSERT_TRUE(abierto.open(QIODevice::ReadOnly));
+    EXPECT_EQ(abierto.readAll(), QByteArray("hola"));
+
+    // Another user of the database sees it in the same company; the server refuses its changes on its own.
+    ConnectLocal(consulta, demo.Path());
+    SignOnAndChoose(consulta, "CONSULTA", "Consulta.2025", 'C', 1);
+    TAdjButton otro;
+    otro.SetRemoteServer(&consulta);
+    otro.PermiteInsertar = otro.PermiteCambiar = otro.PermiteBorrar =
+        true; // a client that claims every grant
+    EXPECT_TRUE(otro.Adjuntos().isEmpty()) << "company 1 has none";
+    EXPECT_ANY_THROW(otro.Agregar(f.fileName()));
+    SignOnAndChoose(admin, "ADMIN", "Admin.2025", 'C', 3);
 
     EXPECT_THROW(adj.Eliminar("contrato.txt"), EInOutError);
     adj.PermiteBorrar = true;

@@ -1,8 +1,11 @@
-// Notes of the screens' records, kept by the server in a table of its own (SV_NOTAS) and shared by every user
-// of the database. A note belongs to the session's program, to a screen, to the current company and to one
-// record (a key value, or "GENERAL" for the screen as a whole); reading needs the consult permission, writing
-// the edit or insert permission, deleting (saving an empty text) the edit or delete permission, all in a
-// company of the user's. No program has rights on the table: clients reach it only through these methods.
+// Notes of the screens' records and files attached to a program, kept by the server in tables of its own
+// (SV_NOTAS, SV_ADJUN) and shared by every user of the database. Attachments belong to the session's program
+// and current company: listing and reading them needs the consult permission, adding one the insert
+// permission, replacing one the edit or insert permission, deleting one the delete permission. A note belongs
+// to the session's program, to a screen, to the current company and to one record (a key value, or "GENERAL"
+// for the screen as a whole); reading needs the consult permission, writing the edit or insert permission,
+// deleting (saving an empty text) the edit or delete permission, all in a company of the user's. No program
+// has rights on the table: clients reach it only through these methods.
 #include "DbBackend.h"
 #include "Schema.h"
 #include "SessionState.h"
@@ -27,15 +30,96 @@ TTableDef TablaNotas() {
             {}};
 }
 
-// Made on first use, so a database created before notes were kept gets the table too.
-void AsegurarTabla(TSessionState& S) {
+TTableDef TablaAdjuntos() {
+    using T = TColType;
+    return {"SV_ADJUN",
+            {{"COD_PROG", T::Text, 20, true},
+             {"COD_EMPR", T::SmallInt, 0, true},
+             {"NOM_ARCH", T::Text, 100, true},
+             {"CON_ARCH", T::Blob, 0, false},
+             {"COD_USUA", T::Text, 8, true},
+             {"FEC_ADJU", T::DateTime, 0, true}},
+            {"COD_PROG", "COD_EMPR", "NOM_ARCH"},
+            {},
+            {}};
+}
+
+// Made on first use, so a database created before they were kept gets the table too.
+void AsegurarTabla(TSessionState& S, const TTableDef& tabla) {
     try {
-        RunSql(*S.Db, QStringLiteral("SELECT COUNT(*) FROM SV_NOTAS WHERE 1 = 0"), {}, nullptr);
+        RunSql(*S.Db, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE 1 = 0").arg(tabla.Name), {}, nullptr);
         return;
     } catch (const Exception&) {
     }
-    for (const QString& sentencia : S.Db->Dialect().CreateTable(TablaNotas()))
+    for (const QString& sentencia : S.Db->Dialect().CreateTable(tabla))
         S.Db->Exec(sentencia);
+}
+
+[[noreturn]] void Negar(const char* que) {
+    throw EDatabaseError(QStringLiteral("El usuario no tiene permiso para %1.").arg(QString::fromUtf8(que)));
+}
+
+Variant InvocarAdjuntos(TSessionState& S, const QString& method, TVariantArray& args) {
+    AsegurarTabla(S, TablaAdjuntos());
+    const TVariantArray programa{Variant(S.Program), Variant(S.Company)};
+    if (method == QLatin1String("ListarAdjuntos")) {
+        if (!S.Perms.Consult) Negar("consultar adjuntos");
+        QStringList nombres;
+        for (const auto& fila : RunSql(*S.Db,
+                                       QStringLiteral("SELECT NOM_ARCH FROM SV_ADJUN WHERE COD_PROG = :P AND "
+                                                      "COD_EMPR = :E ORDER BY NOM_ARCH"),
+                                       programa, nullptr)
+                                    .Rows)
+            nombres << VarToStr(fila[0]);
+        return VarArrayOf([&] {
+            TVariantArray v;
+            for (const QString& n : nombres)
+                v.push_back(Variant(n));
+            return v;
+        }());
+    }
+    const QString nombre = args.empty() ? QString() : VarToStr(args[0]).trimmed();
+    if (nombre.isEmpty() || nombre.size() > 100 || nombre.contains(QLatin1Char('/')) ||
+        nombre.contains(QLatin1Char('\\')) || nombre.startsWith(QLatin1Char('.')))
+        throw EDatabaseError(QStringLiteral("Nombre de adjunto no válido: \"%1\"").arg(nombre));
+    TVariantArray llave = programa;
+    llave.push_back(Variant(nombre));
+    const QString donde = QStringLiteral(" WHERE COD_PROG = :P AND COD_EMPR = :E AND NOM_ARCH = :N");
+    const bool existe =
+        !RunSql(*S.Db, QStringLiteral("SELECT 1 FROM SV_ADJUN") + donde, llave, nullptr).Rows.empty();
+    if (method == QLatin1String("LeerAdjunto")) {
+        if (!S.Perms.Consult) Negar("consultar adjuntos");
+        if (!existe) throw EDatabaseError(QStringLiteral("No existe el adjunto \"%1\"").arg(nombre));
+        return RunSql(*S.Db, QStringLiteral("SELECT CON_ARCH FROM SV_ADJUN") + donde, llave, nullptr)
+            .Rows[0][0];
+    }
+    if (method == QLatin1String("EliminarAdjunto")) {
+        if (!S.Perms.Delete) Negar("eliminar adjuntos");
+        RunSql(*S.Db, QStringLiteral("DELETE FROM SV_ADJUN") + donde, llave, nullptr);
+        return Variant(0);
+    }
+    // GuardarAdjunto(nombre, contenido)
+    if (existe ? !(S.Perms.Edit || S.Perms.Insert) : !S.Perms.Insert)
+        Negar(existe ? "cambiar adjuntos" : "agregar adjuntos");
+    const Variant contenido = args.size() > 1 ? args[1] : Variant();
+    S.Db->Begin();
+    try {
+        RunSql(*S.Db, QStringLiteral("DELETE FROM SV_ADJUN") + donde, llave, nullptr);
+        TVariantArray fila = llave;
+        fila.push_back(contenido.IsBytes() ? contenido : Variant::FromBytes(QByteArray()));
+        fila.push_back(Variant(S.User));
+        fila.push_back(Variant(Now()));
+        RunSql(*S.Db,
+               QStringLiteral(
+                   "INSERT INTO SV_ADJUN (COD_PROG, COD_EMPR, NOM_ARCH, CON_ARCH, COD_USUA, FEC_ADJU) "
+                   "VALUES (:P, :E, :N, :C, :U, :H)"),
+               fila, nullptr);
+        S.Db->Commit();
+    } catch (...) {
+        S.Db->Rollback();
+        throw;
+    }
+    return Variant(0);
 }
 
 QString Texto(TVariantArray& args, size_t i, const char* que, int largo) {
@@ -53,15 +137,19 @@ void ExigirEmpresa(const TSessionState& S) {
 } // namespace
 
 bool EsMetodoNotas(const QString& method) {
-    return method == QLatin1String("LeerNota") || method == QLatin1String("GuardarNota");
+    static const QStringList metodos = {"LeerNota",    "GuardarNota",    "ListarAdjuntos",
+                                        "LeerAdjunto", "GuardarAdjunto", "EliminarAdjunto"};
+    return metodos.contains(method);
 }
 
 Variant InvocarNotas(TSessionState& S, const QString& method, TVariantArray& args) {
     S.RequireSignOn();
     ExigirEmpresa(S);
+    if (method.endsWith(QLatin1String("Adjunto")) || method.endsWith(QLatin1String("Adjuntos")))
+        return InvocarAdjuntos(S, method, args);
     const QString forma = Texto(args, 0, "la forma", 40);
     const QString registro = Texto(args, 1, "el registro", 80);
-    AsegurarTabla(S);
+    AsegurarTabla(S, TablaNotas());
     const TVariantArray llave{Variant(S.Program), Variant(forma), Variant(S.Company), Variant(registro)};
     const QString donde =
         QStringLiteral(" WHERE COD_PROG = :P AND NOM_FORM = :F AND COD_EMPR = :E AND COD_REGI = :R");

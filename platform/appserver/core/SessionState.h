@@ -71,8 +71,9 @@ QString PgRolePassword(const QByteArray& secret, const QString& role);
 // The table's company column as declared, empty when it has none.
 QString CompanyColumnOf(const TTableDef& t);
 
-// Notes of the screens' records (ServerSession_notas.cpp): LeerNota(form, record) -> text, GuardarNota(form,
-// record, text), an empty text deleting the note.
+// Notes of the screens' records and a program's attachments (ServerSession_notas.cpp): LeerNota(form,
+// record) -> text, GuardarNota(form, record, text), an empty text deleting the note; ListarAdjuntos() -> names,
+// LeerAdjunto(name) -> bytes, GuardarAdjunto(name, bytes), EliminarAdjunto(name).
 bool EsMetodoNotas(const QString& method);
 Variant InvocarNotas(TSessionState& s, const QString& method, TVariantArray& args);
 
