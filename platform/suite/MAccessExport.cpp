@@ -4,6 +4,7 @@
 #include "XClientDataSet.h"
 
 #include <QFile>
+#include <cstdio>
 #include <sqlite3.h>
 
 namespace {
@@ -48,15 +49,21 @@ QString TipoColumna(const TField* f) {
     }
 }
 
-// Dates and times as ISO text, with milliseconds only when there are some.
+// Dates and times as ISO text, with milliseconds only when there are some; from the day count itself, without
+// the time-zone lookups of a local date-time.
 QString TextoFecha(const TField* f, TClaseValor clase) {
-    const QDateTime dt = f->AsDateTime().ToQDateTime();
-    const bool ms = dt.time().msec() != 0;
-    if (clase == TClaseValor::Fecha) return dt.date().toString(QStringLiteral("yyyy-MM-dd"));
-    if (clase == TClaseValor::Hora)
-        return dt.time().toString(ms ? QStringLiteral("HH:mm:ss.zzz") : QStringLiteral("HH:mm:ss"));
-    return dt.toString(ms ? QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")
-                          : QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    int y, mo, d, h, mi, s, ms;
+    DecodeDate(f->AsDateTime(), y, mo, d);
+    DecodeTime(f->AsDateTime(), h, mi, s, ms);
+    char texto[40];
+    int n = 0;
+    if (clase != TClaseValor::Hora) n += std::snprintf(texto, sizeof texto, "%04d-%02d-%02d", y, mo, d);
+    if (clase == TClaseValor::FechaHora) texto[n++] = ' ';
+    if (clase != TClaseValor::Fecha) {
+        n += std::snprintf(texto + n, sizeof texto - n, "%02d:%02d:%02d", h, mi, s);
+        if (ms) n += std::snprintf(texto + n, sizeof texto - n, ".%03d", ms);
+    }
+    return QString::fromLatin1(texto, n);
 }
 
 } // namespace

@@ -148,11 +148,12 @@ void EscribirTextoTabulado(TDataSet* ds, const QList<TField*>& campos, const QSt
     };
     bool cancelado = false;
     try {
-        // Lines gather in a buffer written out now and then, not one write per line.
-        QByteArray bloque;
-        QString linea;
+        // Lines gather in a buffer converted and written out now and then, not once per line.
+        QString bloque;
+        bloque.reserve(1 << 16);
         auto vaciar = [&] {
-            if (salida.write(bloque) != bloque.size())
+            const QByteArray bytes = bloque.toUtf8();
+            if (salida.write(bytes) != bytes.size())
                 throw EInOutError(QStringLiteral("No se pudo escribir el archivo \"%1\": %2")
                                       .arg(archivo, salida.errorString()));
             bloque.clear();
@@ -164,20 +165,17 @@ void EscribirTextoTabulado(TDataSet* ds, const QList<TField*>& campos, const QSt
                 cancelado = true;
                 break;
             }
-            linea.clear();
             for (int i = 0; i < campos.size(); ++i) {
-                if (i) linea += QLatin1Char('\t');
-                const qsizetype desde = linea.size();
-                linea += campos[i]->AsString();
-                for (qsizetype k = desde; k < linea.size(); ++k) {
-                    const QChar c = linea[k];
-                    if (c == QLatin1Char('\t') || c == QLatin1Char('\r') || c == QLatin1Char('\n'))
-                        linea[k] = QLatin1Char(' ');
-                }
+                if (i) bloque += QLatin1Char('\t');
+                const qsizetype desde = bloque.size();
+                bloque += campos[i]->AsString();
+                QChar* c = bloque.data() + desde;
+                for (QChar* fin = bloque.data() + bloque.size(); c != fin; ++c)
+                    if (*c == QLatin1Char('\t') || *c == QLatin1Char('\r') || *c == QLatin1Char('\n'))
+                        *c = QLatin1Char(' ');
             }
-            linea += QLatin1String("\r\n");
-            bloque += linea.toUtf8();
-            if (bloque.size() >= (1 << 16)) vaciar();
+            bloque += QLatin1String("\r\n");
+            if (bloque.size() >= (1 << 15)) vaciar();
         }
         if (!cancelado) vaciar();
     } catch (...) {

@@ -1,6 +1,7 @@
 #include "SysUtils.h"
 
 #include <QLocale>
+#include <charconv>
 #include <cctype>
 #include <climits>
 #include <cmath>
@@ -35,8 +36,20 @@ TFormatSettings& FormatSettings() {
 
 namespace {
 
-QString pad(int v, int width) {
-    return QString::number(v).rightJustified(width, QLatin1Char('0'));
+// Appends the decimal figures of v, zeros in front up to width, without a temporary string: dates are
+// formatted for every row of an export.
+void appendPadded(QString& out, int v, int width) {
+    char buffer[16];
+    int n = 0;
+    const bool negative = v < 0;
+    unsigned u = negative ? 0u - static_cast<unsigned>(v) : static_cast<unsigned>(v);
+    do {
+        buffer[n++] = static_cast<char>('0' + u % 10);
+        u /= 10;
+    } while (u);
+    if (negative) out += QLatin1Char('-');
+    for (int k = n; k < width; ++k) out += QLatin1Char('0');
+    while (n) out += QLatin1Char(buffer[--n]);
 }
 
 bool startsWithCI(const QString& s, qsizetype i, QLatin1String what) {
@@ -76,7 +89,7 @@ void formatInto(QString& out, const QString& fmt, TDateTime value, int depth) {
     int y, mo, d, h, mi, s, ms;
     DecodeDate(value, y, mo, d);
     DecodeTime(value, h, mi, s, ms);
-    const int dow = value.ToQDate().dayOfWeek() % 7; // 0 = Sunday
+    auto dow = [&] { return value.ToQDate().dayOfWeek() % 7; }; // 0 = Sunday
     const qsizetype n = fmt.size();
     qsizetype i = 0;
     // The last specifier seen: 'm' right after an hour means minutes.
@@ -139,13 +152,13 @@ void formatInto(QString& out, const QString& fmt, TDateTime value, int depth) {
         switch (u) {
         case 'd':
             if (k == 1)
-                out += QString::number(d);
+                appendPadded(out, d, 1);
             else if (k == 2)
-                out += pad(d, 2);
+                appendPadded(out, d, 2);
             else if (k == 3)
-                out += fs.ShortDayNames.value(dow);
+                out += fs.ShortDayNames.value(dow());
             else if (k == 4)
-                out += fs.LongDayNames.value(dow);
+                out += fs.LongDayNames.value(dow());
             else if (k == 5)
                 nested(fs.ShortDateFormat);
             else
@@ -153,18 +166,18 @@ void formatInto(QString& out, const QString& fmt, TDateTime value, int depth) {
             break;
         case 'm':
             if (lastToken == QLatin1Char('h') && k <= 2)
-                out += k == 1 ? QString::number(mi) : pad(mi, 2);
+                appendPadded(out, mi, k == 1 ? 1 : 2);
             else if (k == 1)
-                out += QString::number(mo);
+                appendPadded(out, mo, 1);
             else if (k == 2)
-                out += pad(mo, 2);
+                appendPadded(out, mo, 2);
             else if (k == 3)
                 out += fs.ShortMonthNames.value(mo - 1);
             else
                 out += fs.LongMonthNames.value(mo - 1);
             break;
         case 'y':
-            out += k <= 2 ? pad(y % 100, 2) : pad(y, 4);
+            appendPadded(out, k <= 2 ? y % 100 : y, k <= 2 ? 2 : 4);
             break;
         case 'h': {
             int hh = h;
@@ -172,17 +185,17 @@ void formatInto(QString& out, const QString& fmt, TDateTime value, int depth) {
                 hh = h % 12;
                 if (hh == 0) hh = 12;
             }
-            out += k == 1 ? QString::number(hh) : pad(hh, 2);
+            appendPadded(out, hh, k == 1 ? 1 : 2);
             break;
         }
         case 'n':
-            out += k == 1 ? QString::number(mi) : pad(mi, 2);
+            appendPadded(out, mi, k == 1 ? 1 : 2);
             break;
         case 's':
-            out += k == 1 ? QString::number(s) : pad(s, 2);
+            appendPadded(out, s, k == 1 ? 1 : 2);
             break;
         case 'z':
-            out += k >= 3 ? pad(ms, 3) : QString::number(ms);
+            appendPadded(out, ms, k >= 3 ? 3 : 1);
             break;
         case 't':
             nested(k == 1 ? fs.ShortTimeFormat : fs.LongTimeFormat);
@@ -555,8 +568,11 @@ QString FloatToStr(double value) {
     if (std::isnan(value)) return QStringLiteral("NAN");
     if (std::isinf(value)) return value < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
     // Fifteen significant digits; scientific notation only for very large or very small magnitudes, with the
-    // exponent written bare ("1E20", "1,5E-7").
-    QString s = QString::number(value, 'g', 15);
+    // exponent written bare ("1E20", "1,5E-7"). The standard library's conversion gives what printf's "%.15g"
+    // gives, many times faster than a general one: exports write this for every value of every row.
+    char buffer[64];
+    const auto r = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 15);
+    QString s = QString::fromLatin1(buffer, r.ptr - buffer);
     qsizetype e = s.indexOf(QLatin1Char('e'));
     if (e >= 0) {
         QString mant = s.left(e);

@@ -14,6 +14,7 @@
 #include <QSaveFile>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
+#include <cstdio>
 
 namespace {
 
@@ -98,15 +99,29 @@ QByteArray blobBytes(const Variant& v, TFieldType t) {
     return v.AsString().toUtf8();
 }
 
+// "yyyymmdd", "hh:nn:sszzz" or both with a "T" between, from the day count itself: no time-zone lookups,
+// which would cost more than the rest of a row.
+QString dateText(TDateTime dt, bool date, bool time) {
+    int y, mo, d, h, mi, s, ms;
+    DecodeDate(dt, y, mo, d);
+    DecodeTime(dt, h, mi, s, ms);
+    char buffer[32];
+    int n = 0;
+    if (date) n += std::snprintf(buffer, sizeof buffer, "%04d%02d%02d", y, mo, d);
+    if (date && time) buffer[n++] = 'T';
+    if (time) n += std::snprintf(buffer + n, sizeof buffer - n, "%02d:%02d:%02d%03d", h, mi, s, ms);
+    return QString::fromLatin1(buffer, n);
+}
+
 QString valueText(const Variant& v, TFieldType t) {
     switch (t) {
     case ftDate:
-        return v.AsDateTime().ToQDate().toString(QStringLiteral("yyyyMMdd"));
+        return dateText(v.AsDateTime(), true, false);
     case ftTime:
-        return v.AsDateTime().ToQTime().toString(QStringLiteral("HH:mm:sszzz"));
+        return dateText(v.AsDateTime(), false, true);
     case ftDateTime:
     case ftTimeStamp:
-        return v.AsDateTime().ToQDateTime().toString(QStringLiteral("yyyyMMdd'T'HH:mm:sszzz"));
+        return dateText(v.AsDateTime(), true, true);
     case ftFloat:
     case ftCurrency:
     case ftBCD:
