@@ -76,6 +76,12 @@ void TfrmFormaMaestro::FormCreate(TObject* Sender) {
         QString protocolo = gStProtocolo, servidor = gStServidor;
         DCOMCnction->AppServer().Call(QStringLiteral("Set_Appserver"), {&protocolo, &servidor});
     }
+    // The slots as AppServerIntf.h names them.
+    // SignOnData: 0 LoginData, 1 User, 2 Password, 3 UserType, 4 Company, 5 Program, 6 ClientAddress,
+    // 7 Protocol.
+    // SignOnResult: 0 Engine, 1 Database, 2 DbServer, 3 BlockMessage, 4 Blocked, 6 HasCompanies,
+    // 7 CompanyCodes, 8 CompanyNames, 9 ServerVersion, 10 ServerDate, 11 Permissions, 13 ShortDateFormat,
+    // 15 Trace (5, 12 and 14 are not used).
     Variant datos = VarArrayOf({Variant(gStDatoLogin, varString), Variant(gStUsuarioActual, varString),
                                 Variant(gStClaveActual, varString), Variant(gStTipoUsuario, varString),
                                 Variant(StrToInt(gStEmpresaActual)), Variant(gStCodigoPrograma, varOleStr),

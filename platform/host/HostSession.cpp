@@ -1,5 +1,6 @@
 #include "HostSession.h"
 
+#include "AppServerIntf.h"
 #include "ServerIdentities.h"
 #include "SysUtils.h"
 #include "Variant.h"
@@ -42,8 +43,7 @@ QString IniciarSesionHost(THostSession& s) {
             conexion.AppServer().Call(QStringLiteral("Set_Appserver"), {&protocolo, &servidor});
         }
         Variant datos =
-            VarArrayOf({Variant(s.DatoLogin), Variant(s.Usuario), Variant(s.Clave), Variant(QString()),
-                        Variant(0), Variant(kPrograma), Variant(QString()), Variant(s.Protocolo)});
+            SignOnDataArray(s.DatoLogin, s.Usuario, s.Clave, QString(), 0, kPrograma, QString(), s.Protocolo);
         Variant resultado;
         QString error;
         const int r = conexion.AppServer()
@@ -52,7 +52,7 @@ QString IniciarSesionHost(THostSession& s) {
         if (r == 1)
             return error.isEmpty() ? QStringLiteral("El servidor rechazó el inicio de sesión.") : error;
         // A blocked user signs on here all the same: the module shows the server's message and ends.
-        if (s.Permisos.isEmpty()) s.Permisos = resultado[11].AsString();
+        if (s.Permisos.isEmpty()) s.Permisos = resultado[SignOnResult::Permissions].AsString();
         // This session only checked the user; it ends here, and the server records its end as it does the
         // screen's own.
         try {

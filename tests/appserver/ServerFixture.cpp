@@ -26,9 +26,8 @@ void EngineTest::SetUp() {
 
 int EngineTest::Login(TServerSession& s, const QString& user, const QString& password, int company,
                       TVariantArray& args, const QString& program) {
-    args = {VarArrayOf({Variant(QStringLiteral("login")), Variant(user), Variant(password),
-                        Variant(QStringLiteral("C")), Variant(company), Variant(program),
-                        Variant(QStringLiteral("127.0.0.1")), Variant(QStringLiteral("SQLITE"))}),
+    args = {SignOnDataArray(QStringLiteral("login"), user, password, QStringLiteral("C"), company, program,
+                            QStringLiteral("127.0.0.1"), QStringLiteral("SQLITE")),
             Variant(), Variant(QString())};
     return s.Invoke(QStringLiteral("ProgramLogin"), args).AsInteger();
 }
@@ -38,7 +37,7 @@ std::unique_ptr<TServerSession> EngineTest::SignOn(const QString& user, const QS
     auto s = Core->NewSession(QStringLiteral("127.0.0.1:40000"));
     TVariantArray args;
     int r = Login(*s, user, password, company, args, program);
-    EXPECT_EQ(r, 0) << args[2].AsString().toStdString();
+    EXPECT_EQ(r, 0) << args[SignOnArg::Error].AsString().toStdString();
     EXPECT_TRUE(s->SignedOn());
     return s;
 }

@@ -27,20 +27,21 @@ TDataPacket company(IAppServer& s, int code) {
 TEST_P(Security, SignOnGivesTheSessionArrays) {
     auto s = Core->NewSession("127.0.0.1:1");
     TVariantArray args;
-    ASSERT_EQ(Login(*s, "admin", "Admin.2025", 2, args), 0) << args[2].AsString().toStdString();
-    const Variant& r = args[1];
-    ASSERT_GE(r.ArrayHighBound(), 15);
-    EXPECT_EQ(r[0].AsString(),
+    ASSERT_EQ(Login(*s, "admin", "Admin.2025", 2, args), 0)
+        << args[SignOnArg::Error].AsString().toStdString();
+    const Variant& r = args[SignOnArg::Result];
+    ASSERT_GE(r.ArrayHighBound(), SignOnResult::Trace);
+    EXPECT_EQ(r[SignOnResult::Engine].AsString(),
               GetParam() == Engine::Sqlite ? QStringLiteral("SQLITE") : QStringLiteral("PG"));
-    EXPECT_FALSE(r[4].AsBoolean());
-    EXPECT_TRUE(r[6].AsBoolean());
-    EXPECT_EQ(r[7].AsString(), QStringLiteral("1,2,3"));
-    EXPECT_EQ(FromCommaText(r[8].AsString()).size(), 3);
-    EXPECT_EQ(r[11].AsString(),
+    EXPECT_FALSE(r[SignOnResult::Blocked].AsBoolean());
+    EXPECT_TRUE(r[SignOnResult::HasCompanies].AsBoolean());
+    EXPECT_EQ(r[SignOnResult::CompanyCodes].AsString(), QStringLiteral("1,2,3"));
+    EXPECT_EQ(FromCommaText(r[SignOnResult::CompanyNames].AsString()).size(), 3);
+    EXPECT_EQ(r[SignOnResult::Permissions].AsString(),
               QStringLiteral("2CSSSSSSSSS")); // the company asked for, the user's own letter
-    EXPECT_EQ(r[13].AsString(), QStringLiteral("dd/MM/yyyy"));
-    EXPECT_FALSE(r[15].AsBoolean());
-    EXPECT_TRUE(args[2].AsString().isEmpty());
+    EXPECT_EQ(r[SignOnResult::ShortDateFormat].AsString(), QStringLiteral("dd/MM/yyyy"));
+    EXPECT_FALSE(r[SignOnResult::Trace].AsBoolean());
+    EXPECT_TRUE(args[SignOnArg::Error].AsString().isEmpty());
     EXPECT_EQ(s->Company(), 2);
     EXPECT_EQ(s->UserCode(), QStringLiteral("ADMIN"));
 
@@ -48,8 +49,9 @@ TEST_P(Security, SignOnGivesTheSessionArrays) {
     TVariantArray a2;
     auto d = Core->NewSession("127.0.0.1:2");
     ASSERT_EQ(Login(*d, "DIGITA", "Digita.2025", 7, a2), 0);
-    EXPECT_EQ(a2[1][11].AsString(), QStringLiteral("1DNNNNNSNSN")); // 7 is not one of its companies
-    EXPECT_EQ(a2[1][7].AsString(), QStringLiteral("1,3"));
+    EXPECT_EQ(a2[SignOnArg::Result][SignOnResult::Permissions].AsString(),
+              QStringLiteral("1DNNNNNSNSN")); // 7 is not one of its companies
+    EXPECT_EQ(a2[SignOnArg::Result][SignOnResult::CompanyCodes].AsString(), QStringLiteral("1,3"));
 }
 
 TEST_P(Security, RefusedSignOnsLeaveTheSessionClosed) {
@@ -69,8 +71,8 @@ TEST_P(Security, RefusedSignOnsLeaveTheSessionClosed) {
         auto s = Core->NewSession(QStringLiteral("10.0.0.%1:5").arg(&c - cases));
         TVariantArray args;
         EXPECT_EQ(Login(*s, c.User, c.Password, 1, args, c.Program), 1) << c.User;
-        EXPECT_TRUE(args[2].AsString().contains(QString::fromUtf8(c.Says)))
-            << args[2].AsString().toStdString();
+        EXPECT_TRUE(args[SignOnArg::Error].AsString().contains(QString::fromUtf8(c.Says)))
+            << args[SignOnArg::Error].AsString().toStdString();
         EXPECT_FALSE(s->SignedOn());
     }
     // Too short an array is refused the same way, not with a crash.
@@ -83,9 +85,10 @@ TEST_P(Security, BlockedUserGetsItsMessageAndNoSession) {
     auto s = Core->NewSession("127.0.0.1:1");
     TVariantArray args;
     ASSERT_EQ(Login(*s, "BLOQUEO", "Bloqueo.2025", 1, args), 0);
-    EXPECT_TRUE(args[1][4].AsBoolean());
-    EXPECT_TRUE(args[1][3].AsString().contains("bloqueado")) << args[1][3].AsString().toStdString();
-    EXPECT_FALSE(args[1][6].AsBoolean());
+    EXPECT_TRUE(args[SignOnArg::Result][SignOnResult::Blocked].AsBoolean());
+    EXPECT_TRUE(args[SignOnArg::Result][SignOnResult::BlockMessage].AsString().contains("bloqueado"))
+        << args[SignOnArg::Result][SignOnResult::BlockMessage].AsString().toStdString();
+    EXPECT_FALSE(args[SignOnArg::Result][SignOnResult::HasCompanies].AsBoolean());
     EXPECT_FALSE(s->SignedOn());
     EXPECT_THROW(company(*s, 1), EDatabaseError);
     // The block is only told to whoever knows the password.
@@ -94,7 +97,7 @@ TEST_P(Security, BlockedUserGetsItsMessageAndNoSession) {
 
     Core->UserBlock("BLOQUEO", false);
     ASSERT_EQ(Login(*s, "BLOQUEO", "Bloqueo.2025", 1, args), 0);
-    EXPECT_FALSE(args[1][4].AsBoolean());
+    EXPECT_FALSE(args[SignOnArg::Result][SignOnResult::Blocked].AsBoolean());
     EXPECT_TRUE(s->SignedOn());
 }
 
@@ -102,8 +105,8 @@ TEST_P(Security, UserWithoutCompaniesSignsOnWithoutAnyCompany) {
     auto s = Core->NewSession("127.0.0.1:1");
     TVariantArray args;
     ASSERT_EQ(Login(*s, "SINEMPR", "Sinempr.2025", 1, args), 0);
-    EXPECT_FALSE(args[1][6].AsBoolean());
-    EXPECT_TRUE(args[1][7].AsString().isEmpty());
+    EXPECT_FALSE(args[SignOnArg::Result][SignOnResult::HasCompanies].AsBoolean());
+    EXPECT_TRUE(args[SignOnArg::Result][SignOnResult::CompanyCodes].AsString().isEmpty());
     TVariantArray a{VarArrayOf({Variant(1)})};
     EXPECT_THROW(s->Invoke("AsignaEmpresa", a), EDatabaseError);
 }
@@ -143,18 +146,22 @@ TEST_P(Security, RepeatedFailuresAreThrottledPerUserAndAddress) {
         EXPECT_EQ(Login(*s, "ADMIN", "mal", 1, args), 1);
     // Locked now: even the right password waits.
     EXPECT_EQ(Login(*s, "ADMIN", "Admin.2025", 1, args), 1);
-    EXPECT_TRUE(args[2].AsString().contains("Demasiados intentos")) << args[2].AsString().toStdString();
+    EXPECT_TRUE(args[SignOnArg::Error].AsString().contains("Demasiados intentos"))
+        << args[SignOnArg::Error].AsString().toStdString();
     // Only that pair is held: a stranger cannot lock the user out elsewhere, nor the address's other users.
-    EXPECT_EQ(Login(*s, "AUDITOR", "Auditor.2025", 1, args), 0) << args[2].AsString().toStdString();
+    EXPECT_EQ(Login(*s, "AUDITOR", "Auditor.2025", 1, args), 0)
+        << args[SignOnArg::Error].AsString().toStdString();
     auto elsewhere = Core->NewSession("10.9.9.9:1");
-    EXPECT_EQ(Login(*elsewhere, "ADMIN", "Admin.2025", 1, args), 0) << args[2].AsString().toStdString();
+    EXPECT_EQ(Login(*elsewhere, "ADMIN", "Admin.2025", 1, args), 0)
+        << args[SignOnArg::Error].AsString().toStdString();
 
     FakeNow += Opts.LockBaseMs;
     EXPECT_EQ(Login(*s, "ADMIN", "mal", 1, args), 1); // a failure after the lock doubles it
     FakeNow += Opts.LockBaseMs;
     EXPECT_EQ(Login(*s, "ADMIN", "Admin.2025", 1, args), 1);
     FakeNow += Opts.LockBaseMs;
-    EXPECT_EQ(Login(*s, "ADMIN", "Admin.2025", 1, args), 0) << args[2].AsString().toStdString();
+    EXPECT_EQ(Login(*s, "ADMIN", "Admin.2025", 1, args), 0)
+        << args[SignOnArg::Error].AsString().toStdString();
 
     // A flood of invented names from elsewhere stays within the table's bound without washing a lock out.
     for (int i = 0; i < Opts.FailuresBeforeLock; ++i)
@@ -164,9 +171,11 @@ TEST_P(Security, RepeatedFailuresAreThrottledPerUserAndAddress) {
         EXPECT_EQ(Login(*flood, QStringLiteral("X%1").arg(i), "mal", 1, args), 1);
     }
     EXPECT_EQ(Login(*s, "ADMIN", "Admin.2025", 1, args), 1);
-    EXPECT_TRUE(args[2].AsString().contains("Demasiados intentos")) << args[2].AsString().toStdString();
+    EXPECT_TRUE(args[SignOnArg::Error].AsString().contains("Demasiados intentos"))
+        << args[SignOnArg::Error].AsString().toStdString();
     FakeNow += Opts.LockMaxMs;
-    EXPECT_EQ(Login(*s, "ADMIN", "Admin.2025", 1, args), 0) << args[2].AsString().toStdString();
+    EXPECT_EQ(Login(*s, "ADMIN", "Admin.2025", 1, args), 0)
+        << args[SignOnArg::Error].AsString().toStdString();
 
     // A user name of any length makes a key of bounded size.
     EXPECT_LE(TServerCore::ThrottleKey(QString(30 * 1024 * 1024, 'A'), "10.0.0.1").size(), 80);

@@ -38,8 +38,8 @@ protected:
         auto c = std::make_unique<TNetAppServerClient>(QStringLiteral("127.0.0.1"), m_service->Port(), co);
         c->Connect();
         TVariantArray args{
-            VarArrayOf({"", "ADMIN", "Admin.2025", "C", Variant(1), "MNmTesal", "127.0.0.1", "DCOM"}),
-            Variant(), Variant(QString())};
+            SignOnDataArray("", "ADMIN", "Admin.2025", "C", 1, "MNmTesal", "127.0.0.1", "DCOM"), Variant(),
+            Variant(QString())};
         EXPECT_EQ(c->Invoke("ProgramLogin", args).AsInteger(), 0) << VarToStr(args[2]).toStdString();
         return c;
     }

@@ -29,9 +29,8 @@ void setAppserver(IAppServer& s, const QString& protocol, const QString& address
 }
 
 int signOnAdmin(IAppServer& s) {
-    TVariantArray args{
-        VarArrayOf({"", "ADMIN", "Admin.2025", "C", Variant(1), "MNmTesal", "127.0.0.1", "PG"}), Variant(),
-        Variant(QString())};
+    TVariantArray args{SignOnDataArray("", "ADMIN", "Admin.2025", "C", 1, "MNmTesal", "127.0.0.1", "PG"),
+                       Variant(), Variant(QString())};
     return s.Invoke(QStringLiteral("ProgramLogin"), args).AsInteger();
 }
 

@@ -103,9 +103,8 @@ TEST_F(Process, SigtermEndsAStatementThatWouldRunForEver) {
         << s.proc.readAllStandardError().toStdString();
     TNetAppServerClient c(QStringLiteral("127.0.0.1"), s.port);
     c.Connect();
-    TVariantArray login{
-        VarArrayOf({"", "ADMIN", "Admin.2025", "C", Variant(1), "MNmTesal", "127.0.0.1", "DCOM"}), Variant(),
-        Variant(QString())};
+    TVariantArray login{SignOnDataArray("", "ADMIN", "Admin.2025", "C", 1, "MNmTesal", "127.0.0.1", "DCOM"),
+                        Variant(), Variant(QString())};
     ASSERT_EQ(c.Invoke("ProgramLogin", login).AsInteger(), 0) << VarToStr(login[2]).toStdString();
     std::thread caller([&] {
         TVariantArray a{

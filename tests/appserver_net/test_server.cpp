@@ -20,11 +20,10 @@ struct SignOn {
 };
 
 SignOn signOn(IAppServer& s, const char* user, const char* password, int company = 1) {
-    TVariantArray args{
-        VarArrayOf({"", user, password, "C", Variant(company), "MNmTesal", "127.0.0.1", "DCOM"}), Variant(),
-        Variant(QString())};
+    TVariantArray args{SignOnDataArray("", user, password, "C", company, "MNmTesal", "127.0.0.1", "DCOM"),
+                       Variant(), Variant(QString())};
     int r = s.Invoke("ProgramLogin", args).AsInteger();
-    return {r, args[1], VarToStr(args[2])};
+    return {r, args[SignOnArg::Result], VarToStr(args[SignOnArg::Error])};
 }
 
 Variant call(IAppServer& s, const char* method, TVariantArray args = {}) {
@@ -96,7 +95,7 @@ TEST_F(Server, SignOnOverTheWire) {
     ASSERT_NE(ok.result, 1) << ok.error.toStdString();
     ASSERT_TRUE(ok.output.IsArray());
     EXPECT_GE(ok.output.ArrayLength(), 14);
-    EXPECT_TRUE(ok.output[6].AsBoolean());
+    EXPECT_TRUE(ok.output[SignOnResult::HasCompanies].AsBoolean());
     EXPECT_FALSE(openTesal(*c).Rows.empty());
 }
 
@@ -167,12 +166,12 @@ TEST_F(Server, NetworkClientAndLocalObjectGiveIdenticalResults) {
     } calls[] = {
         {"wrong password",
          "ProgramLogin",
-         {VarArrayOf({"", "ADMIN", "mal", "C", Variant(1), "MNmTesal", "127.0.0.1", "DCOM"}), Variant(),
+         {SignOnDataArray("", "ADMIN", "mal", "C", 1, "MNmTesal", "127.0.0.1", "DCOM"), Variant(),
           Variant(QString())}},
         {"sign-on",
          "ProgramLogin",
-         {VarArrayOf({"", "ADMIN", "Admin.2025", "C", Variant(1), "MNmTesal", "127.0.0.1", "DCOM"}),
-          Variant(), Variant(QString())}},
+         {SignOnDataArray("", "ADMIN", "Admin.2025", "C", 1, "MNmTesal", "127.0.0.1", "DCOM"), Variant(),
+          Variant(QString())}},
         {"company", "AsignaEmpresa", {VarArrayOf({Variant(1)})}},
         {"foreign company", "AsignaEmpresa", {VarArrayOf({Variant(999)})}, true},
         {"main rows", "AS_GetRecords", {Variant("DtsPNmTesal"), Variant(QString()), ParamsToVariant({})}},

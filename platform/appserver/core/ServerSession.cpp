@@ -429,26 +429,26 @@ Variant TServerSession::Impl::ProgramLogin(TVariantArray& args) {
     S.Tables.clear();
     S.Companies.clear();
     S.Company = 0;
-    while (args.size() < 3)
+    while (args.size() < SignOnArg::Count)
         args.emplace_back();
-    Variant data = args[0];
+    Variant data = args[SignOnArg::Data];
     auto refuse = [&](const QString& msg) {
-        args[2] = Variant(msg);
+        args[SignOnArg::Error] = Variant(msg);
         return Variant(1);
     };
-    if (!data.IsArray() || data.IsBytes() || data.ArrayLength() < 8)
+    if (!data.IsArray() || data.IsBytes() || data.ArrayLength() < SignOnData::Count)
         return refuse(QStringLiteral("Datos de inicio de sesión incompletos: se esperaban 8 elementos."));
-    QString user = VarToStr(data[1]).trimmed().toUpper();
-    QString password = VarToStr(data[2]);
+    QString user = VarToStr(data[SignOnData::User]).trimmed().toUpper();
+    QString password = VarToStr(data[SignOnData::Password]);
     int askedCompany = 0;
     try {
-        askedCompany = data[4].AsInteger();
+        askedCompany = data[SignOnData::Company].AsInteger();
     } catch (const Exception&) {
         askedCompany = 0;
     }
-    QString program = VarToStr(data[5]).trimmed();
-    QString ip = VarToStr(data[6]).trimmed().left(80);
-    QString protocol = VarToStr(data[7]).trimmed().left(20);
+    QString program = VarToStr(data[SignOnData::Program]).trimmed();
+    QString ip = VarToStr(data[SignOnData::ClientAddress]).trimmed().left(80);
+    QString protocol = VarToStr(data[SignOnData::Protocol]).trimmed().left(20);
 
     TServerCore& core = S.Core;
     // One key per user and address: a stranger's guesses hold only his own address, never the user
@@ -510,27 +510,28 @@ Variant TServerSession::Impl::ProgramLogin(TVariantArray& args) {
     QString flags = perm.Rows.empty() ? QStringLiteral("NNNNNNNNN") : VarToStr(perm.Rows[0][0]).trimmed();
 
     IDbBackend& db = *S.Db;
-    TVariantArray out(16);
-    out[0] = Variant(db.EngineName());
-    out[1] = Variant(db.DatabaseName());
-    out[2] = Variant(db.ServerName());
-    out[3] = Variant(blocked ? blockMessage : QString());
-    out[4] = Variant(blocked);
-    out[5] = Variant(false);
-    out[6] = Variant(!blocked && !codes.isEmpty());
-    out[7] = Variant(blocked ? QString() : ToCommaText(codes));
-    out[8] = Variant(blocked ? QString() : ToCommaText(names));
-    out[9] = Variant(core.Options().ServerVersion);
-    out[10] = Variant(core.Options().ServerDate);
-    out[11] = Variant(QString::number(company) + type + flags);
-    out[12] = Variant(QString());
-    out[13] = Variant(core.Options().ShortDateFormat);
-    out[14] = Variant(QString());
-    out[15] = Variant(false);
-    args[1] = Variant::Array(std::move(out));
-    args[2] = Variant(QString());
+    using namespace SignOnResult;
+    TVariantArray out(SignOnResult::Count);
+    out[Engine] = Variant(db.EngineName());
+    out[Database] = Variant(db.DatabaseName());
+    out[DbServer] = Variant(db.ServerName());
+    out[BlockMessage] = Variant(blocked ? blockMessage : QString());
+    out[Blocked] = Variant(blocked);
+    out[Unused5] = Variant(false);
+    out[HasCompanies] = Variant(!blocked && !codes.isEmpty());
+    out[CompanyCodes] = Variant(blocked ? QString() : ToCommaText(codes));
+    out[CompanyNames] = Variant(blocked ? QString() : ToCommaText(names));
+    out[ServerVersion] = Variant(core.Options().ServerVersion);
+    out[ServerDate] = Variant(core.Options().ServerDate);
+    out[Permissions] = Variant(QString::number(company) + type + flags);
+    out[Unused12] = Variant(QString());
+    out[ShortDateFormat] = Variant(core.Options().ShortDateFormat);
+    out[Unused14] = Variant(QString());
+    out[Trace] = Variant(false);
+    args[SignOnArg::Result] = Variant::Array(std::move(out));
+    args[SignOnArg::Error] = Variant(QString());
     if (blocked) {
-        // The client shows elements 3 and 4 and ends; the session stays without sign-on.
+        // The client shows the block message and ends; the session stays without sign-on.
         S.Companies.clear();
         return Variant(0);
     }
