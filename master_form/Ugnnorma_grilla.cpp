@@ -79,17 +79,19 @@ void TfrmFormaMaestro::GuardarColoresGrilla() {
 }
 
 void TfrmFormaMaestro::AplicarColoresGuardados() {
-    const TIniFile ini(QString::fromLatin1(kTextosIni));
+    const QString archivo = QString::fromLatin1(kTextosIni);
+    const TIniFile ini(archivo);
     const QString seccion = QString::fromLatin1(kSeccionGrilla);
-    auto leer = [&](const char* clave, void (TMireloDBgrid::*asignar)(TColor)) {
+    const std::pair<const char*, void (TMireloDBgrid::*)(TColor)> colores[] = {
+        {"ColorFilaA", &TMireloDBgrid::SetColorFilaA},
+        {"ColorFilaB", &TMireloDBgrid::SetColorFilaB},
+        {"ColorFoco", &TMireloDBgrid::SetColorFoco}};
+    for (const auto& [clave, asignar] : colores) {
+        const QString valor = ini.ReadString(seccion, QString::fromLatin1(clave), QString());
         TColor color = 0;
         // A value that is no colour is left out: the grid keeps its own.
-        if (TryStringToColor(ini.ReadString(seccion, QString::fromLatin1(clave), QString()), color))
-            (DBGFrm->*asignar)(color);
-    };
-    leer("ColorFilaA", &TMireloDBgrid::SetColorFilaA);
-    leer("ColorFilaB", &TMireloDBgrid::SetColorFilaB);
-    leer("ColorFoco", &TMireloDBgrid::SetColorFoco);
+        if (TryStringToColor(valor, color)) (DBGFrm->*asignar)(color);
+    }
 }
 
 void TfrmFormaMaestro::CrearMenuColumnas() {

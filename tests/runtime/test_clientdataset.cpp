@@ -334,6 +334,7 @@ TEST(ClientDataSet, FieldReadsFollowTheCurrentRowThroughEveryChange) {
     coincide("cancel of the edit");
     fx.cds.Close();
     fx.cds.Open();
+    grupo = fx.cds.FieldByName(QStringLiteral("COD_GRUT")); // the fields are made again at each opening
     coincide("reopened");
 }
 
