@@ -4,6 +4,7 @@
 
 #include "Schema.h"
 #include "SessionState.h"
+#include "SignOn.h"
 #include "SqlDialect.h"
 #include "SqlText.h"
 
@@ -331,11 +332,22 @@ void TSessionState::Interrupt() {
         c->Interrupt();
 }
 
+// The user row a sign-on found, when the password matched.
+struct TSignOnUser {
+    QChar Type;
+    bool Blocked = false;
+    QString BlockMessage;
+    int OwnCompany = 0;
+};
+
 struct TServerSession::Impl {
     Impl(TServerCore& core, const QString& peer) : S(core, peer) {}
     TSessionState S;
 
     Variant ProgramLogin(TVariantArray& args);
+    // The user when the password matches; one hash is verified on every path.
+    std::optional<TSignOnUser> VerifySignOn(const TSignOnRequest& req);
+    void RecordSession(const TSignOnRequest& req);
     Variant AsignaEmpresa(TVariantArray& args);
     Variant EjecutarSQL(TVariantArray& args);
     Variant ActualizarSalidas(TVariantArray& args);
@@ -422,6 +434,39 @@ void TServerSession::Impl::LoadProgram(const QString& program) {
     }
 }
 
+std::optional<TSignOnUser> TServerSession::Impl::VerifySignOn(const TSignOnRequest& req) {
+    // One hash verification on every path, against a dummy hash for an unknown user, so the answer takes the
+    // same time whether the user exists or not.
+    TDbResult u;
+    if (!req.User.isEmpty() && req.User.size() <= 8)
+        u = RunSql(*S.Db,
+                   "SELECT COD_USUA, HAS_CLAV, TIP_USUA, BLO_USUA, MSG_BLOQ, EMP_USUA FROM SV_USUAR "
+                   "WHERE COD_USUA = :C",
+                   {req.User}, nullptr);
+    const bool known = !u.Rows.empty();
+    const QByteArray hash = known ? u.Rows[0][1].AsString().toUtf8() : S.Core.DummyHash();
+    if (!(S.Core.VerifyPassword(hash, req.Password) && known)) return std::nullopt;
+    const auto& row = u.Rows[0];
+    TSignOnUser user;
+    const QString typeText = row[2].AsString();
+    user.Type = typeText.isEmpty() ? QChar() : typeText[0];
+    user.Blocked = row[3].AsString() == QLatin1String("S");
+    user.BlockMessage = VarToStr(row[4]);
+    user.OwnCompany = row[5].IsNull() ? 0 : row[5].AsInteger();
+    return user;
+}
+
+void TServerSession::Impl::RecordSession(const TSignOnRequest& req) {
+    auto ins =
+        RunSql(*S.Db,
+               "INSERT INTO SV_SESIO (COD_USUA, COD_PROG, DIR_CLIE, PRO_CLIE, FEC_ENTR) "
+               "VALUES (:U, :P, :I, :R, :F) RETURNING RMT_SESI",
+               {req.User, req.Program, req.ClientAddress.isEmpty() ? S.Peer.left(80) : req.ClientAddress,
+                req.Protocol, Variant(serverNow())},
+               nullptr);
+    S.SessionRow = ins.Rows.empty() ? -1 : ins.Rows[0][0].AsInt64();
+}
+
 Variant TServerSession::Impl::ProgramLogin(TVariantArray& args) {
     // A new sign-on replaces whatever the session held, also when it fails.
     S.SignedOn = false;
@@ -431,124 +476,78 @@ Variant TServerSession::Impl::ProgramLogin(TVariantArray& args) {
     S.Company = 0;
     while (args.size() < SignOnArg::Count)
         args.emplace_back();
-    Variant data = args[SignOnArg::Data];
     auto refuse = [&](const QString& msg) {
         args[SignOnArg::Error] = Variant(msg);
         return Variant(1);
     };
-    if (!data.IsArray() || data.IsBytes() || data.ArrayLength() < SignOnData::Count)
+    const std::optional<TSignOnRequest> req = ParseSignOnData(args[SignOnArg::Data]);
+    if (!req)
         return refuse(QStringLiteral("Datos de inicio de sesión incompletos: se esperaban 8 elementos."));
-    QString user = VarToStr(data[SignOnData::User]).trimmed().toUpper();
-    QString password = VarToStr(data[SignOnData::Password]);
-    int askedCompany = 0;
-    try {
-        askedCompany = data[SignOnData::Company].AsInteger();
-    } catch (const Exception&) {
-        askedCompany = 0;
-    }
-    QString program = VarToStr(data[SignOnData::Program]).trimmed();
-    QString ip = VarToStr(data[SignOnData::ClientAddress]).trimmed().left(80);
-    QString protocol = VarToStr(data[SignOnData::Protocol]).trimmed().left(20);
 
     TServerCore& core = S.Core;
     // One key per user and address: a stranger's guesses hold only his own address, never the user
     // elsewhere nor the address's other users.
-    const QString key = TServerCore::ThrottleKey(user, peerHost(S.Peer));
-    qint64 wait = core.ThrottleWait(key);
-    if (wait > 0)
-        return refuse(
-            QStringLiteral("Demasiados intentos fallidos de inicio de sesión. Intente de nuevo en %1 "
-                           "segundos.")
-                .arg((wait + 999) / 1000));
+    const QString key = TServerCore::ThrottleKey(req->User, peerHost(S.Peer));
+    if (const qint64 wait = core.ThrottleWait(key); wait > 0) return refuse(ThrottleRefusal(wait));
 
-    // One hash verification on every path, against a dummy hash for an unknown user, so the answer takes the
-    // same time whether the user exists or not.
-    TDbResult u;
-    if (!user.isEmpty() && user.size() <= 8)
-        u = RunSql(*S.Db,
-                   "SELECT COD_USUA, HAS_CLAV, TIP_USUA, BLO_USUA, MSG_BLOQ, EMP_USUA FROM SV_USUAR "
-                   "WHERE COD_USUA = :C",
-                   {user}, nullptr);
-    bool known = !u.Rows.empty();
-    QByteArray hash = known ? u.Rows[0][1].AsString().toUtf8() : core.DummyHash();
-    bool ok = core.VerifyPassword(hash, password) && known;
-    if (!ok) {
+    const std::optional<TSignOnUser> user = VerifySignOn(*req);
+    if (!user) {
         core.ThrottleFailure(key);
         return refuse(QStringLiteral("Usuario o contraseña incorrectos."));
     }
     core.ThrottleSuccess(key);
 
-    const auto& row = u.Rows[0];
-    QString typeText = row[2].AsString();
-    QChar type = typeText.isEmpty() ? QChar() : typeText[0];
-    bool blocked = row[3].AsString() == QLatin1String("S");
-    QString blockMessage = VarToStr(row[4]);
-    int ownCompany = row[5].IsNull() ? 0 : row[5].AsInteger();
-
-    if (program.isEmpty() ||
-        RunSql(*S.Db, "SELECT 1 FROM gn_progr WHERE UPPER(cod_prog) = UPPER(:P)", {program}, nullptr)
+    if (req->Program.isEmpty() ||
+        RunSql(*S.Db, "SELECT 1 FROM gn_progr WHERE UPPER(cod_prog) = UPPER(:P)", {req->Program}, nullptr)
             .Rows.empty())
-        return refuse(QStringLiteral("El programa \"%1\" no está registrado en el servidor.").arg(program));
-
-    QStringList codes, names;
-    for (const auto& r : RunSql(*S.Db,
-                                "SELECT E.COD_EMPR, E.NOM_EMPR FROM SV_USEMP U, GN_EMPRE E "
-                                "WHERE U.COD_EMPR = E.COD_EMPR AND U.COD_USUA = :C ORDER BY E.COD_EMPR",
-                                {user}, nullptr)
-                             .Rows) {
-        S.Companies.insert(r[0].AsInteger());
-        codes << QString::number(r[0].AsInteger());
-        names << VarToStr(r[1]).trimmed();
-    }
-    int company = S.Companies.contains(askedCompany) ? askedCompany
-                  : S.Companies.contains(ownCompany) ? ownCompany
-                  : codes.isEmpty()                  ? askedCompany
-                                                     : codes.first().toInt();
-    auto perm =
-        RunSql(*S.Db, "SELECT PER_FLAG FROM SV_PERMI WHERE COD_USUA = :C AND UPPER(COD_PROG) = UPPER(:P)",
-               {user, program}, nullptr);
-    QString flags = perm.Rows.empty() ? QStringLiteral("NNNNNNNNN") : VarToStr(perm.Rows[0][0]).trimmed();
+        return refuse(
+            QStringLiteral("El programa \"%1\" no está registrado en el servidor.").arg(req->Program));
 
     IDbBackend& db = *S.Db;
-    using namespace SignOnResult;
-    TVariantArray out(SignOnResult::Count);
-    out[Engine] = Variant(db.EngineName());
-    out[Database] = Variant(db.DatabaseName());
-    out[DbServer] = Variant(db.ServerName());
-    out[BlockMessage] = Variant(blocked ? blockMessage : QString());
-    out[Blocked] = Variant(blocked);
-    out[Unused5] = Variant(false);
-    out[HasCompanies] = Variant(!blocked && !codes.isEmpty());
-    out[CompanyCodes] = Variant(blocked ? QString() : ToCommaText(codes));
-    out[CompanyNames] = Variant(blocked ? QString() : ToCommaText(names));
-    out[ServerVersion] = Variant(core.Options().ServerVersion);
-    out[ServerDate] = Variant(core.Options().ServerDate);
-    out[Permissions] = Variant(QString::number(company) + type + flags);
-    out[Unused12] = Variant(QString());
-    out[ShortDateFormat] = Variant(core.Options().ShortDateFormat);
-    out[Unused14] = Variant(QString());
-    out[Trace] = Variant(false);
-    args[SignOnArg::Result] = Variant::Array(std::move(out));
+    TSignOnReply reply;
+    QList<int> held;
+    for (const auto& r : RunSql(db,
+                                "SELECT E.COD_EMPR, E.NOM_EMPR FROM SV_USEMP U, GN_EMPRE E "
+                                "WHERE U.COD_EMPR = E.COD_EMPR AND U.COD_USUA = :C ORDER BY E.COD_EMPR",
+                                {req->User}, nullptr)
+                             .Rows) {
+        held << r[0].AsInteger();
+        reply.CompanyCodes << QString::number(r[0].AsInteger());
+        reply.CompanyNames << VarToStr(r[1]).trimmed();
+    }
+    S.Companies = QSet<int>(held.begin(), held.end());
+    const int company = ChooseSignOnCompany(held, req->AskedCompany, user->OwnCompany);
+    auto perm =
+        RunSql(db, "SELECT PER_FLAG FROM SV_PERMI WHERE COD_USUA = :C AND UPPER(COD_PROG) = UPPER(:P)",
+               {req->User, req->Program}, nullptr);
+    const QString flags =
+        perm.Rows.empty() ? QStringLiteral("NNNNNNNNN") : VarToStr(perm.Rows[0][0]).trimmed();
+
+    reply.Engine = db.EngineName();
+    reply.Database = db.DatabaseName();
+    reply.DbServer = db.ServerName();
+    reply.Blocked = user->Blocked;
+    reply.BlockMessage = user->BlockMessage;
+    reply.ServerVersion = core.Options().ServerVersion;
+    reply.ServerDate = core.Options().ServerDate;
+    reply.ShortDateFormat = core.Options().ShortDateFormat;
+    reply.Permissions = QString::number(company) + user->Type + flags;
+    args[SignOnArg::Result] = Variant::Array(SignOnResultArray(reply));
     args[SignOnArg::Error] = Variant(QString());
-    if (blocked) {
+    if (user->Blocked) {
         // The client shows the block message and ends; the session stays without sign-on.
         S.Companies.clear();
         return Variant(0);
     }
 
-    S.User = user;
-    S.UserType = type;
-    S.Program = program;
+    S.User = req->User;
+    S.UserType = user->Type;
+    S.Program = req->Program;
     S.Company = S.Companies.contains(company) ? company : 0;
-    S.Perms = TEffectivePerms::From(type, flags);
-    LoadProgram(program);
+    S.Perms = TEffectivePerms::From(user->Type, flags);
+    LoadProgram(req->Program);
     S.RaiseFence();
-    auto ins =
-        RunSql(db,
-               "INSERT INTO SV_SESIO (COD_USUA, COD_PROG, DIR_CLIE, PRO_CLIE, FEC_ENTR) "
-               "VALUES (:U, :P, :I, :R, :F) RETURNING RMT_SESI",
-               {user, program, ip.isEmpty() ? S.Peer.left(80) : ip, protocol, Variant(serverNow())}, nullptr);
-    S.SessionRow = ins.Rows.empty() ? -1 : ins.Rows[0][0].AsInt64();
+    RecordSession(*req);
     S.SignedOn = true;
     return Variant(core.Options().RequireLaunchToken ? 2 : 0);
 }
