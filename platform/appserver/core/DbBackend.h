@@ -90,6 +90,61 @@ public:
     virtual QString EncryptPassword(const QString& password, const QString& role) { return password; }
 };
 
+// A write transaction that is rolled back unless committed, so no way out of a block (an exception, an early
+// return) leaves it open. A failed rollback on the way out is not reported: the error that caused it is.
+class TDbTransaction {
+public:
+    explicit TDbTransaction(IDbBackend& db) : m_db(db) { m_db.Begin(); }
+    ~TDbTransaction() {
+        if (!m_done) try {
+                m_db.Rollback();
+            } catch (...) {
+            }
+    }
+    TDbTransaction(const TDbTransaction&) = delete;
+    TDbTransaction& operator=(const TDbTransaction&) = delete;
+    void Commit() {
+        m_db.Commit();
+        m_done = true;
+    }
+    void Rollback() {
+        m_done = true;
+        m_db.Rollback();
+    }
+
+private:
+    IDbBackend& m_db;
+    bool m_done = false;
+};
+
+// A savepoint inside a transaction, undone and released unless released by hand; Abandon when the whole
+// transaction is being rolled back, which takes the savepoint with it.
+class TDbSavepoint {
+public:
+    TDbSavepoint(IDbBackend& db, const QString& name) : m_db(db), m_name(name) { m_db.Savepoint(m_name); }
+    ~TDbSavepoint() {
+        if (!m_done) try {
+                m_db.RollbackTo(m_name);
+                m_db.Release(m_name);
+            } catch (...) {
+            }
+    }
+    TDbSavepoint(const TDbSavepoint&) = delete;
+    TDbSavepoint& operator=(const TDbSavepoint&) = delete;
+    // Undoes what ran since the savepoint; it stays to be released.
+    void RollbackTo() { m_db.RollbackTo(m_name); }
+    void Release() {
+        m_db.Release(m_name);
+        m_done = true;
+    }
+    void Abandon() { m_done = true; }
+
+private:
+    IDbBackend& m_db;
+    QString m_name;
+    bool m_done = false;
+};
+
 std::unique_ptr<IDbBackend> CreateSqliteBackend();
 std::unique_ptr<IDbBackend> CreatePgBackend();
 // By the spec's prefix: "sqlite:" -> SQLite, anything else -> PostgreSQL. Opens it.

@@ -77,8 +77,8 @@ void FillDemo(TServerCore& core) {
     if (!RunSql(db, "SELECT 1 FROM GN_EMPRE WHERE COD_EMPR = 1", {}, nullptr).Rows.empty()) return;
     const Variant logo = Variant::FromBytes(QByteArray::fromHex(kLogoHex));
     const QString user = QStringLiteral("ADMIN");
-    db.Begin();
-    try {
+    {
+        TDbTransaction tx(db);
         for (const auto& c : kCompanies) {
             exec(db,
                  "INSERT INTO GN_EMPRE (ACT_USUA, ACT_HORA, ACT_ESTA, COD_EMPR, INI_EMPR, NOM_EMPR, "
@@ -175,10 +175,7 @@ void FillDemo(TServerCore& core) {
                 "VALUES (1, 1, 1, :L, :C, :K, :N)",
                 {n.Level, n.Code, n.Key, n.Name});
         }
-        db.Commit();
-    } catch (...) {
-        db.Rollback();
-        throw;
+        tx.Commit();
     }
 
     struct TDemoUser {
@@ -240,8 +237,8 @@ qint64 GenerateLargeData(TServerCore& core, qint64 rows, int companies) {
     for (int ci = 0; ci < companies && written < rows; ++ci) {
         const int company = 101 + ci;
         qint64 here = qMin(perCompany, rows - written);
-        db.Begin();
-        try {
+        {
+            TDbTransaction tx(db);
             if (RunSql(db, "SELECT 1 FROM GN_EMPRE WHERE COD_EMPR = :C", {company}, nullptr).Rows.empty()) {
                 RunSql(db,
                        "INSERT INTO GN_EMPRE (COD_EMPR, INI_EMPR, NOM_EMPR, NIT_EMPR, PAI_EMPR, EMP_DEFA) "
@@ -289,10 +286,7 @@ qint64 GenerateLargeData(TServerCore& core, qint64 rows, int companies) {
                 if (int(groups.size()) == batch) flush();
             }
             flush();
-            db.Commit();
-        } catch (...) {
-            db.Rollback();
-            throw;
+            tx.Commit();
         }
         written += here;
     }

@@ -35,8 +35,8 @@ QByteArray PreparePgFence(IDbBackend& db, bool allowSuperuser) {
 
     QByteArray random(32, '\0');
     randombytes_buf(random.data(), size_t(random.size()));
-    db.Begin();
-    try {
+    {
+        TDbTransaction tx(db);
         // Two servers starting on one database take turns.
         RunSql(db, "SELECT pg_advisory_xact_lock(7405219)", {}, nullptr);
         RunSql(db,
@@ -82,10 +82,7 @@ QByteArray PreparePgFence(IDbBackend& db, bool allowSuperuser) {
         db.Exec(QStringLiteral("DO $d$BEGIN EXECUTE format('REVOKE TEMPORARY ON DATABASE %I FROM PUBLIC', "
                                "current_database()); END$d$"));
         db.Exec(QStringLiteral("REVOKE CREATE ON SCHEMA %1 FROM PUBLIC").arg(schema));
-        db.Commit();
-    } catch (...) {
-        db.Rollback();
-        throw;
+        tx.Commit();
     }
     auto secret = RunSql(db, "SELECT valor FROM sv_secre WHERE id = 1", {}, nullptr);
     return secret.Rows.at(0)[0].AsString().toLatin1();

@@ -29,8 +29,8 @@ struct TThrottleEntry {
 
 void createSchema(IDbBackend& db) {
     const TSqlDialect& d = db.Dialect();
-    db.Begin();
-    try {
+    {
+        TDbTransaction tx(db);
         for (const auto& t : SchemaTables()) {
             for (const auto& s : d.CreateTable(t))
                 db.Exec(s);
@@ -59,10 +59,7 @@ void createSchema(IDbBackend& db) {
                        {QString::fromLatin1(lookup), table, QString(QLatin1Char(access))}, nullptr);
             }
         }
-        db.Commit();
-    } catch (...) {
-        db.Rollback();
-        throw;
+        tx.Commit();
     }
 }
 
@@ -239,7 +236,7 @@ void TServerCore::UserAdd(const QString& code, const QString& password, QChar ty
     IDbBackend& db = *d->Admin;
     if (!RunSql(db, "SELECT 1 FROM SV_USUAR WHERE COD_USUA = :C", {c}, nullptr).Rows.empty())
         throw EDatabaseError(QStringLiteral("El usuario %1 ya existe.").arg(c));
-    db.Begin();
+    TDbTransaction tx(db);
     try {
         RunSql(db,
                "INSERT INTO SV_USUAR (COD_USUA, NOM_USUA, HAS_CLAV, TIP_USUA, BLO_USUA, MSG_BLOQ, EMP_USUA) "
@@ -247,14 +244,11 @@ void TServerCore::UserAdd(const QString& code, const QString& password, QChar ty
                {c, name, hash, QString(t), ownCompany}, nullptr);
         for (int e : companies)
             RunSql(db, "INSERT INTO SV_USEMP (COD_USUA, COD_EMPR) VALUES (:C, :E)", {c, e}, nullptr);
-        db.Commit();
+        tx.Commit();
     } catch (const EDbError& e) {
-        db.Rollback();
+        tx.Rollback();
         if (e.Kind == TDbErrorKind::ForeignKey)
             throw EDatabaseError(QStringLiteral("Alguna de las empresas del usuario %1 no existe.").arg(c));
-        throw;
-    } catch (...) {
-        db.Rollback();
         throw;
     }
 }
@@ -292,16 +286,13 @@ void TServerCore::UserSetPermissions(const QString& code, const QString& program
     IDbBackend& db = *d->Admin;
     if (RunSql(db, "SELECT 1 FROM SV_USUAR WHERE COD_USUA = :C", {c}, nullptr).Rows.empty())
         throw EDatabaseError(QStringLiteral("El usuario %1 no existe.").arg(c));
-    db.Begin();
-    try {
+    {
+        TDbTransaction tx(db);
         RunSql(db, "DELETE FROM SV_PERMI WHERE COD_USUA = :C AND UPPER(COD_PROG) = UPPER(:P)",
                {c, program.trimmed()}, nullptr);
         RunSql(db, "INSERT INTO SV_PERMI (COD_USUA, COD_PROG, PER_FLAG) VALUES (:C, :P, :F)",
                {c, program.trimmed(), f}, nullptr);
-        db.Commit();
-    } catch (...) {
-        db.Rollback();
-        throw;
+        tx.Commit();
     }
 }
 

@@ -102,8 +102,8 @@ Variant InvocarAdjuntos(TSessionState& S, const QString& method, TVariantArray& 
     if (existe ? !(S.Perms.Edit || S.Perms.Insert) : !S.Perms.Insert)
         Negar(existe ? "cambiar adjuntos" : "agregar adjuntos");
     const Variant contenido = args.size() > 1 ? args[1] : Variant();
-    S.Db->Begin();
-    try {
+    {
+        TDbTransaction tx(*S.Db);
         RunSql(*S.Db, QStringLiteral("DELETE FROM SV_ADJUN") + donde, llave, nullptr);
         TVariantArray fila = llave;
         fila.push_back(contenido.IsBytes() ? contenido : Variant::FromBytes(QByteArray()));
@@ -114,10 +114,7 @@ Variant InvocarAdjuntos(TSessionState& S, const QString& method, TVariantArray& 
                    "INSERT INTO SV_ADJUN (COD_PROG, COD_EMPR, NOM_ARCH, CON_ARCH, COD_USUA, FEC_ADJU) "
                    "VALUES (:P, :E, :N, :C, :U, :H)"),
                fila, nullptr);
-        S.Db->Commit();
-    } catch (...) {
-        S.Db->Rollback();
-        throw;
+        tx.Commit();
     }
     return Variant(0);
 }
@@ -169,8 +166,8 @@ Variant InvocarNotas(TSessionState& S, const QString& method, TVariantArray& arg
     }
     if (!S.Perms.Edit && !S.Perms.Insert)
         throw EDatabaseError(QStringLiteral("El usuario no tiene permiso para guardar notas."));
-    S.Db->Begin();
-    try {
+    {
+        TDbTransaction tx(*S.Db);
         RunSql(*S.Db, QStringLiteral("DELETE FROM SV_NOTAS") + donde, llave, nullptr);
         TVariantArray fila = llave;
         fila.push_back(Variant(texto));
@@ -181,10 +178,7 @@ Variant InvocarNotas(TSessionState& S, const QString& method, TVariantArray& arg
                    "INSERT INTO SV_NOTAS (COD_PROG, NOM_FORM, COD_EMPR, COD_REGI, TXT_NOTA, COD_USUA, "
                    "FEC_NOTA) VALUES (:P, :F, :E, :R, :T, :U, :H)"),
                fila, nullptr);
-        S.Db->Commit();
-    } catch (...) {
-        S.Db->Rollback();
-        throw;
+        tx.Commit();
     }
     return Variant(0);
 }

@@ -159,20 +159,31 @@ QString refusalText(const EDbError& e, const QString& table) {
     }
 }
 
-int errorCode(TDbErrorKind k) {
+// The reconcile error code of a row the apply refused, read by the client beside its message.
+enum TRefusalCode : int {
+    kDuplicateKey = 1,
+    kMissingReference = 2,
+    kMissingValue = 3,
+    kInvalidValue = 4,
+    kChangedByOther = 5,
+    kRefusedByRights = 6,
+    kNotSaved = 9,
+};
+
+TRefusalCode errorCode(TDbErrorKind k) {
     switch (k) {
     case TDbErrorKind::Unique:
-        return 1;
+        return kDuplicateKey;
     case TDbErrorKind::ForeignKey:
-        return 2;
+        return kMissingReference;
     case TDbErrorKind::NotNull:
-        return 3;
+        return kMissingValue;
     case TDbErrorKind::Check:
-        return 4;
+        return kInvalidValue;
     case TDbErrorKind::Denied:
-        return 6;
+        return kRefusedByRights;
     default:
-        return 9;
+        return kNotSaved;
     }
 }
 
@@ -187,9 +198,6 @@ Variant packetVariant(TDataPacket&& p) {
     p.Rows.shrink_to_fit();
     return VarArrayOf({FieldsToVariant(p.Fields), Variant::Array(std::move(rows))});
 }
-
-constexpr int kChangedByOther = 5;
-constexpr int kRefusedByRights = 6;
 
 } // namespace
 
@@ -282,9 +290,11 @@ Variant ProviderApply(TSessionState& s, const QString& provider, const QString& 
 
     const TSqlDialect& dialect = s.Db->Dialect();
     std::vector<TReconcileErrorInfo> errors;
-    auto refuse = [&](int index, int code, const QString& msg) { errors.push_back({index, code, msg}); };
+    auto refuse = [&](int index, TRefusalCode code, const QString& msg) {
+        errors.push_back({index, code, msg});
+    };
 
-    s.Db->Begin();
+    TDbTransaction tx(*s.Db);
     for (size_t n = 0; n < delta.Records.size(); ++n) {
         const TDeltaRecord& rec = delta.Records[n];
         const int index = int(n);
@@ -383,34 +393,35 @@ Variant ProviderApply(TSessionState& s, const QString& provider, const QString& 
                 sql = QStringLiteral("DELETE FROM %1 WHERE %2").arg(target, where());
             }
             if (!sql.isEmpty()) {
-                s.Db->Savepoint(QStringLiteral("fila"));
+                TDbSavepoint row(*s.Db, QStringLiteral("fila"));
                 try {
                     TDbResult res = s.Db->Exec(sql, values, nullptr);
                     if (rec.Kind != ukInsert && res.RowsAffected != 1) {
-                        s.Db->RollbackTo(QStringLiteral("fila"));
+                        row.RollbackTo();
                         refuse(
                             index, kChangedByOther,
                             QStringLiteral("El registro fue modificado o borrado por otro usuario después de "
                                            "leerlo. Consulte de nuevo los datos."));
                     }
-                    s.Db->Release(QStringLiteral("fila"));
+                    row.Release();
                 } catch (const EDbError& e) {
                     if (e.Kind == TDbErrorKind::Connection) {
-                        s.Db->Rollback();
+                        row.Abandon();
+                        tx.Rollback();
                         throw;
                     }
-                    s.Db->RollbackTo(QStringLiteral("fila"));
-                    s.Db->Release(QStringLiteral("fila"));
+                    row.RollbackTo();
+                    row.Release();
                     refuse(index, errorCode(e.Kind), refusalText(e, table->Name));
                 }
             }
         }
         if (maxErrors >= 0 && int(errors.size()) > maxErrors) {
-            s.Db->Rollback();
+            tx.Rollback();
             return ErrorsToVariant(errors);
         }
     }
-    s.Db->Commit();
+    tx.Commit();
     return ErrorsToVariant(errors);
 }
 
