@@ -1,5 +1,6 @@
 // Named providers: open (statement + parameters -> field metadata and rows), apply (change log -> keyed
 // INSERT/UPDATE/DELETE in one transaction) and execute, and the client statements of EjecutarSQL.
+#include "ApplySteps.h"
 #include "Schema.h"
 #include "SessionState.h"
 #include "SqlDialect.h"
@@ -199,6 +200,19 @@ Variant packetVariant(TDataPacket&& p) {
     return VarArrayOf({FieldsToVariant(p.Fields), Variant::Array(std::move(rows))});
 }
 
+// The table an apply writes: the provider's own, else the single table of the client's statement; never one
+// of the server's.
+const TTableDef* applyTable(const TProviderDef& def, const QString& commandText) {
+    QString tableName = QString::fromLatin1(def.Table);
+    if (tableName.isEmpty()) tableName = resolve(def, commandText).Table;
+    const TTableDef* table = FindTable(tableName);
+    if (!table || isServerTable(table->Name))
+        throw EDatabaseError(
+            QStringLiteral("No se puede determinar la tabla que recibe los cambios del proveedor %1.")
+                .arg(def.Name));
+    return table;
+}
+
 } // namespace
 
 TDataPacket PacketOf(TSessionState& s, TDbResult& r, const QString& receivingTable) {
@@ -256,39 +270,12 @@ Variant ProviderApply(TSessionState& s, const QString& provider, const QString& 
     const TProviderDef& def = findProvider(provider);
     if (!def.Apply) throw EDatabaseError(QStringLiteral("El proveedor %1 no admite cambios.").arg(def.Name));
     s.RequireCompanies();
-    QString tableName = QString::fromLatin1(def.Table);
-    if (tableName.isEmpty()) {
-        TResolved r = resolve(def, commandText);
-        tableName = r.Table;
-    }
-    const TTableDef* table = FindTable(tableName);
-    if (!table || isServerTable(table->Name))
-        throw EDatabaseError(
-            QStringLiteral("No se puede determinar la tabla que recibe los cambios del proveedor %1.")
-                .arg(def.Name));
+    const TTableDef* table = applyTable(def, commandText);
 
-    // Delta fields that are columns of the receiving table; the rest (calculated, joined) are not written.
-    std::vector<const TColumnDef*> cols(delta.Fields.size(), nullptr);
-    for (size_t i = 0; i < delta.Fields.size(); ++i)
-        cols[i] = table->Column(delta.Fields[i].Name);
-    bool keyComplete = true;
-    for (const auto& k : table->Key) {
-        bool found = false;
-        for (size_t i = 0; i < cols.size(); ++i)
-            if (cols[i] && cols[i]->Name.compare(k, Qt::CaseInsensitive) == 0) found = true;
-        keyComplete = keyComplete && found;
-    }
-    const QString companyName = CompanyColumnOf(*table);
-    int companyCol = -1;
-    for (size_t i = 0; i < cols.size(); ++i)
-        if (cols[i] && !companyName.isEmpty() && cols[i]->Name.compare(companyName, Qt::CaseInsensitive) == 0)
-            companyCol = int(i);
-    // The log's user and time are the server's.
-    const bool log = table->Name.compare(QLatin1String("GN_LOGBO"), Qt::CaseInsensitive) == 0;
-    // The server's own writes go to the real table; the checks below are the company fence here.
-    const QString target = s.Db->Dialect().RealTable(table->Name);
+    const TApplyTarget target = ApplyTargetOf(*table, delta.Fields);
+    // The server's own writes go to the real table; the checks of RowRefusal are the company fence here.
+    const QString realTable = s.Db->Dialect().RealTable(table->Name);
 
-    const TSqlDialect& dialect = s.Db->Dialect();
     std::vector<TReconcileErrorInfo> errors;
     auto refuse = [&](int index, TRefusalCode code, const QString& msg) {
         errors.push_back({index, code, msg});
@@ -302,100 +289,16 @@ Variant ProviderApply(TSessionState& s, const QString& provider, const QString& 
                       : rec.Kind == ukModify ? TWriteOp::Update
                                              : TWriteOp::Delete;
         QString why = s.WriteRefusal(table->Name, op, false);
-        if (why.isEmpty() && rec.Kind != ukInsert && !keyComplete)
-            why = QStringLiteral("No se puede identificar el registro: faltan columnas de la llave de %1.")
-                      .arg(table->Name);
-        if (why.isEmpty() && rec.Kind != ukInsert) {
-            // A key value left out would let the WHERE find the row by its other values.
-            for (size_t i = 0; i < cols.size() && why.isEmpty(); ++i)
-                if (cols[i] && table->InKey(cols[i]->Name) &&
-                    (i >= rec.OldValues.size() || rec.OldValues[i].IsEmpty() || rec.OldValues[i].IsNull()))
-                    why =
-                        QStringLiteral("No se puede identificar el registro: falta el valor original de %1.")
-                            .arg(cols[i]->Name);
-        }
-        if (why.isEmpty() && !companyName.isEmpty()) {
-            // Every company a change touches must be one of the user's: the original one of an edit or delete
-            // and the new one of an insert or edit (an edit that leaves it keeps the original).
-            auto company = [&](const TVariantArray& vals, bool required) -> QString {
-                const Variant v =
-                    companyCol >= 0 && size_t(companyCol) < vals.size() ? vals[companyCol] : Variant();
-                if (v.IsEmpty() && !required) return {};
-                int e = 0;
-                bool ok = !v.IsEmpty() && !v.IsNull();
-                if (ok) try {
-                        e = v.AsInteger();
-                    } catch (const Exception&) {
-                        ok = false;
-                    }
-                if (ok && s.Companies.contains(e)) return {};
-                return ok ? QStringLiteral("El usuario %1 no tiene permisos para la empresa %2.")
-                                .arg(s.User)
-                                .arg(e)
-                          : QStringLiteral("El registro no indica su empresa (%1).").arg(companyName);
-            };
-            if (rec.Kind != ukInsert) why = company(rec.OldValues, true);
-            if (why.isEmpty() && rec.Kind != ukDelete) why = company(rec.NewValues, rec.Kind == ukInsert);
-        }
+        if (why.isEmpty()) why = RowRefusal(target, rec, s.Companies, s.User);
         if (!why.isEmpty()) {
             refuse(index, kRefusedByRights, why);
         } else {
-            QString sql;
-            TVariantArray values;
-            auto marker = [&](const Variant& v) {
-                values.push_back(v.IsEmpty() ? Variant::Null() : v);
-                return dialect.Placeholder(int(values.size()));
-            };
-            auto where = [&] {
-                QStringList conds;
-                for (size_t i = 0; i < cols.size(); ++i) {
-                    const TColumnDef* c = cols[i];
-                    if (!c || rec.OldValues[i].IsEmpty()) continue;
-                    bool key = table->InKey(c->Name);
-                    // Blobs and memos are not compared, as the component library leaves them out of its
-                    // WHERE.
-                    if (!key && (c->Type == TColType::Blob || c->Type == TColType::Memo)) continue;
-                    const Variant& old = rec.OldValues[i];
-                    if (old.IsNull())
-                        conds << c->Name + QStringLiteral(" IS NULL");
-                    else if (key)
-                        conds << c->Name + QStringLiteral(" = ") + marker(old);
-                    else
-                        conds << dialect.NullSafeEquals(c->Name, marker(old));
-                }
-                return conds.join(QStringLiteral(" AND "));
-            };
-            if (rec.Kind == ukInsert) {
-                QStringList names, marks;
-                for (size_t i = 0; i < cols.size(); ++i) {
-                    if (!cols[i] || cols[i]->Type == TColType::Serial) continue;
-                    Variant v = rec.NewValues[i];
-                    if (log && cols[i]->Name.compare(QLatin1String("LOG_USUA"), Qt::CaseInsensitive) == 0)
-                        v = Variant(s.User);
-                    else if (log &&
-                             cols[i]->Name.compare(QLatin1String("LOG_FECH"), Qt::CaseInsensitive) == 0)
-                        v = Variant(TDateTime::FromQDateTime(QDateTime::currentDateTime()));
-                    if (v.IsEmpty()) continue;
-                    names << cols[i]->Name;
-                    marks << marker(v);
-                }
-                sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                          .arg(target, names.join(", "), marks.join(", "));
-            } else if (rec.Kind == ukModify) {
-                QStringList sets;
-                for (size_t i = 0; i < cols.size(); ++i) {
-                    if (!cols[i] || cols[i]->Type == TColType::Serial || rec.NewValues[i].IsEmpty()) continue;
-                    sets << cols[i]->Name + QStringLiteral(" = ") + marker(rec.NewValues[i]);
-                }
-                if (!sets.isEmpty())
-                    sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(target, sets.join(", "), where());
-            } else {
-                sql = QStringLiteral("DELETE FROM %1 WHERE %2").arg(target, where());
-            }
-            if (!sql.isEmpty()) {
+            const TRowStatement st = RowStatement(target, rec, s.Db->Dialect(), realTable, s.User,
+                                                  TDateTime::FromQDateTime(QDateTime::currentDateTime()));
+            if (!st.Sql.isEmpty()) {
                 TDbSavepoint row(*s.Db, QStringLiteral("fila"));
                 try {
-                    TDbResult res = s.Db->Exec(sql, values, nullptr);
+                    TDbResult res = s.Db->Exec(st.Sql, st.Values, nullptr);
                     if (rec.Kind != ukInsert && res.RowsAffected != 1) {
                         row.RollbackTo();
                         refuse(
