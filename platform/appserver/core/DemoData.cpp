@@ -70,11 +70,9 @@ void exec(IDbBackend& db, const QString& sql, const TVariantArray& params) {
     RunSql(db, sql, params, nullptr);
 }
 
-} // namespace
-
-void FillDemo(TServerCore& core) {
-    IDbBackend& db = core.AdminDb();
-    if (!RunSql(db, "SELECT 1 FROM GN_EMPRE WHERE COD_EMPR = 1", {}, nullptr).Rows.empty()) return;
+// The demo's companies, tables and definitions; false when they are there already.
+bool fillDemoTables(IDbBackend& db) {
+    if (!RunSql(db, "SELECT 1 FROM GN_EMPRE WHERE COD_EMPR = 1", {}, nullptr).Rows.empty()) return false;
     const Variant logo = Variant::FromBytes(QByteArray::fromHex(kLogoHex));
     const QString user = QStringLiteral("ADMIN");
     {
@@ -177,6 +175,14 @@ void FillDemo(TServerCore& core) {
         }
         tx.Commit();
     }
+    return true;
+}
+
+} // namespace
+
+void FillDemo(TServerCore& core) {
+    // The core's handle is let go before the users are made, which take it themselves.
+    if (!fillDemoTables(*core.AdminDb())) return;
 
     struct TDemoUser {
         const char* Code;
@@ -210,7 +216,8 @@ qint64 GenerateLargeData(TServerCore& core, qint64 rows, int companies) {
     // Work-group codes are small integers: spread over enough companies to stay within them.
     while (rows / companies >= 32000)
         ++companies;
-    IDbBackend& db = core.AdminDb();
+    const auto admin = core.AdminDb();
+    IDbBackend& db = *admin;
     const TSqlDialect& d = db.Dialect();
     const qint64 perCompany = (rows + companies - 1) / companies;
     const Variant now = Variant(TDateTime::FromQDateTime(QDateTime(QDate(2025, 5, 1), QTime(9, 0))));

@@ -124,8 +124,8 @@ QString TServerCore::EngineName() const {
     return d->Admin->EngineName();
 }
 
-IDbBackend& TServerCore::AdminDb() {
-    return *d->Admin;
+TServerCore::TAdminDb TServerCore::AdminDb() {
+    return TAdminDb(*d->Admin, d->AdminLock);
 }
 
 QString TServerCore::HashPassword(const QString& password) const {

@@ -44,6 +44,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 class IDbBackend;
 class TServerSession;
@@ -115,9 +116,22 @@ public:
     TUserInfo UserGet(const QString& code); // raises when unknown
     QStringList UserList();
 
-    // A handle of the core's own (for the demo filler, the generator, maintenance). Not for client
-    // statements.
-    IDbBackend& AdminDb();
+    // The core's own handle (for the demo filler, the generator, maintenance; not for client statements),
+    // held under the lock of the user management for as long as the returned object lives: keep it for one
+    // job, in one expression or a short block, and call no user-management method meanwhile.
+    class TAdminDb {
+    public:
+        TAdminDb(IDbBackend& db, std::mutex& lock) : m_lock(lock), m_db(&db) {}
+        IDbBackend& operator*() const { return *m_db; }
+        IDbBackend* operator->() const { return m_db; }
+        // For use within one expression: RunSql(core.AdminDb(), ...).
+        operator IDbBackend&() const { return *m_db; }
+
+    private:
+        std::unique_lock<std::mutex> m_lock;
+        IDbBackend* m_db;
+    };
+    TAdminDb AdminDb();
 
     // Internals shared with the sessions.
     std::unique_ptr<IDbBackend> OpenBackend() const;
@@ -174,7 +188,8 @@ private:
 // "MNmTesal", programs with help paths and the demo users (README.md lists them). Does nothing when the demo
 // companies exist already.
 RT_EXPORT void FillDemo(TServerCore& core);
-// The demo Word merge's data file and template under the suite folder's "Word" (files already there are kept).
+// The demo Word merge's data file and template under the suite folder's "Word" (files already there are
+// kept).
 RT_EXPORT void FillDemoWordFiles(const QString& suiteFolder);
 // Large data for benchmarks: `rows` rows of NM_TESAL spread over `companies` companies (created as needed,
 // codes from 101 on, with their work groups and prototypes, given to the user ADMIN when there is one), in
