@@ -24,27 +24,6 @@
 
 namespace {
 
-// The tool dialogs owned by the screen are windows of their own below it: found among the widgets once the
-// modal loop runs.
-template <class T> void AlMostrarse(std::function<void(T*)> fn) {
-    // Other event loops (server calls) may run first: looked for again until the dialog's own loop runs.
-    auto* espera = new QTimer;
-    auto vueltas = std::make_shared<int>(0);
-    QObject::connect(espera, &QTimer::timeout, [espera, fn, vueltas] {
-        T* dlg = nullptr;
-        for (QWidget* w : QApplication::allWidgets())
-            if (auto* d = qobject_cast<T*>(w); d && d->Modal() && d->isVisible()) dlg = d;
-        if (!dlg && ++*vueltas < 2000) return;
-        espera->stop();
-        espera->deleteLater();
-        if (dlg)
-            fn(dlg);
-        else
-            ADD_FAILURE() << "the dialog is not showing";
-    });
-    espera->start(0);
-}
-
 class ReportesComandosTest : public PantallaTest {
 protected:
     void SetUp() override {
@@ -111,7 +90,7 @@ TEST_F(ReportesComandosTest, TheStoredReportRunsFromItsMenuItemOverEveryRow) {
 
 TEST_F(ReportesComandosTest, ANewReportIsStoredThroughTheDialog) {
     bool desdeElPrimero = false;
-    AlMostrarse<TFrmUDRepor>([&](TFrmUDRepor* dlg) {
+    WhenModalOfClass<TFrmUDRepor>([&](TFrmUDRepor* dlg) {
         desdeElPrimero = forma->QryPrueba->RecNo() == 1 && forma->QryPrueba->ControlsDisabled();
         EXPECT_EQ(dlg->Caption(), QStringLiteral("Mirelo - ") + forma->NotasMirelo->TituloForma);
         dlg->MLCDisp->SetSelected(0, true);
@@ -131,7 +110,7 @@ TEST_F(ReportesComandosTest, ANewReportIsStoredThroughTheDialog) {
 }
 
 TEST_F(ReportesComandosTest, MarkedReportsAreDeleted) {
-    AlMostrarse<TFrmEliminarDRepo>([&](TFrmEliminarDRepo* dlg) {
+    WhenModalOfClass<TFrmEliminarDRepo>([&](TFrmEliminarDRepo* dlg) {
         dlg->DBGrdDRepo->SelectedRows().SetCurrentRowSelected(true);
         dialogos.AnswerButton(mrYes);
         dlg->BitBtn1->Click();

@@ -116,28 +116,6 @@ protected:
         item.SetCaption(QStringLiteral("%1 Combinación").arg(numero));
         forma->ClickCombinacionWord(&item);
     }
-    // Runs fn on the dialog of that class once its modal loop runs (the dialogs owned by the screen are
-    // windows of their own below it).
-    template <class T> void CuandoModal(std::function<void(T*)> fn) {
-        auto* t = new QTimer;
-        t->setInterval(0);
-        auto intentos = std::make_shared<int>(0);
-        QObject::connect(t, &QTimer::timeout, [t, fn, intentos] {
-            for (QWidget* w : QApplication::allWidgets())
-                if (auto* d = qobject_cast<T*>(w); d && d->Modal() && d->isVisible()) {
-                    t->stop();
-                    t->deleteLater();
-                    fn(d);
-                    return;
-                }
-            if (++*intentos > 1000) {
-                t->stop();
-                t->deleteLater();
-                ADD_FAILURE() << "no modal dialog is showing";
-            }
-        });
-        t->start();
-    }
     QString Carpeta() const { return escritorio.file(QStringLiteral("Desktop/Mirelo Combinacion Word")); }
 
     TestTempDir datos, escritorio;
@@ -152,7 +130,7 @@ TEST_F(WordComandosTest, NewMergeThroughTheToolbarButton) {
     EXPECT_TRUE(forma->SpBAyuda->Enabled());
     EXPECT_FALSE(forma->ComandoPendiente(QStringLiteral("SpBAyudaClick")));
     QString titulo;
-    CuandoModal<TFrmCrearWord>([&](TFrmCrearWord* d) {
+    WhenModalOfClass<TFrmCrearWord>([&](TFrmCrearWord* d) {
         titulo = d->Caption();
         d->MLCDisp->SetSelected(d->MLCDisp->IndiceDeCodigo(QStringLiteral("COD_GRUT")), true);
         d->SpeedButton1->Click();
@@ -228,7 +206,7 @@ TEST_F(WordComandosTest, MissingFilesAndForeignPathsStopTheRunBeforeAnythingIsWr
 
 TEST_F(WordComandosTest, EditRenamesAndRepointsThroughTheDialog) {
     ArchivosDemo();
-    CuandoModal<TFrmEditarWord>([&](TFrmEditarWord* d) {
+    WhenModalOfClass<TFrmEditarWord>([&](TFrmEditarWord* d) {
         EXPECT_EQ(d->Caption(), QStringLiteral("Mirelo - ") + Application->Title());
         ASSERT_EQ(d->MLC->Count(), 1);
         d->MLC->SetItemIndex(0);
@@ -265,7 +243,7 @@ TEST_F(WordComandosTest, DeleteRemovesConfirmedRowsWithTheirFilesOnly) {
     t.close();
 
     auto eliminar = [&](const QList<int>& posiciones, TModalResult respuesta) {
-        CuandoModal<TFrmEliminarWord>([=, this](TFrmEliminarWord* d) {
+        WhenModalOfClass<TFrmEliminarWord>([=, this](TFrmEliminarWord* d) {
             for (int p : posiciones)
                 d->MLC->SetSelected(p, true);
             dialogos.AnswerButton(respuesta);

@@ -56,6 +56,26 @@ void WhenModalShown(std::function<void(TForm*)> fn) {
     timer->start(10);
 }
 
+void WhenModalOfClass(const QMetaObject& cls, std::function<void(TForm*)> fn) {
+    auto* timer = new QTimer();
+    auto tries = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, [timer, tries, fn, &cls] {
+        TForm* found = nullptr;
+        for (QWidget* w : QApplication::allWidgets())
+            if (auto* f = qobject_cast<TForm*>(w);
+                f && f->metaObject()->inherits(&cls) && f->Modal() && f->isVisible())
+                found = f;
+        if (!found && ++*tries < 2000) return;
+        timer->stop();
+        timer->deleteLater();
+        if (found)
+            fn(found);
+        else
+            ADD_FAILURE() << "no modal " << cls.className() << " is showing";
+    });
+    timer->start(0);
+}
+
 void TypeKey(QWidget* w, Qt::Key key, const QString& text, Qt::KeyboardModifiers mods) {
     QKeyEvent press(QEvent::KeyPress, key, mods, text);
     QCoreApplication::sendEvent(w, &press);

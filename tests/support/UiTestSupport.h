@@ -26,6 +26,13 @@ void WhenModal(std::function<void(TForm*)> fn);
 // The same once a modal form is really showing, polled every 10 ms for up to 5 s: a screen that processes
 // pending events as a modal dialog begins could otherwise run fn before the dialog is up.
 void WhenModalShown(std::function<void(TForm*)> fn);
+// Runs fn on the visible modal form of that class once its loop runs; for forms that are windows of their own
+// below a screen, found among the widgets. Looked for again from a zero timer while other loops (server
+// calls) run first; fails the test when none shows.
+void WhenModalOfClass(const QMetaObject& cls, std::function<void(TForm*)> fn);
+template <class T> void WhenModalOfClass(std::function<void(T*)> fn) {
+    WhenModalOfClass(T::staticMetaObject, [fn](TForm* f) { fn(static_cast<T*>(f)); });
+}
 
 // Sends the key press and release of one character or key to a widget, as a user's typing would.
 void TypeKey(QWidget* w, Qt::Key key, const QString& text = QString(),
