@@ -299,13 +299,10 @@ public:
     }
 
 protected:
+    // Only the form view's own show and hide: hiding the whole window must not bring the grid up under it.
     bool eventFilter(QObject* o, QEvent* e) override {
-        if (m_grilla && (e->type() == QEvent::Show || e->type() == QEvent::Hide))
-            m_grilla->setVisible(e->type() == QEvent::Hide);
-        else if (m_grilla && e->type() == QEvent::HideToParent)
-            m_grilla->setVisible(true);
-        else if (m_grilla && e->type() == QEvent::ShowToParent)
-            m_grilla->setVisible(false);
+        if (m_grilla && (e->type() == QEvent::ShowToParent || e->type() == QEvent::HideToParent))
+            m_grilla->setVisible(e->type() == QEvent::HideToParent);
         return QObject::eventFilter(o, e);
     }
 
