@@ -263,6 +263,68 @@ TEST_P(Security, EachChangeNeedsItsOwnFlag) {
     }
 }
 
+TEST_P(Security, OnlyWhoMayEditOrDeleteWritesTheLog) {
+    // The log records group updates and deletes, so its insert right goes with those, not with the main
+    // table's insert; the log is never changed or emptied by anybody.
+    struct Case {
+        const char* Flags;
+        bool Writes;
+    };
+    const Case cases[] = {
+        {"NNNSSNNNN", false}, // consult and print only
+        {"NSNSSNNNN", false}, // may insert into the main table, not edit or delete
+        {"SNNSSNNNN", true},  // edit
+        {"NNSSSNNNN", true},  // delete
+        {"SSSSSSSSS", true},
+    };
+    Core->UserAdd("BITACORA", "Bitacora.2025", QLatin1Char('C'), "Usuario de prueba", {1}, 1);
+    auto admin = SignOn("ADMIN", "Admin.2025");
+    const QString logQuery = "SELECT LOG_TIPO,LOG_USUA,LOG_FECH,LOG_TABL,LOG_REGI FROM GN_LOGBO WHERE 1 = 0";
+    auto rows = [&] { return Open(*admin, "DtsPTemporal", "SELECT LOG_TIPO, LOG_USUA, LOG_TABL FROM GN_LOGBO"); };
+    for (const Case& c : cases) {
+        Core->UserSetPermissions("BITACORA", "MNmTesal", c.Flags);
+        auto s = SignOn("BITACORA", "Bitacora.2025");
+        const size_t had = rows().Rows.size();
+        // By statement, as the group commands log.
+        QString error;
+        const int r = EjecutarSQL(
+            *s, {Variant("INSERT INTO GN_LOGBO (LOG_TIPO, LOG_USUA, LOG_FECH, LOG_TABL) VALUES ('U', 'BITACORA', "
+                         "'2025-06-01 10:00:00', 'NM_TESAL')")},
+            error);
+        EXPECT_EQ(r == 0, c.Writes) << c.Flags << ": " << error.toStdString();
+        if (!c.Writes) {
+            EXPECT_TRUE(error.contains("no tiene permiso para insertar registros en GN_LOGBO"))
+                << error.toStdString();
+        }
+        // By a row of the ad-hoc provider.
+        TDataPacket log = Open(*s, "DtsPTemporal", logQuery);
+        auto errors = Apply(*s, "DtsPTemporal", logQuery,
+                            DeltaOf(log, {InsertOf(log, {{"LOG_TIPO", "E"},
+                                                         {"LOG_USUA", "BITACORA"},
+                                                         {"LOG_FECH", Variant(TDateTime(45000.5))},
+                                                         {"LOG_TABL", "NM_TESAL"}})}),
+                            -1);
+        EXPECT_EQ(errors.empty(), c.Writes) << c.Flags;
+        for (const auto& e : errors)
+            EXPECT_TRUE(e.Message.contains("no tiene permiso para insertar")) << e.Message.toStdString();
+        // Read back: two rows more, stamped with the user, or none at all.
+        const TDataPacket after = rows();
+        ASSERT_EQ(after.Rows.size(), had + (c.Writes ? 2 : 0)) << c.Flags;
+        for (size_t i = had; i < after.Rows.size(); ++i) {
+            EXPECT_EQ(after.Rows[i][1].AsString().trimmed(), QStringLiteral("BITACORA"));
+            EXPECT_EQ(after.Rows[i][2].AsString(), QStringLiteral("NM_TESAL"));
+        }
+        // Not even a user with every right changes or removes a logged row.
+        if (c.Writes && std::string(c.Flags) == "SSSSSSSSS") {
+            for (const char* sql : {"UPDATE GN_LOGBO SET LOG_TABL = 'OTRA'", "DELETE FROM GN_LOGBO"}) {
+                EXPECT_NE(EjecutarSQL(*s, {Variant(sql)}, error), 0) << sql;
+                EXPECT_FALSE(error.isEmpty()) << sql;
+            }
+            EXPECT_EQ(rows().Rows, after.Rows);
+        }
+    }
+}
+
 TEST_P(Security, ClientStatementsStayWithinTheProgramsTablesAndRights) {
     struct Case {
         const char* User;
@@ -347,6 +409,11 @@ TEST_P(Security, SessionsOnSeveralThreadsAtOnce) {
     std::atomic<int> failures{0};
     std::mutex lock;
     QStringList messages;
+    auto admin = SignOn("ADMIN", "Admin.2025");
+    const TDataPacket before[] = {company(*admin, 1), company(*admin, 2), company(*admin, 3)};
+    // The last value the server accepted for each row (company, work group), and how many were refused.
+    std::map<std::pair<int, int>, double> accepted;
+    int refusals = 0;
     std::vector<std::thread> pool;
     for (int t = 0; t < threads; ++t) {
         pool.emplace_back([&, t] {
@@ -358,13 +425,20 @@ TEST_P(Security, SessionsOnSeveralThreadsAtOnce) {
                     return;
                 }
                 for (int i = 0; i < rounds; ++i) {
-                    TDataPacket p = company(*s, 1 + t % 3);
+                    const int code = 1 + t % 3;
+                    TDataPacket p = company(*s, code);
                     size_t row = size_t(t / 3 * 5 + i % 5);
+                    const double value = double(100 * t + i);
                     auto e = Apply(*s, "DtsPNmTesal", kQuery,
-                                   DeltaOf(p, {ModifyOf(p, row, {{"NUM_HOME", double(100 * t + i)}})}), 0);
-                    // Two threads share company 1; a row the other one changed first is refused, never lost.
+                                   DeltaOf(p, {ModifyOf(p, row, {{"NUM_HOME", value}})}), 0);
+                    // Two threads share company 1; a row changed since it was read is refused, never lost.
                     for (const auto& x : e)
                         if (x.ErrorCode != 5) ++failures;
+                    std::lock_guard<std::mutex> g(lock);
+                    if (e.empty())
+                        accepted[{code, p.Rows[row][FieldIndex(p, "COD_GRUT")].AsInteger()}] = value;
+                    else
+                        ++refusals;
                 }
             } catch (const Exception& e) {
                 ++failures;
@@ -376,6 +450,26 @@ TEST_P(Security, SessionsOnSeveralThreadsAtOnce) {
     for (auto& th : pool)
         th.join();
     EXPECT_EQ(failures.load(), 0) << messages.join(" | ").toStdString();
+
+    // Read back: every row holds the last change the server accepted for it, and the rows nobody wrote keep
+    // what they had.
+    // The threads write rows of their own, so each of the twenty gets its writer's changes.
+    EXPECT_EQ(accepted.size(), size_t(threads * 5)) << refusals << " refused";
+    int checked = 0;
+    for (int code = 1; code <= 3; ++code) {
+        const TDataPacket p = company(*admin, code);
+        const TDataPacket& was = before[code - 1];
+        ASSERT_EQ(p.Rows.size(), was.Rows.size()) << "company " << code;
+        const int grupo = FieldIndex(p, "COD_GRUT"), home = FieldIndex(p, "NUM_HOME");
+        for (size_t i = 0; i < p.Rows.size(); ++i) {
+            const auto& r = p.Rows[i];
+            auto it = accepted.find({code, r[grupo].AsInteger()});
+            const double expected = it == accepted.end() ? was.Rows[i][home].AsDouble() : it->second;
+            EXPECT_EQ(r[home].AsDouble(), expected) << "company " << code << " group " << r[grupo].AsInteger();
+            checked += it != accepted.end();
+        }
+    }
+    EXPECT_EQ(checked, int(accepted.size()));
 }
 
 INSTANTIATE_ENGINES(Security);

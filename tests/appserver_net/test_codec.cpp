@@ -231,7 +231,9 @@ TEST(Codec, RandomAndMutatedBytesNeverCrash) {
          QStringLiteral("AS_GetRecords"),
          {Variant("DtsPNmTesal"), VarArrayOf({Variant(1), VarArrayOf({Variant(2.5), Variant::Null()})}),
           Variant::FromBytes("blob")}});
-    int decoded = 0;
+    // What still decodes is a request like any other: encoded again, it comes back the same. A decoder that
+    // let a damaged frame through half-read would not keep to that.
+    int decoded = 0, values = 0;
     for (int i = 0; i < 20000; ++i) {
         QByteArray b;
         if (i % 2 == 0) {
@@ -245,16 +247,31 @@ TEST(Codec, RandomAndMutatedBytesNeverCrash) {
             if (rng.bounded(4) == 0) b.truncate(rng.bounded(b.size()));
         }
         try {
-            DecodeRequest(b);
+            const TWireRequest r = DecodeRequest(b);
             ++decoded;
+            const TWireRequest again = DecodeRequest(EncodeRequest(r));
+            EXPECT_EQ(again.Id, r.Id) << "case " << i;
+            EXPECT_EQ(again.Method, r.Method) << "case " << i;
+            EXPECT_TRUE(Same(VarArrayOf(again.Args), VarArrayOf(r.Args))) << "case " << i;
         } catch (const EWireError&) {
         }
         try {
-            DecodeVariant(b);
+            const Variant v = DecodeVariant(b);
+            ++values;
+            EXPECT_TRUE(Same(DecodeVariant(EncodeVariant(v)), v)) << "case " << i;
         } catch (const EWireError&) {
         }
     }
-    SUCCEED() << decoded << " mutated requests still decoded";
+    // Both paths were really taken: some damaged frames still decode, most random bytes do not.
+    EXPECT_GT(decoded, 0);
+    EXPECT_LT(decoded, 20000);
+    EXPECT_GT(values, 0);
+    EXPECT_LT(values, 20000);
+    // The frame the mutations started from decodes as it was written.
+    const TWireRequest original = DecodeRequest(valid);
+    EXPECT_EQ(original.Id, 7u);
+    EXPECT_EQ(original.Method, QStringLiteral("AS_GetRecords"));
+    EXPECT_EQ(original.Args.size(), 3u);
 }
 
 TEST(Codec, AFrameHoldsABoundedNumberOfValues) {

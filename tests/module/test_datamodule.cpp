@@ -10,6 +10,7 @@
 #include "frxClass.h"
 #include "frxPrepared.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
@@ -23,15 +24,19 @@ class DataModuleTest : public PantallaModuloTest {
 protected:
     void SetUp() override {
         PantallaModuloTest::SetUp();
-        doble = std::make_unique<TServidorDoble>(DemoDatabasePath());
+        doble = std::make_unique<TServidorDoble>(Base());
         doble->Responder = [this](const QString& metodo, TVariantArray&, Variant& r) {
             if (metodo != QLatin1String("BuscarFechaServidor")) return false;
             ++horas;
             r = Variant(kHoraServidor);
             return true;
         };
-        Cargar(QStringLiteral("ADMIN"), QStringLiteral("Admin.2025"), doble.get());
+        Cargar(Usuario(), Clave(), doble.get());
     }
+    // The database and the user the screen signs on with.
+    virtual QString Base() { return DemoDatabasePath(); }
+    virtual QString Usuario() const { return QStringLiteral("ADMIN"); }
+    virtual QString Clave() const { return QStringLiteral("Admin.2025"); }
     TField* F(const char* nombre) const { return Qry()->FieldByName(QString::fromLatin1(nombre)); }
     std::string Error(const std::function<void()>& f) {
         try {
@@ -65,6 +70,54 @@ TEST_F(DataModuleTest, NewRowGetsTheCompanyAndStampsFromTheServerClock) {
     EXPECT_EQ(horas, 2);
     Qry()->Cancel();
     EXPECT_EQ(F("ACT_HORA")->AsDateTime().Val, antes.Val);
+}
+
+// A user other than the one the demo rows carry, on a copy of the demo database of its own, so the rows it
+// stores show whose stamp they have and leave the shared demo alone.
+class AuditStampTest : public DataModuleTest {
+protected:
+    QString Base() override {
+        copia = carpeta.file(QStringLiteral("demo.sqlite"));
+        EXPECT_TRUE(QFile::copy(DemoDatabasePath(), copia));
+        return copia;
+    }
+    QString Usuario() const override { return QStringLiteral("DIGITA"); }
+    QString Clave() const override { return QStringLiteral("Digita.2025"); }
+    // The stored stamp of one work group of company 1, read again from the server.
+    std::tuple<QString, double, QString> Sello(int grupo) {
+        XClientDataSet* q = Leer(
+            QStringLiteral("SELECT * FROM NM_TESAL WHERE COD_EMPR = 1 AND COD_GRUT = %1").arg(grupo));
+        EXPECT_EQ(q->RecordCount(), 1) << "work group " << grupo;
+        return {q->FieldByName(QStringLiteral("ACT_USUA"))->AsString().trimmed(),
+                q->FieldByName(QStringLiteral("ACT_HORA"))->AsDateTime().Val,
+                q->FieldByName(QStringLiteral("ACT_ESTA"))->AsString()};
+    }
+    TestTempDir carpeta;
+    QString copia;
+};
+
+TEST_F(AuditStampTest, StoredNewAndChangedRowsCarryTheUserAndTheServerClock) {
+    Consultar();
+    // Work group 1 was last written by ADMIN, at a time of its own.
+    const auto [usuarioAntes, horaAntes, estadoAntes] = Sello(1);
+    ASSERT_EQ(usuarioAntes, QStringLiteral("ADMIN"));
+    ASSERT_NE(horaAntes, kHoraServidor.Val);
+
+    ASSERT_TRUE(Qry()->Locate(QStringLiteral("COD_GRUT"), Variant(1), {}));
+    Qry()->Edit();
+    F("NUM_HOME")->SetAsFloat(200);
+    EXPECT_EQ(Error([&] { Qry()->Post(); }), "(sin error)") << Textos();
+    EXPECT_EQ(Sello(1), std::make_tuple(QStringLiteral("DIGITA"), kHoraServidor.Val, QStringLiteral("M")));
+
+    Qry()->Append();
+    F("COD_GRUT")->SetAsInteger(12);
+    F("PRO_SALA")->SetAsInteger(10);
+    F("PRO_NSAL")->SetAsInteger(20);
+    F("POR_SALA")->SetAsFloat(70);
+    F("POR_NSAL")->SetAsFloat(30);
+    EXPECT_EQ(Error([&] { Qry()->Post(); }), "(sin error)") << Textos();
+    EXPECT_EQ(Sello(12), std::make_tuple(QStringLiteral("DIGITA"), kHoraServidor.Val, QStringLiteral("A")));
+    EXPECT_EQ(horas, 2) << "one server call per stamp";
 }
 
 TEST_F(DataModuleTest, WorkGroupInUseIsRefusedAndTheFieldKeepsItsValue) {
