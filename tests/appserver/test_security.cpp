@@ -280,17 +280,19 @@ TEST_P(Security, OnlyWhoMayEditOrDeleteWritesTheLog) {
     Core->UserAdd("BITACORA", "Bitacora.2025", QLatin1Char('C'), "Usuario de prueba", {1}, 1);
     auto admin = SignOn("ADMIN", "Admin.2025");
     const QString logQuery = "SELECT LOG_TIPO,LOG_USUA,LOG_FECH,LOG_TABL,LOG_REGI FROM GN_LOGBO WHERE 1 = 0";
-    auto rows = [&] { return Open(*admin, "DtsPTemporal", "SELECT LOG_TIPO, LOG_USUA, LOG_TABL FROM GN_LOGBO"); };
+    auto rows = [&] {
+        return Open(*admin, "DtsPTemporal", "SELECT LOG_TIPO, LOG_USUA, LOG_TABL FROM GN_LOGBO");
+    };
     for (const Case& c : cases) {
         Core->UserSetPermissions("BITACORA", "MNmTesal", c.Flags);
         auto s = SignOn("BITACORA", "Bitacora.2025");
         const size_t had = rows().Rows.size();
         // By statement, as the group commands log.
         QString error;
-        const int r = EjecutarSQL(
-            *s, {Variant("INSERT INTO GN_LOGBO (LOG_TIPO, LOG_USUA, LOG_FECH, LOG_TABL) VALUES ('U', 'BITACORA', "
-                         "'2025-06-01 10:00:00', 'NM_TESAL')")},
-            error);
+        const int r = EjecutarSQL(*s,
+                                  {Variant("INSERT INTO GN_LOGBO (LOG_TIPO, LOG_USUA, LOG_FECH, LOG_TABL) VALUES "
+                                           "('U', 'BITACORA', '2025-06-01 10:00:00', 'NM_TESAL')")},
+                                  error);
         EXPECT_EQ(r == 0, c.Writes) << c.Flags << ": " << error.toStdString();
         if (!c.Writes) {
             EXPECT_TRUE(error.contains("no tiene permiso para insertar registros en GN_LOGBO"))
@@ -465,7 +467,8 @@ TEST_P(Security, SessionsOnSeveralThreadsAtOnce) {
             const auto& r = p.Rows[i];
             auto it = accepted.find({code, r[grupo].AsInteger()});
             const double expected = it == accepted.end() ? was.Rows[i][home].AsDouble() : it->second;
-            EXPECT_EQ(r[home].AsDouble(), expected) << "company " << code << " group " << r[grupo].AsInteger();
+            EXPECT_EQ(r[home].AsDouble(), expected)
+                << "company " << code << " group " << r[grupo].AsInteger();
             checked += it != accepted.end();
         }
     }

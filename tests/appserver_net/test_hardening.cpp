@@ -40,7 +40,8 @@ protected:
         TVariantArray args{
             SignOnDataArray("", "ADMIN", "Admin.2025", "C", 1, "MNmTesal", "127.0.0.1", "DCOM"), Variant(),
             Variant(QString())};
-        EXPECT_EQ(c->Invoke("ProgramLogin", args).AsInteger(), 0) << VarToStr(args[2]).toStdString();
+        EXPECT_EQ(c->Invoke("ProgramLogin", args).AsInteger(), 0)
+            << VarToStr(args[SignOnArg::Error]).toStdString();
         return c;
     }
     bool WaitIdle(int ms) {

@@ -58,11 +58,11 @@ Variant TServidorDoble::Invoke(const QString& method, TVariantArray& args) {
     if (Variant propio; Responder && Responder(method, args, propio)) return propio;
     Variant r = m_sesion->Invoke(method, args);
     if (method == QLatin1String("ProgramLogin") && ReescribirLogin) {
-        while (args.size() < 3)
+        while (args.size() < SignOnArg::Count)
             args.emplace_back();
-        QString error = args[2].AsString();
-        ReescribirLogin(r, args[1], error);
-        args[2] = Variant(error);
+        QString error = args[SignOnArg::Error].AsString();
+        ReescribirLogin(r, args[SignOnArg::Result], error);
+        args[SignOnArg::Error] = Variant(error);
     }
     return r;
 }

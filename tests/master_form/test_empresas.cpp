@@ -138,7 +138,7 @@ TEST_F(EmpresasTest, CompanyZeroHidesInsertAndKeepsTheLastCompany) {
 
 TEST_F(EmpresasTest, InsertRefusedByPermissionIsNeverShownAgain) {
     doble.ReescribirLogin = [](Variant&, Variant& arreglo, QString&) {
-        arreglo[11] = Variant(QStringLiteral("1CSNSSSSSSS"));
+        arreglo[SignOnResult::Permissions] = Variant(QStringLiteral("1CSNSSSSSSS"));
     };
     Iniciar();
     ASSERT_FALSE(InsertarVisible());

@@ -228,7 +228,7 @@ TEST_F(ExportarTest, WithoutPrintPermissionNothingLeavesTheScreen) {
     // The server's answer gives consult but not print.
     doble.ReescribirLogin = [](Variant& r, Variant& arreglo, QString&) {
         TVariantArray v = arreglo.Items();
-        v[11] = Variant(QStringLiteral("1CSSSSNSSSS"));
+        v[SignOnResult::Permissions] = Variant(QStringLiteral("1CSSSSNSSSS"));
         arreglo = VarArrayOf(v);
         (void)r;
     };

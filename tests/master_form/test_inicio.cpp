@@ -154,18 +154,18 @@ TEST_F(InicioTest, NoTokenNeededForResultZeroAndRegistryClearedAnyway) {
 TEST_F(InicioTest, EmptyUserCodeShowsErrorAndTerminatesEvenWhenServerAccepts) {
     PrepararSesion(QString(), QString(), QStringLiteral("1CSSSSSSSSS"));
     TServidorDoble doble(DemoDatabasePath());
-    TVariantArray aceptado(16);
+    TVariantArray aceptado(SignOnResult::Count);
     doble.ReescribirLogin = [&](Variant& r, Variant& arreglo, QString& error) {
         // What the server would answer a known user: signed on, not blocked, with companies.
-        for (int i = 0; i < 16; ++i)
+        for (int i = 0; i < SignOnResult::Count; ++i)
             aceptado[i] = Variant(QString());
-        aceptado[4] = Variant(false);
-        aceptado[5] = Variant(false);
-        aceptado[6] = Variant(true);
-        aceptado[7] = Variant(QStringLiteral("1"));
-        aceptado[8] = Variant(QStringLiteral("Empresa"));
-        aceptado[11] = Variant(QStringLiteral("1CSSSSSSSSS"));
-        aceptado[15] = Variant(false);
+        aceptado[SignOnResult::Blocked] = Variant(false);
+        aceptado[SignOnResult::Unused5] = Variant(false);
+        aceptado[SignOnResult::HasCompanies] = Variant(true);
+        aceptado[SignOnResult::CompanyCodes] = Variant(QStringLiteral("1"));
+        aceptado[SignOnResult::CompanyNames] = Variant(QStringLiteral("Empresa"));
+        aceptado[SignOnResult::Permissions] = Variant(QStringLiteral("1CSSSSSSSSS"));
+        aceptado[SignOnResult::Trace] = Variant(false);
         arreglo = Variant::Array(aceptado);
         r = Variant(0);
         error.clear();
@@ -218,7 +218,7 @@ TEST_F(InicioTest, ResultArrayUpperBoundDecidesTheTraceFlag) {
     TServidorDoble doble(DemoDatabasePath());
     doble.ReescribirLogin = [](Variant&, Variant& arreglo, QString&) {
         TVariantArray a = arreglo.Items();
-        a.resize(14);
+        a.resize(SignOnResult::ShortDateFormat + 1);
         arreglo = Variant::Array(a);
     };
     Crear(&doble);
@@ -228,7 +228,7 @@ TEST_F(InicioTest, ResultArrayUpperBoundDecidesTheTraceFlag) {
     FreeComponent(forma);
     forma = nullptr;
 
-    doble.ReescribirLogin = [](Variant&, Variant& arreglo, QString&) { arreglo[15] = Variant(true); };
+    doble.ReescribirLogin = [](Variant&, Variant& arreglo, QString&) { arreglo[SignOnResult::Trace] = Variant(true); };
     Crear(&doble);
     EXPECT_TRUE(forma->TrazaActiva());
 }
@@ -237,7 +237,7 @@ TEST_F(InicioTest, DateFormatOfTheSignOnRewritesClientDate) {
     PrepararSesion(QStringLiteral("ADMIN"), QStringLiteral("Admin.2025"), QStringLiteral("1CSSSSSSSSS"));
     TServidorDoble doble(DemoDatabasePath());
     doble.ReescribirLogin = [](Variant&, Variant& arreglo, QString&) {
-        arreglo[13] = Variant(QStringLiteral("yyyy/mm/dd"));
+        arreglo[SignOnResult::ShortDateFormat] = Variant(QStringLiteral("yyyy/mm/dd"));
     };
     Crear(&doble);
     EXPECT_EQ(FormatSettings().ShortDateFormat, QStringLiteral("yyyy/mm/dd"));

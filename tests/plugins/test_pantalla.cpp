@@ -361,7 +361,7 @@ TEST_F(Servicios, TheToolMenusOfTheDemoProgram) {
 TEST_F(Servicios, WithoutPrintPermissionTheDefinitionMenusAreDisabled) {
     TServidorDoble doble(DemoDatabasePath());
     doble.ReescribirLogin = [](Variant&, Variant& arreglo, QString&) {
-        arreglo[11] = Variant(QStringLiteral("1CSSSSNSSSS"));
+        arreglo[SignOnResult::Permissions] = Variant(QStringLiteral("1CSSSSNSSSS"));
     };
     Crear(&doble);
     for (int i : {2, 3, 4})

@@ -37,10 +37,11 @@ TEST_F(SuiteConnection, LocalObjectSignsOnAndWritesByReferenceArgumentsBack) {
     ASSERT_EQ(SignOn(c, "ADMIN", "Admin.2025", 'C', 1, result, error), 0) << error.toStdString();
     EXPECT_TRUE(error.isEmpty());
     ASSERT_TRUE(result.IsArray());
-    ASSERT_GE(result.ArrayHighBound(), 13);
-    EXPECT_TRUE(result[6].AsBoolean()); // has companies
-    EXPECT_EQ(result[7].AsString(), "1,2,3");
-    EXPECT_TRUE(result[11].AsString().startsWith("1C")) << result[11].AsString().toStdString();
+    ASSERT_GE(result.ArrayHighBound(), SignOnResult::ShortDateFormat);
+    EXPECT_TRUE(result[SignOnResult::HasCompanies].AsBoolean());
+    EXPECT_EQ(result[SignOnResult::CompanyCodes].AsString(), "1,2,3");
+    EXPECT_TRUE(result[SignOnResult::Permissions].AsString().startsWith("1C"))
+        << result[SignOnResult::Permissions].AsString().toStdString();
 
     // By-reference text and integers come back typed; a by-value argument stays the caller's.
     Variant empresa = VarArrayOf({Variant(2)});

@@ -2,8 +2,8 @@
 // What the dynamic-report tool tests share: a signed-on connection to a demo server of their own (local
 // server object over a fresh copy of the demo database), the screen's main dataset over NM_TESAL, and a
 // look at GN_DREPO straight through the connection.
+#include "DemoConnection.h"
 #include "DemoDatabase.h"
-#include "ServerIdentities.h"
 #include "UiTestSupport.h"
 #include "XClientDataSet.h"
 #include "XDCOMConnection.h"
@@ -18,26 +18,9 @@ protected:
         dialogs.AutoAcknowledge = true;
         db = dir.filePath(QStringLiteral("demo.sqlite"));
         QFile::copy(SharedDemo().Path(), db);
-        conn.ComputerName.clear();
-        conn.ServerGUID = QString::fromUtf16(ServerIdentities::LocalClassGuid);
-        conn.ServerName = QString::fromUtf16(ServerIdentities::LocalServerName);
-        conn.SetServerGUID(conn.ServerGUID);
-        conn.SetServerName(conn.ServerName);
-        conn.PublicKeyToken = QString::fromUtf16(ServerIdentities::LocalPublicKeyToken);
-        conn.SetConnected(true);
-        QString protocol = QStringLiteral("SQLITE"), address = db;
-        conn.AppServer().Call(QStringLiteral("Set_Appserver"), {&protocol, &address});
-        Variant datos = VarArrayOf({Variant(QString()), Variant(QStringLiteral("ADMIN")),
-                                    Variant(QStringLiteral("Admin.2025")), Variant(QStringLiteral("C")),
-                                    Variant(1), Variant(QStringLiteral("MNmTesal")),
-                                    Variant(QStringLiteral("127.0.0.1")), Variant(QStringLiteral("SQLITE"))});
-        Variant result;
-        QString error;
-        ASSERT_NE(
-            conn.AppServer().Call(QStringLiteral("ProgramLogin"), {&datos, &result, &error}).AsInteger(), 1)
-            << error.toStdString();
-        Variant empresa = VarArrayOf({Variant(1)});
-        conn.AppServer().Call(QStringLiteral("AsignaEmpresa"), {&empresa});
+        ConnectLocal(conn, db);
+        SignOnAndChoose(conn, QStringLiteral("ADMIN"), QStringLiteral("Admin.2025"), QLatin1Char('C'), 1);
+        if (HasFatalFailure()) return;
         main.ProviderName = QStringLiteral("DtsPNmTesal");
         main.SetRemoteServer(&conn);
         main.SetCommandText(QStringLiteral("SELECT * FROM NM_TESAL WHERE COD_EMPR = 1 ORDER BY COD_GRUT"));

@@ -1,6 +1,7 @@
 #pragma once
 // A suite connection on the local server object over a demo database, and the sign-on of a demo user: what
 // the tests of the suite's components and of the tool dialogs need to reach a real server core in-process.
+#include "AppServerIntf.h"
 #include "ServerIdentities.h"
 #include "Variant.h"
 #include "XDCOMConnection.h"
@@ -30,9 +31,8 @@ inline void ConnectLocal(XDCOMConnection& c, const QString& dbPath) {
 // output and error.
 inline int SignOn(XDCOMConnection& c, const QString& user, const QString& password, QChar type, int company,
                   Variant& result, QString& error, const QString& protocol = QStringLiteral("SQLITE")) {
-    Variant datos = VarArrayOf({Variant(QString()), Variant(user), Variant(password), Variant(QString(type)),
-                                Variant(company), Variant(QStringLiteral("MNmTesal")),
-                                Variant(QStringLiteral("127.0.0.1")), Variant(protocol)});
+    Variant datos = SignOnDataArray(QString(), user, password, QString(type), company,
+                                    QStringLiteral("MNmTesal"), QStringLiteral("127.0.0.1"), protocol);
     result = Variant();
     error.clear();
     return c.AppServer().Call(QStringLiteral("ProgramLogin"), {&datos, &result, &error}).AsInteger();
