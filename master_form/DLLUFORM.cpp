@@ -147,7 +147,7 @@ void TCaptura::BitBtnAceptarClick(TObject*) {
     // The dialog closes as accepted whatever stops the copy, a target field refusing its value included.
     if (Modal()) SetModalResult(mrOk);
     for (int i = 0; i < FVariables->Count(); ++i) {
-        const QString variable = FVariables->Strings(i).toUpper().trimmed();
+        const QString variable = Trim(FVariables->Strings(i).toUpper());
         FVariables->SetStrings(i, variable);
         if (variable.isEmpty()) {
             ShowMessage(QStringLiteral("[Error en VARIABLES][Linea (") + QString::number(i + 1) +
@@ -156,7 +156,7 @@ void TCaptura::BitBtnAceptarClick(TObject*) {
         }
         TField* origen = nullptr;
         for (int c = 0; c < CdsTmp->FieldCount(); ++c)
-            if (CdsTmp->Fields()->Fields(c)->FieldName().toUpper().trimmed() == variable)
+            if (Trim(CdsTmp->Fields()->Fields(c)->FieldName().toUpper()) == variable)
                 origen = CdsTmp->Fields()->Fields(c);
         if (FDataSet && !origen) {
             ShowMessage(QStringLiteral("[Error en VARIABLES][no existe variable <") + variable +
@@ -167,7 +167,7 @@ void TCaptura::BitBtnAceptarClick(TObject*) {
         const QString valor = origen->AsString();
         FValores->Add(valor);
         if (!FDataSet) continue;
-        const QString destino = i < FDestino->Count() ? FDestino->Strings(i).toUpper().trimmed() : QString();
+        const QString destino = i < FDestino->Count() ? Trim(FDestino->Strings(i).toUpper()) : QString();
         if (i < FDestino->Count()) FDestino->SetStrings(i, destino);
         if (destino.isEmpty()) {
             ShowMessage(QStringLiteral("[Error en DESTINO][Linea (") + QString::number(i + 1) +
@@ -177,7 +177,7 @@ void TCaptura::BitBtnAceptarClick(TObject*) {
         // The dialog never starts an edit or an insert: outside them the value reaches the result list only.
         if (FDataSet->State() != dsEdit && FDataSet->State() != dsInsert) continue;
         if (gMPFieldActual) {
-            const QString lookUp = gMPFieldActual->LookUpField.trimmed();
+            const QString lookUp = Trim(gMPFieldActual->LookUpField);
             if (lookUp.isEmpty()) {
                 gMPFieldActual->ValorLookUp.clear();
             } else if (TField* f = CdsTmp->FindField(lookUp)) {
@@ -289,7 +289,7 @@ bool EjecutarCaptura(XDCOMConnection* pConexion, TDataSet* pDataSet, const TStri
     for (int i = 0; i < pSql.Count() && !conWhere; ++i)
         conWhere = pSql.Strings(i).toUpper().contains(QLatin1String("WHERE"));
     c->MSDBQbe1->Tag = conWhere ? 1 : 0;
-    if (FormatSettings().ShortDateFormat.trimmed().isEmpty())
+    if (Trim(FormatSettings().ShortDateFormat).isEmpty())
         FormatSettings().ShortDateFormat = QStringLiteral("dd/MM/yyyy");
     c->MSDBQbe1->DateFormat = FormatSettings().ShortDateFormat;
     // Accepting the query dialog without conditions shows every row.

@@ -52,14 +52,14 @@ bool TablaUnica(const QString& pStSql) {
 
 QString AliasTabla(const QString& pStSql, const QString& pStTablaPrincipal) {
     const QString up = pStSql.toUpper();
-    QString lista = CopyHastaFin(pStSql, Pos(QStringLiteral("FROM"), up) + 4).trimmed().toUpper();
+    QString lista = Trim(CopyHastaFin(pStSql, Pos(QStringLiteral("FROM"), up) + 4)).toUpper();
     if (const int where = Pos(QStringLiteral("WHERE"), lista); where > 0) lista = Copy(lista, 1, where - 1);
-    lista = lista.trimmed();
+    lista = Trim(lista);
     if (pStTablaPrincipal.isEmpty()) return QString();
     for (QString pieza : lista.split(QLatin1Char(','))) {
-        pieza = pieza.trimmed();
+        pieza = Trim(pieza);
         if (!pieza.contains(pStTablaPrincipal) || !pieza.contains(QLatin1Char(' '))) continue;
-        return CopyHastaFin(pieza, Pos(QStringLiteral(" "), pieza)).trimmed();
+        return Trim(CopyHastaFin(pieza, Pos(QStringLiteral(" "), pieza)));
     }
     return QString();
 }
@@ -69,7 +69,7 @@ QStringList SqlBorrado(const QString& pStSql) {
     const QString up = pStSql.toUpper();
     const int from = Pos(QStringLiteral("FROM"), up);
     const int where = Pos(QStringLiteral("WHERE"), up);
-    QString tabla = Copy(up, from + 4, where - (from + 4)).trimmed();
+    QString tabla = Trim(Copy(up, from + 4, where - (from + 4)));
     if (tabla.contains(QLatin1Char(',')) || up.contains(QLatin1String("JOIN")))
         throw Exception(QStringLiteral("La consulta principal debe ser de una única tabla."));
     if (where == 0 || from == 0 || where < from)
@@ -78,10 +78,10 @@ QStringList SqlBorrado(const QString& pStSql) {
             "consultados."));
     const int order = up.indexOf(QLatin1String("ORDER BY"), where - 1) + 1;
     QString condicion =
-        (order > 0 ? Copy(pStSql, where, order - where) : CopyHastaFin(pStSql, where)).trimmed();
+        Trim(order > 0 ? Copy(pStSql, where, order - where) : CopyHastaFin(pStSql, where));
     if (tabla.contains(QLatin1Char(' '))) {
-        const QString alias = CopyHastaFin(tabla, Pos(QStringLiteral(" "), tabla)).trimmed();
-        if (!condicion.toUpper().trimmed().contains(QLatin1String("SELECT")))
+        const QString alias = Trim(CopyHastaFin(tabla, Pos(QStringLiteral(" "), tabla)));
+        if (!Trim(condicion.toUpper()).contains(QLatin1String("SELECT")))
             condicion = QuitarAlias(condicion, alias);
         tabla = tabla.left(8);
     }

@@ -28,7 +28,9 @@ std::vector<TToken> Separar(const QString& texto) {
     const int n = texto.size();
     while (i < n) {
         const QChar c = texto[i];
-        if (c.isSpace()) {
+        // The blanks are the ones Trim removes, so the pairs read from the filter agree with the query: a
+        // no-break space is no blank and is refused.
+        if (c <= QLatin1Char(' ')) {
             ++i;
         } else if (EsLetra(c)) {
             int j = i;
@@ -181,7 +183,7 @@ QString CondicionesFiltroSql(const std::vector<TCondicionFiltro>& pCondiciones, 
 
 void LeerParFiltro(QString& pCadena, bool& pBoCade, QString& pStVari, QString& pStValo) {
     const int y = pCadena.toUpper().indexOf(QLatin1String("AND"));
-    const QString resto = pCadena.mid(y + 3).trimmed();
+    const QString resto = Trim(pCadena.mid(y + 3));
     const int siguiente = resto.toUpper().indexOf(QLatin1String("AND"));
     QString condicion;
     if (siguiente >= 1) {
@@ -193,8 +195,8 @@ void LeerParFiltro(QString& pCadena, bool& pBoCade, QString& pStVari, QString& p
     }
     condicion.remove(QLatin1Char(' '));
     const int igual = condicion.indexOf(QLatin1Char('='));
-    pStVari = (igual < 0 ? QString() : condicion.left(igual)).toUpper().trimmed();
-    pStValo = (igual < 0 ? condicion : condicion.mid(igual + 1)).trimmed();
+    pStVari = Trim((igual < 0 ? QString() : condicion.left(igual)).toUpper());
+    pStValo = Trim(igual < 0 ? condicion : condicion.mid(igual + 1));
     for (const QString& quitar : {QStringLiteral("UPPER"), QStringLiteral("("), QStringLiteral(")")})
         pStVari.remove(quitar, Qt::CaseInsensitive);
     for (const QString& quitar :

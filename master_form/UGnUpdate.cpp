@@ -184,9 +184,9 @@ void TFrmGnUpdate::SpeedButton1Click(TObject*) {
     for (int fila = 1; fila < StrngGrdUpdate->RowCount(); ++fila) {
         const QString valor = StrngGrdUpdate->Cells(kColValor, fila);
         if (valor.isEmpty()) continue;
-        const QString campo = StrngGrdUpdate->Cells(kColCampo, fila).trimmed();
-        pares << campo + QLatin1Char('=') + valor.trimmed();
-        lista.append({campo, valor.trimmed()});
+        const QString campo = Trim(StrngGrdUpdate->Cells(kColCampo, fila));
+        pares << campo + QLatin1Char('=') + Trim(valor);
+        lista.append({campo, Trim(valor)});
     }
     if (pares.isEmpty()) throw Exception(QStringLiteral("No Existen Modificaciones Para Actualizar!!!"));
     FCAmposBloqueo = pares.join(QLatin1Char(','));
@@ -207,9 +207,9 @@ QString TFrmGnUpdate::ConstruirSet() {
     for (int fila = 1; fila < StrngGrdUpdate->RowCount(); ++fila) {
         const QString texto = StrngGrdUpdate->Cells(kColValor, fila);
         if (texto.isEmpty()) continue;
-        const QString campo = StrngGrdUpdate->Cells(kColCampo, fila).trimmed();
+        const QString campo = Trim(StrngGrdUpdate->Cells(kColCampo, fila));
         const QString tipo = StrngGrdUpdate->Cells(kColTipo, fila);
-        const QString valor = texto.trimmed();
+        const QString valor = Trim(texto);
         // The names come from the dataset's fields; one that is not a plain name is not written into SQL.
         if (!nombre.match(campo).hasMatch())
             throw Exception(QStringLiteral("El campo \"%1\" no puede actualizarse en grupo.").arg(campo));
@@ -244,7 +244,7 @@ void TFrmGnUpdate::AnalizarSentencia(const QString& pStSentencia, QString& pStTa
                                      QString& pStCondicion) {
     QString texto;
     for (const QString& linea : pStSentencia.split(QRegularExpression(QStringLiteral("\r\n|\n|\r"))))
-        texto += linea.trimmed() + QLatin1Char(' ');
+        texto += Trim(linea) + QLatin1Char(' ');
     const QString mayusculas = texto.toUpper();
     const qsizetype pFrom = mayusculas.indexOf(QLatin1String("FROM"));
     const qsizetype pWhere = mayusculas.indexOf(QLatin1String("WHERE"));
@@ -255,18 +255,18 @@ void TFrmGnUpdate::AnalizarSentencia(const QString& pStSentencia, QString& pStTa
         const qsizetype inicio = pFrom + 4;
         pStTabla = pWhere >= inicio ? texto.mid(inicio, pWhere - inicio)
                                     : texto.mid(inicio, std::max<qsizetype>(0, texto.size() - inicio - 1));
-        pStTabla = pStTabla.trimmed().toUpper();
+        pStTabla = Trim(pStTabla).toUpper();
     }
     const qsizetype blanco = pStTabla.indexOf(QLatin1Char(' '));
     if (blanco >= 0) {
-        pStAlias = pStTabla.mid(blanco + 1).trimmed();
-        pStTabla = pStTabla.left(blanco).trimmed();
+        pStAlias = Trim(pStTabla.mid(blanco + 1));
+        pStTabla = Trim(pStTabla.left(blanco));
     }
     if (pWhere >= 0) {
         const qsizetype pOrden = mayusculas.indexOf(QLatin1String("ORDER BY"), pWhere);
-        pStCondicion = texto.mid(pWhere, (pOrden >= 0 ? pOrden : texto.size()) - pWhere).trimmed();
+        pStCondicion = Trim(texto.mid(pWhere, (pOrden >= 0 ? pOrden : texto.size()) - pWhere));
     }
-    if (!pStAlias.isEmpty() && !pStCondicion.toUpper().trimmed().contains(QLatin1String("SELECT")))
+    if (!pStAlias.isEmpty() && !Trim(pStCondicion.toUpper()).contains(QLatin1String("SELECT")))
         pStCondicion = TextoConsulta::QuitarAlias(pStCondicion, pStAlias);
 }
 

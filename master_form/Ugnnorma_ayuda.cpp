@@ -8,6 +8,7 @@
 #include "Menus.h"
 #include "Paths.h"
 #include "Shell.h"
+#include "SysUtils.h"
 #include "XClientDataSet.h"
 
 #include "DB.h"
@@ -24,13 +25,13 @@ const char* kPaginaError = "c:\\mirelo\\mdblocal\\errayuda.html";
 // A help file named by the program table must lie inside the help folder: a plain relative name, no way up,
 // no drive, no other scheme, and no program.
 bool DentroDeAyudas(const QString& archivo) {
-    QString a = archivo.trimmed();
+    QString a = Trim(archivo);
     a.replace(QLatin1Char('/'), QLatin1Char('\\'));
     if (a.isEmpty() || a.startsWith(QLatin1Char('\\')) || a.contains(QLatin1Char(':')) ||
         a.contains(QChar(0)))
         return false;
     for (const QString& parte : a.split(QLatin1Char('\\')))
-        if (parte.trimmed() == QLatin1String("..")) return false;
+        if (Trim(parte) == QLatin1String("..")) return false;
     // A help document, never a program.
     static const QStringList programas{"exe", "com", "bat", "cmd", "sh", "desktop",
                                        "pif", "scr", "js",  "vbs", "msi"};
@@ -122,7 +123,7 @@ void TfrmFormaMaestro::Ayuda1Click(TObject*) {
     CdsTemporal->Open();
     const QString archivo = CdsTemporal->IsEmpty()
                                 ? QString()
-                                : CdsTemporal->FieldByName(QStringLiteral("rtf_help"))->AsString().trimmed();
+                                : Trim(CdsTemporal->FieldByName(QStringLiteral("rtf_help"))->AsString());
     if (!archivo.isEmpty() && DentroDeAyudas(archivo)) {
         QString ruta = carpeta + QStringLiteral("\\") + archivo;
         // A help root given as a path of this system or as an address takes forward slashes.

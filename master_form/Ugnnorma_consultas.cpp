@@ -61,7 +61,7 @@ QString CabezaConsulta(const QString& M, const QString& K, bool& pBoTieneWhere, 
     QString R = M.mid(pWhere + 5);
     // "COD_EMPR =5" counts as the company condition too.
     R.replace(QLatin1Char('=') + CodigoEmpresa(), QStringLiteral("= ") + CodigoEmpresa());
-    if (R.toUpper().trimmed().startsWith(K.toUpper())) return M.left(pWhere);
+    if (Trim(R.toUpper()).startsWith(K.toUpper())) return M.left(pWhere);
     const qsizetype pK = mayusculas.indexOf(K.toUpper());
     if (pK < 0)
         throw Exception(
@@ -74,7 +74,7 @@ QString CabezaConsulta(const QString& M, const QString& K, bool& pBoTieneWhere, 
 
 // Whole days typed in the process-wide short date format.
 bool LeerFecha(const QString& pStTexto, TDateTime& pDtFecha) {
-    if (!TryStrToDateTime(pStTexto.trimmed(), pDtFecha)) return false;
+    if (!TryStrToDateTime(Trim(pStTexto), pDtFecha)) return false;
     pDtFecha = pDtFecha.DatePart();
     return true;
 }
@@ -139,13 +139,13 @@ QString CondicionGuardada(TDataSet* pDsPrincipal, const QString& pStAlias, const
     if (pStValor.contains(QLatin1String("yyyy")) || pStValor.contains(QLatin1String("/yy")) ||
         pStValor.contains(QLatin1String("yy/")))
         return QString();
-    if (!EsNombre(pStNombre.trimmed())) return rechazar();
-    const QString nombre = pStNombre.trimmed();
+    if (!EsNombre(Trim(pStNombre))) return rechazar();
+    const QString nombre = Trim(pStNombre);
     if (pStValor.isEmpty()) return rechazar();
     if (pStValor[0] == QLatin1Char('<') || pStValor[0] == QLatin1Char('>')) {
         static const QRegularExpression operador(QStringLiteral("^(<>|<=|>=|<|>)\\s*(.*)$"));
         const auto m = operador.match(pStValor);
-        const QString resto = m.captured(2).trimmed();
+        const QString resto = Trim(m.captured(2));
         if (resto.isEmpty()) return rechazar();
         // Figures and literals as written; anything else is a text to compare with, quoted.
         const QString literal = EsNumero(resto) || EsLiteral(resto) ? resto : QuotedStr(resto);
@@ -174,15 +174,15 @@ QString CondicionGuardada(TDataSet* pDsPrincipal, const QString& pStAlias, const
         c = F + QLatin1Char('=') + QuotedStr(pStValor);
     else
         c = nombre + QLatin1Char('=') +
-            (EsNumero(pStValor.trimmed()) ? pStValor.trimmed() : QuotedStr(pStValor));
+            (EsNumero(Trim(pStValor)) ? Trim(pStValor) : QuotedStr(pStValor));
     if (!CondicionCerrada(c)) return rechazar();
     return c;
 }
 
 // One sort column of section ORDER: the column in characters 1 to 8, the direction from the twelfth.
 QString OrdenGuardado(const QString& pStValor, const QString& pStArchivo) {
-    const QString columna = pStValor.left(8).trimmed();
-    const QString sentido = pStValor.mid(11).trimmed();
+    const QString columna = Trim(pStValor.left(8));
+    const QString sentido = Trim(pStValor.mid(11));
     if (!EsNombre(columna) ||
         !(sentido.isEmpty() || sentido.compare(QLatin1String("ASC"), Qt::CaseInsensitive) == 0 ||
           sentido.compare(QLatin1String("DESC"), Qt::CaseInsensitive) == 0))
@@ -271,7 +271,7 @@ void TfrmFormaMaestro::MyPopupHandler(TObject* Sender) {
     if (!item || !dtsFrm->DataSet()) return;
     QString A;
     HallarAliasTabla(A);
-    A = A.trimmed();
+    A = Trim(A);
     QString nombre = item->Caption();
     if (const qsizetype amp = nombre.indexOf(QLatin1Char('&')); amp >= 0) nombre.remove(amp, 1);
     const QString archivo = gStCarpetaConsultas + QLatin1Char('\\') + nombre + QStringLiteral(".mqb");
@@ -387,7 +387,7 @@ void TfrmFormaMaestro::EdtFecFiltExit(TObject* Sender) {
 void TfrmFormaMaestro::SpFecFiltrClick(TObject*) {
     QString A;
     HallarAliasTabla(A);
-    A = A.trimmed();
+    A = Trim(A);
     TDateTime inicio, fin;
     if (!LeerFecha(EdtFecIfil->Text(), inicio)) {
         EdtFecIfil->SetFocus();
@@ -447,7 +447,7 @@ void TfrmFormaMaestro::SumatoriaColumna(TObject*) {
     if (!ds || !ds->Active() || ds->IsEmpty()) return;
     QString prefijo;
     HallarAliasTabla(prefijo);
-    prefijo = prefijo.trimmed();
+    prefijo = Trim(prefijo);
     if (!prefijo.isEmpty() && !prefijo.contains(QLatin1Char('.')))
         prefijo = prefijo.toUpper() + QLatin1Char('.');
 
@@ -467,9 +467,9 @@ void TfrmFormaMaestro::SumatoriaColumna(TObject*) {
 
     // The tail keeps the letters of the main query: its literals must select the rows the grid shows.
     auto* cds = qobject_cast<TClientDataSet*>(ds);
-    QString texto = cds ? cds->CommandText().trimmed() : QString();
+    QString texto = cds ? Trim(cds->CommandText()) : QString();
     if (const qsizetype orden = texto.toUpper().indexOf(QLatin1String("ORDER BY")); orden >= 0)
-        texto = texto.left(orden).trimmed();
+        texto = Trim(texto.left(orden));
     const qsizetype desde = texto.toUpper().indexOf(QLatin1String("FROM"));
     const QString cola = desde >= 0 ? texto.mid(desde) : QString();
 

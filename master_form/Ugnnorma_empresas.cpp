@@ -10,6 +10,7 @@
 #include "Menus.h"
 #include "MsCodigo.h"
 #include "StringList.h"
+#include "SysUtils.h"
 #include "XClientDataSet.h"
 #include "XDCOMConnection.h"
 
@@ -49,7 +50,7 @@ void TfrmFormaMaestro::cmbEmpresaChange(TObject* Sender) {
     CdsGnEmpre->Params().ParamByName(QStringLiteral("PSM_COD_EMPR")).SetAsSmallInt(StrToInt(codigo));
     CdsGnEmpre->Open();
     TField* iniciales = CdsGnEmpre->FindField(QStringLiteral("INI_EMPR"));
-    pnlEmpresa->SetCaption(iniciales ? iniciales->AsString().trimmed() : QString());
+    pnlEmpresa->SetCaption(iniciales ? Trim(iniciales->AsString()) : QString());
 
     if (codigo == QLatin1String("0")) {
         Application->Tag = 0;
@@ -94,11 +95,11 @@ void TfrmFormaMaestro::CargarVariablesFlags() {
                                     QStringLiteral(" WHERE UPPER(LTRIM(RTRIM(COD_PROG))) = :P_COD_PROG "));
         CdsTemporal->Params()
             .ParamByName(QStringLiteral("P_COD_PROG"))
-            .SetAsString(gStCodigoPrograma.trimmed().toUpper());
+            .SetAsString(Trim(gStCodigoPrograma).toUpper());
         CdsTemporal->Open();
         TField* variable = CdsTemporal->FieldByName(QStringLiteral("COD_VARI"));
         for (CdsTemporal->First(); !CdsTemporal->Eof(); CdsTemporal->Next())
-            gSlVariablesFlags->Add(variable->AsString().trimmed().toUpper());
+            gSlVariablesFlags->Add(Trim(variable->AsString()).toUpper());
     } catch (...) {
         gSlVariablesFlags->Clear();
         LimpiarTemporal(CdsTemporal);

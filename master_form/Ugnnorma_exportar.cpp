@@ -14,6 +14,7 @@
 #include "MListComponents.h"
 #include "Menus.h"
 #include "StringList.h"
+#include "SysUtils.h"
 #include "UGnExcex.h"
 #include "XClientDataSet.h"
 
@@ -136,7 +137,7 @@ void TfrmFormaMaestro::SpBExcelClick(TObject*) {
     if (!exportar) throw Exception(QStringLiteral("Debe establecer un dataset válido para exportar."));
     if (!exportar->Active() || exportar->IsEmpty()) throw Exception(kSinRegistros);
 
-    if (gStSqlExcel.trimmed().isEmpty()) {
+    if (Trim(gStSqlExcel).isEmpty()) {
         TSelectorExportacion selector(this);
         selector->PStGn_CamposExp(exportar, gStTipoUsuario);
         return;
@@ -188,8 +189,8 @@ void TfrmFormaMaestro::ExportarSelectExcel() {
 
             QString condicion, orden;
             PartesCondicionOrden(principal ? principal->CommandText() : QString(), condicion, orden);
-            condicion = condicion.trimmed() + QStringLiteral("\r\n AND 1=0 ");
-            orden = orden.trimmed();
+            condicion = Trim(condicion) + QStringLiteral("\r\n AND 1=0 ");
+            orden = Trim(orden);
 
             // Structure query: the columns without rows.
             cds->SetCommandText(gStSqlExcel + QLatin1Char(' ') + condicion + orden);
@@ -241,7 +242,7 @@ void TfrmFormaMaestro::ExportarSelectExcel() {
                 auto* real = qobject_cast<TFloatField*>(f);
                 auto* realPrincipal = qobject_cast<TFloatField*>(m);
                 if (real && realPrincipal) {
-                    if (!realPrincipal->DisplayFormat.trimmed().isEmpty())
+                    if (!Trim(realPrincipal->DisplayFormat).isEmpty())
                         real->DisplayFormat = realPrincipal->DisplayFormat;
                     real->Currency = realPrincipal->Currency;
                 }

@@ -46,8 +46,8 @@ void TfrmFormaMaestro::AplicarFiltroInicial() {
     }
     QString alias;
     HallarAliasTabla(alias);
-    const QString prefijo = alias.trimmed().isEmpty() ? QString() : alias.trimmed() + QLatin1Char('.');
-    const QString filtroOriginal = gStFiltro.trimmed();
+    const QString prefijo = Trim(alias).isEmpty() ? QString() : Trim(alias) + QLatin1Char('.');
+    const QString filtroOriginal = Trim(gStFiltro);
     if (cds) {
         // The company comes first and is a number the server gave; the filter's conditions can only add to
         // it with AND.

@@ -7,6 +7,7 @@
 #include "Menus.h"
 #include "MireloDBgrid.h"
 #include "StringList.h"
+#include "SysUtils.h"
 
 namespace {
 
@@ -109,10 +110,10 @@ void TfrmFormaMaestro::CrearMenuColumnas() {
 void TfrmFormaMaestro::SetupColumnaGrilla(TObject* Sender) {
     auto* item = qobject_cast<TMenuItem*>(Sender);
     if (!item) return;
-    QString texto = item->Caption().trimmed();
+    QString texto = Trim(item->Caption());
     if (const int amp = texto.indexOf(QLatin1Char('&')); amp >= 0) texto.remove(amp, 1);
     for (int i = 0; i < DBGFrm->Columns().Count(); ++i)
-        if (DBGFrm->Columns().Items(i)->Title.Caption().trimmed() == texto) {
+        if (Trim(DBGFrm->Columns().Items(i)->Title.Caption()) == texto) {
             DBGFrm->SetSelectedIndex(i);
             return;
         }

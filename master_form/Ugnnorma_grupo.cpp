@@ -7,6 +7,7 @@
 #include "MNotas.h"
 #include "Menus.h"
 #include "StringList.h"
+#include "SysUtils.h"
 #include "UGnUpdate.h"
 #include "XClientDataSet.h"
 #include "XDCOMConnection.h"
@@ -23,7 +24,7 @@ const QString kTablaUnica = QStringLiteral("La consulta principal debe ser de un
 bool Exito(const Variant& pVrResultado) {
     if (pVrResultado.IsNull() || pVrResultado.IsEmpty() || pVrResultado.IsArray()) return false;
     bool numero = false;
-    const int valor = VarToStr(pVrResultado).trimmed().toInt(&numero);
+    const int valor = Trim(VarToStr(pVrResultado)).toInt(&numero);
     return numero && valor == 0;
 }
 
@@ -35,7 +36,7 @@ Variant ArregloSentencia(const QString& pStSentencia, const QHash<QString, Varia
     QStringList marcas;
     TParams lector;
     lector.ParseSQL(pStSentencia, false, &marcas);
-    TVariantArray elementos{Variant(pStSentencia.trimmed())};
+    TVariantArray elementos{Variant(Trim(pStSentencia))};
     for (const QString& marca : marcas) {
         if (auto it = pHsFijos.constFind(marca.toUpper()); it != pHsFijos.constEnd()) {
             elementos.push_back(*it);
@@ -211,7 +212,7 @@ void TfrmFormaMaestro::RegistrarLogGrupo(const QString& pStSentencia, const QStr
     tabla = corte >= 0 ? tabla.left(corte) : (borrado ? QString() : tabla);
     tabla.remove(borrado ? QLatin1String("DELETE") : QLatin1String("UPDATE"), Qt::CaseInsensitive);
     tabla.remove(QLatin1String("FROM"), Qt::CaseInsensitive);
-    tabla = tabla.trimmed();
+    tabla = Trim(tabla);
 
     // The operation is done when this runs: a log row that cannot be written is said so, as such.
     const QString hecho = borrado ? QStringLiteral("Los registros seleccionados se borraron")

@@ -194,8 +194,8 @@ void TfrmFormaMaestro::CrearMenuReglas() {
 
 int TfrmFormaMaestro::ObtenerCodigoMenu(const QString& pStCaption) {
     const int blanco = pStCaption.indexOf(QLatin1Char(' '));
-    QString palabra = (blanco < 0 ? QString() : pStCaption.left(blanco + 1)).trimmed();
+    QString palabra = Trim(blanco < 0 ? QString() : pStCaption.left(blanco + 1));
     if (const int amp = palabra.indexOf(QLatin1Char('&')); amp >= 0)
-        palabra = palabra.left(amp).trimmed() + palabra.mid(amp + 1).trimmed();
+        palabra = Trim(palabra.left(amp)) + Trim(palabra.mid(amp + 1));
     return StrToInt(palabra);
 }

@@ -27,8 +27,7 @@ const QString& TokenServidor() {
         QString t;
         try {
             TIniFile ini(QStringLiteral("c:\\Mirelo\\Version\\servidores.ini"));
-            t = ini.ReadString(QStringLiteral("MNmTesal"), QStringLiteral("ServerPublicT"), QString())
-                    .trimmed()
+            t = Trim(ini.ReadString(QStringLiteral("MNmTesal"), QStringLiteral("ServerPublicT"), QString()))
                     .toLower();
         } catch (const Exception&) {
             t.clear();

@@ -1,6 +1,7 @@
 #include "DGnArbol.h"
 
 #include "DB.h"
+#include "SysUtils.h"
 #include "XClientDataSet.h"
 #include "XDCOMConnection.h"
 
@@ -75,7 +76,7 @@ void CargarNiveles(TDtmGnArbol* m, XDCOMConnection* conexion, qint16 empresa, qi
         // A missing parent reads as an empty row: zeros and empty names for the levels above it.
         cadena->RMT_ANTE[k] = q->FieldByName(QStringLiteral("RMT_ANTE"))->AsInteger();
         cadena->COD_NIVE[k] = q->FieldByName(QStringLiteral("COD_NIVE"))->AsInteger();
-        cadena->NOM_NIVE[k] = q->FieldByName(QStringLiteral("NOM_NIVE"))->AsString().trimmed();
+        cadena->NOM_NIVE[k] = Trim(q->FieldByName(QStringLiteral("NOM_NIVE"))->AsString());
         if (k > 1) AbrirNivel(m, conexion, empresa, cadena->RMT_ANTE[k]);
     }
     q->Close();
@@ -98,7 +99,7 @@ void AsignarNombresNiveles(TDtmGnArbol* m, XDCOMConnection* conexion, TDataSet* 
         const bool igual =
             ds->FieldByName(QStringLiteral("COD_NIV%1").arg(n))->AsInteger() == cadena.COD_NIVE[n];
         ds->FieldByName(QStringLiteral("DtfNmbNiv%1").arg(n))
-            ->SetAsString(igual ? cadena.NOM_NIVE[n].trimmed() : QString());
+            ->SetAsString(igual ? Trim(cadena.NOM_NIVE[n]) : QString());
     }
     static const int anchos[8] = {0, 0, 2, 3, 2, 2, 3, 3};
     QString codigo;

@@ -38,7 +38,7 @@ QStringList elegidas() {
     l.SetCommaText(reg.ReadString(kValor));
     QStringList out;
     for (int i = 0; i < l.Count(); ++i)
-        if (!l.Strings(i).trimmed().isEmpty()) out << l.Strings(i);
+        if (!Trim(l.Strings(i)).isEmpty()) out << l.Strings(i);
     return out;
 }
 
@@ -56,7 +56,7 @@ QStringList CarpetasCombinacionWord() {
 }
 
 void AgregarCarpetaCombinacionWord(const QString& pStCarpeta) {
-    const QString carpeta = ExcludeTrailingPathDelimiter(QDir::cleanPath(LocalPath(pStCarpeta.trimmed())));
+    const QString carpeta = ExcludeTrailingPathDelimiter(QDir::cleanPath(LocalPath(Trim(pStCarpeta))));
     if (carpeta.isEmpty() || QDir::isRelativePath(carpeta)) return;
     QStringList l = elegidas();
     if (l.contains(carpeta)) return;
@@ -69,7 +69,7 @@ void AgregarCarpetaCombinacionWord(const QString& pStCarpeta) {
 }
 
 QString VerificarRutaCombinacionWord(const QString& pStRuta) {
-    const QString ruta = pStRuta.trimmed();
+    const QString ruta = Trim(pStRuta);
     QString local;
     if (!ruta.isEmpty()) {
         QString error;

@@ -98,7 +98,7 @@ QString SinRelleno(const QString& pStValor) {
 }
 
 QString RutaGuardada(TDataSet* pCds, const QString& pStCampo) {
-    return pCds->FieldByName(pStCampo)->AsString().trimmed();
+    return Trim(pCds->FieldByName(pStCampo)->AsString());
 }
 
 TFrmCrearWord::TFrmCrearWord(QObject* AOwner, XDCOMConnection* pServidor) : TForm(AOwner) {
@@ -192,7 +192,7 @@ void TFrmCrearWord::CargarCampos() {
     if (!gQrPrinc) return;
     for (int i = 0; i < gQrPrinc->FieldCount(); ++i) {
         TField* f = gQrPrinc->Fields()->Fields(i);
-        const QString n = f->FieldName().trimmed().toUpper();
+        const QString n = Trim(f->FieldName()).toUpper();
         if (n == QLatin1String("CAS_CONT")) continue;
         if (!gBoUsuaAudi && (n == QLatin1String("COD_EMPR") || n == QLatin1String("ACT_USUA") ||
                              n == QLatin1String("ACT_HORA") || n == QLatin1String("ACT_ESTA")))
@@ -279,7 +279,7 @@ void TFrmCrearWord::BitBtn5Click(TObject*) {
     if (gQrPrinc->IsEmpty())
         throw Exception(QStringLiteral(
             "El Query QBE no Tiene Registros. Sin Registros Word no Permite Crear un Combinación."));
-    const QString archivo = (LblDireDatos->Caption() + EdtFileDatos->Text()).trimmed();
+    const QString archivo = Trim(LblDireDatos->Caption() + EdtFileDatos->Text());
     if (archivo.isEmpty()) throw Exception(QStringLiteral("No Hay Definido Archivo de Datos."));
     TStringList titulos;
     for (int i = 0; i < MLCSele->Count(); ++i)
@@ -356,7 +356,7 @@ void TFrmCrearWord::GenerarArchivoPlano(const QString& pStArchivo, const TString
 void TFrmCrearWord::GenerarListas(TStringList& pStlCodigos, TStringList& pStlTitulos,
                                   const QString& pStListaCampos) {
     QString resto = pStListaCampos;
-    while (!resto.trimmed().isEmpty()) {
+    while (!Trim(resto).isEmpty()) {
         const qsizetype coma = resto.indexOf(QLatin1Char(','));
         const QString nombre = coma < 0 ? resto : resto.left(coma);
         resto = coma < 0 ? QString() : resto.mid(coma + 1);
@@ -371,7 +371,7 @@ void TFrmCrearWord::GenerarListas(TStringList& pStlCodigos, TStringList& pStlTit
 QString TFrmCrearWord::ListaCamposGenerados() {
     QStringList nombres;
     for (int i = 0; i < MLCSele->Codigos.Count(); ++i)
-        nombres << MLCSele->Codigos.Strings(i).trimmed();
+        nombres << Trim(MLCSele->Codigos.Strings(i));
     return nombres.join(QLatin1Char(','));
 }
 
@@ -389,13 +389,13 @@ int TFrmCrearWord::MaximoForma(const QString& pStForma) {
 
 void TFrmCrearWord::GuardarReporte() {
     if (preguntar(QStringLiteral("Desea Guardar Esta Definición de Combinación con Word?")) != IDYES) return;
-    const QString datos = (LblDireDatos->Caption() + EdtFileDatos->Text()).trimmed();
-    const QString plantilla = (LblDirePlantilla->Caption() + EdtFilePlantilla->Text()).trimmed();
+    const QString datos = Trim(LblDireDatos->Caption() + EdtFileDatos->Text());
+    const QString plantilla = Trim(LblDirePlantilla->Caption() + EdtFilePlantilla->Text());
     if (!FileExists(datos))
         throw Exception(QStringLiteral("Archivo de Datos no Existe o no ha sido Generado."));
     if (!FileExists(plantilla))
         throw Exception(QStringLiteral("Archivo de Plantilla de Word no Existe o no ha sido Creado."));
-    const QString nombre = EdtNomRepo->Text().trimmed();
+    const QString nombre = Trim(EdtNomRepo->Text());
     const QString campos = ListaCamposGenerados();
     // The columns are of fixed width: a longer value would be cut and the stored merge point elsewhere.
     if (nombre.size() > 50)
@@ -443,8 +443,8 @@ void TFrmCrearWord::BitBtnGuardarClick(TObject*) {
 }
 
 void TFrmCrearWord::BitBtnCrearPClick(TObject*) {
-    if (EdtFilePlantilla->Text().trimmed().isEmpty()) return;
-    AbrirAplicacionWord((LblDirePlantilla->Caption() + EdtFilePlantilla->Text()).trimmed());
+    if (Trim(EdtFilePlantilla->Text()).isEmpty()) return;
+    AbrirAplicacionWord(Trim(LblDirePlantilla->Caption() + EdtFilePlantilla->Text()));
 }
 
 void TFrmCrearWord::AbrirAplicacionWord(const QString& pStArchivoPlantilla) {

@@ -11,6 +11,7 @@
 #include "MontoEscrito.h"
 #include "MsCodigo.h"
 #include "StdCtrls.h"
+#include "SysUtils.h"
 #include "XClientDataSet.h"
 #include "XDCOMConnection.h"
 #include "frxClass.h"
@@ -314,7 +315,7 @@ void TFrmUDRepor::CargarCampos(TDataSet* pDataset) {
                                            QStringLiteral("ACT_HORA"), QStringLiteral("ACT_ESTA")};
     for (int i = 0; i < pDataset->FieldCount(); ++i) {
         TField* f = pDataset->Fields()->Fields(i);
-        const QString nombre = f->FieldName().trimmed().toUpper();
+        const QString nombre = Trim(f->FieldName()).toUpper();
         if (nombre == QLatin1String("CAS_CONT") || !f->Visible()) continue;
         if (!gBoUsuaAudi && kAuditoria.contains(nombre)) continue;
         MLCDisp->Agregar(f->DisplayLabel(), f->FieldName());

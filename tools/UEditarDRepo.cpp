@@ -7,6 +7,7 @@
 #include "Dialogs.h"
 #include "ExtCtrls.h"
 #include "Graphics.h"
+#include "SysUtils.h"
 #include "UDReport.h"
 #include "XClientDataSet.h"
 #include "XDCOMConnection.h"
@@ -141,7 +142,7 @@ void TFrmEditarDRepo::DBEdtNomDrepExit(TObject*) {
 
 void TFrmEditarDRepo::QrDRepoBeforePost(TDataSet*) {
     TField* nombre = QrDRepo->FieldByName(QStringLiteral("NOM_DREP"));
-    if (nombre->IsNull() || nombre->AsString().trimmed().isEmpty())
+    if (nombre->IsNull() || Trim(nombre->AsString()).isEmpty())
         throw Exception(QStringLiteral("Nuevo Nombre del Reporte Inválido."));
     if (QrDRepo->State() == dsEdit) {
         QrDRepo->FieldByName(QStringLiteral("ACT_ESTA"))->SetAsString(QStringLiteral("M"));

@@ -50,7 +50,7 @@ TFrmEditarWord::~TFrmEditarWord() = default;
 
 bool TFrmEditarWord::UbicarFila(const QString& pStCodigo) {
     bool ok = false;
-    const int n = pStCodigo.trimmed().toInt(&ok);
+    const int n = Trim(pStCodigo).toInt(&ok);
     return ok && CdsCWord->Active() && CdsCWord->Locate(QStringLiteral("RMT_CWOR"), Variant(n));
 }
 
@@ -109,11 +109,11 @@ void TFrmEditarWord::BitBtnAceptarClick(TObject*) {
     if (Application->MessageBox(
             QStringLiteral("Esta Seguro Desea Cambiar la Información de la Combinación con Word?"),
             Application->Title(), MB_YESNO | MB_ICONQUESTION) == IDYES) {
-        if (EdtNomRepo->Text().trimmed().isEmpty())
+        if (Trim(EdtNomRepo->Text()).isEmpty())
             throw Exception(QStringLiteral("Nuevo Nombre del Reporte Inválido."));
-        if (EdtFileDatos->Text().trimmed().isEmpty())
+        if (Trim(EdtFileDatos->Text()).isEmpty())
             throw Exception(QStringLiteral("Nombre Archivo de Datos Inválido."));
-        if (EdtFilePlantilla->Text().trimmed().isEmpty())
+        if (Trim(EdtFilePlantilla->Text()).isEmpty())
             throw Exception(QStringLiteral("Nombre Archivo de Plantilla de Word Inválido."));
         const QString datos = LblDireDatos->Caption() + EdtFileDatos->Text();
         const QString plantilla = LblDirePlantilla->Caption() + EdtFilePlantilla->Text();

@@ -8,6 +8,7 @@
 #include "MAccessExport.h"
 #include "MsCodigo.h"
 #include "StdCtrls.h"
+#include "SysUtils.h"
 #include "scExcelExport.h"
 
 #include <QStyle>
@@ -104,7 +105,7 @@ void TFrmExcelex::Cargar(TDataSet* ds, bool soloDatos) {
     for (TField* f : *ds->Fields()) {
         if (!CampoPermitido(f) || !f->Visible()) continue;
         // Only the plain blob class: memos and pictures have a text or a picture to show.
-        if (QString::fromLatin1(f->ClassName()).trimmed().toUpper() == QLatin1String("TBLOBFIELD")) continue;
+        if (Trim(QString::fromLatin1(f->ClassName())).toUpper() == QLatin1String("TBLOBFIELD")) continue;
         if (soloDatos && f->FieldKind() != fkData) continue;
         LstCdgDatos->Agregar(f->DisplayLabel(), f->FieldName());
     }

@@ -41,6 +41,9 @@ TEST(FiltroExterno, RewriteAndPairsTable) {
         {"AND ACT_USUA = 'O''BRIEN'", "", " AND ACT_USUA = 'O''BRIEN'", {{"ACT_USUA", "OBRIEN"}}},
         {"AND ACT_USUA = UPPER('candado')", "", " AND ACT_USUA = UPPER('CANDADO')", {}},
         {"COD_GRUT=3", "", " AND COD_GRUT = 3", {}},
+        // Blanks are what Trim removes, control characters included; a no-break space inside quotes is text.
+        {"AND\tCOD_GRUT\x01=\t5\r\n", "", " AND COD_GRUT = 5", {{"COD_GRUT", "5"}}},
+        {"AND NOM_GRUT = 'abc\u00A0'", "", " AND NOM_GRUT = 'ABC\u00A0'", {{"NOM_GRUT", "abc\u00A0"}}},
     };
     for (const TCasoFiltro& c : casos) {
         SCOPED_TRACE(c.Filtro);
@@ -81,6 +84,7 @@ TEST(FiltroExterno, RefusesEverythingButPlainConditions) {
         "AND UPPER(COD_GRUT = 1",
         "AND COD_GRUT = 1e5",
         "AND COD_GRUT = 1..2",
+        "AND COD_GRUT = 5\u00A0", // a no-break space is no blank
         "",
         "AND",
     };

@@ -244,6 +244,13 @@ INSTANTIATE_TEST_SUITE_P(
             "NM_GRUTR G WHERE G.COD_EMPR = T.COD_EMPR)",
             "Update NM_TESAL set  NUM_ENTE = 8%1 WHERE T.COD_EMPR = 1 AND T.COD_GRUT IN (SELECT "
             "G.COD_GRUT FROM NM_GRUTR G WHERE G.COD_EMPR = T.COD_EMPR)"},
+        // The value is trimmed by the system's rule: a control character goes, a no-break space stays.
+        CasoSentencia{"ControlCharacterGoesNoBreakSpaceStays",
+                      {{"Nom_Grut", "\x01\t CASA\u00A0"}},
+                      kConsulta,
+                      "Update NM_TESAL set  Nom_Grut = 'CASA\u00A0'%1 WHERE COD_EMPR = 1 AND 1=1"},
+        CasoSentencia{"NumberEndingInNoBreakSpaceRefused", {{"POR_SALA", "12.5\u00A0"}}, kConsulta, nullptr,
+                      "POR_SALA"},
         CasoSentencia{"DecimalCommaRefused", {{"POR_SALA", "12,5"}}, kConsulta, nullptr, "POR_SALA"},
         CasoSentencia{"ExpressionRefused", {{"POR_SALA", "1 OR 1=1"}}, kConsulta, nullptr, "POR_SALA"},
         CasoSentencia{"ExponentRefused", {{"NUM_ENTE", "1e5"}}, kConsulta, nullptr, "NUM_ENTE"},

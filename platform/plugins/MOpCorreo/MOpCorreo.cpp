@@ -45,7 +45,7 @@ bool ClienteCorreoConfigurado() {
         p.waitForFinished(1000);
         return false;
     }
-    return p.exitCode() == 0 && !p.readAllStandardOutput().trimmed().isEmpty();
+    return p.exitCode() == 0 && !p.readAllStandardOutput().trimmed().isEmpty(); // trim-ok: program output
 }
 
 TBitBtn* Boton(QWidget* padre, const QString& nombre, const QString& titulo, QStyle::StandardPixmap dibujo) {
@@ -126,7 +126,7 @@ private:
         TMensaje m;
         m.Para = Direcciones(m_para->Text());
         m.Copia = Direcciones(m_copia->Text());
-        m.Asunto = m_asunto->Text().trimmed();
+        m.Asunto = Trim(m_asunto->Text());
         m.Cuerpo = m_cuerpo->Text();
         if (!m_adjunto.isEmpty()) {
             m.NombreAdjunto = NombreAdjunto();
@@ -188,11 +188,11 @@ private:
 } // namespace
 
 int FGenerarCorreo(uint32_t, XDCOMConnection* conexion, BSTR programa, BSTR, BSTR, BSTR sentencia) {
-    QString prog = BstrToQString(programa).trimmed();
+    QString prog = Trim(BstrToQString(programa));
     if (prog.isEmpty()) prog = QStringLiteral("Mirelo");
     // The program code becomes a file name: nothing but a plain name.
     prog.remove(QRegularExpression(QStringLiteral("[^A-Za-z0-9_-]")));
-    const QString sql = BstrToQString(sentencia).trimmed();
+    const QString sql = Trim(BstrToQString(sentencia));
     QByteArray adjunto;
     int filas = 0;
     if (!sql.isEmpty()) {

@@ -67,7 +67,7 @@ QStringList Direcciones(const QString& texto) {
         QStringLiteral("^[A-Za-z0-9.!#$%&'*+/=?^_`{|}~-]+@[A-Za-z0-9-]+(\\.[A-Za-z0-9-]+)+$"));
     QStringList out;
     for (const QString& parte : texto.split(QRegularExpression(QStringLiteral("[,;]")))) {
-        const QString d = parte.trimmed();
+        const QString d = Trim(parte);
         if (d.isEmpty()) continue;
         if (!direccion.match(d).hasMatch())
             throw EConvertError(QStringLiteral("La dirección de correo \"%1\" no es válida.").arg(d));

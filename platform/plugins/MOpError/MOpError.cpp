@@ -35,7 +35,7 @@ const TTipoError kTipos[] = {
 };
 
 const TTipoError& Tipo(const QString& letra) {
-    const QString l = letra.trimmed().toUpper();
+    const QString l = Trim(letra).toUpper();
     for (const TTipoError& t : kTipos)
         if (l.size() == 1 && l[0] == t.Letra) return t;
     return kTipos[3];
@@ -124,7 +124,7 @@ private:
 
 void PGnMostrarError(uint32_t ventana, BSTR titulo, BSTR tipo, intptr_t, Exception* E) {
     const TTipoError& t = Tipo(BstrToQString(tipo));
-    QString mensaje = E ? E->Message.trimmed() : QString();
+    QString mensaje = E ? Trim(E->Message) : QString();
     if (mensaje.isEmpty()) mensaje = QStringLiteral("Se produjo un error sin descripción.");
     QStringList detalles;
     detalles << QStringLiteral("Mensaje: ") + mensaje;

@@ -126,10 +126,10 @@ public:
         QStringList programas;
         for (q.First(); !q.Eof(); q.Next()) {
             TReporte r;
-            r.Programa = q.FieldByName(QStringLiteral("FOR_DREP"))->AsString().trimmed();
+            r.Programa = Trim(q.FieldByName(QStringLiteral("FOR_DREP"))->AsString());
             r.Numero = q.FieldByName(QStringLiteral("RMT_DREP"))->AsInteger();
             r.Nombre = q.FieldByName(QStringLiteral("NOM_DREP"))->AsString();
-            r.Usuario = q.FieldByName(QStringLiteral("ACT_USUA"))->AsString().trimmed();
+            r.Usuario = Trim(q.FieldByName(QStringLiteral("ACT_USUA"))->AsString());
             r.Fecha = q.FieldByName(QStringLiteral("ACT_HORA"))->DisplayText();
             if (!programas.contains(r.Programa, Qt::CaseInsensitive)) programas << r.Programa;
             m_reportes << r;
@@ -184,7 +184,7 @@ private:
         q.Open();
         const QByteArray diseno =
             q.IsEmpty() ? QByteArray() : q.FieldByName(QStringLiteral("REP_PLAN"))->GetAsBytes();
-        if (diseno.trimmed().isEmpty()) {
+        if (diseno.trimmed().isEmpty()) { // trim-ok: the stored design's bytes, not a text
             MessageDlg(QStringLiteral("El reporte \"%1\" no tiene diseño guardado.").arg(r.Nombre),
                        mtInformation, TMsgDlgButtons{mbOK}, 0);
             return;

@@ -138,6 +138,7 @@ QByteArray Escribir(const TDefinicion& d) {
 }
 
 TDefinicion Leer(const QByteArray& documento) {
+    // trim-ok: JSON bytes, whose blanks are the ASCII ones QByteArray drops
     if (documento.trimmed().isEmpty()) Rechazar(QStringLiteral("está vacía"));
     if (documento.size() > kMaximoDocumento) Rechazar(QStringLiteral("es demasiado grande"));
     QJsonParseError error{};
@@ -232,7 +233,7 @@ TSerie Calcular(const TDefinicion& d, TDataSet* datos) {
     for (int i = 0; i < filas; ++i)
         datos->WithDisplayRow(i, [&] {
             const QString clave =
-                categoria->IsNull() ? QStringLiteral("(vacío)") : categoria->DisplayText().trimmed();
+                categoria->IsNull() ? QStringLiteral("(vacío)") : Trim(categoria->DisplayText());
             TGrupo& g = grupos[clave];
             if (g.Filas == 0 && categoriaNumerica && !categoria->IsNull()) g.Orden = categoria->AsFloat();
             ++g.Filas;

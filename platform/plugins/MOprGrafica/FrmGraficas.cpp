@@ -3,6 +3,7 @@
 #include "Buttons.h"
 #include "Dialogs.h"
 #include "StdCtrls.h"
+#include "SysUtils.h"
 #include "XDCOMConnection.h"
 
 #include <QApplication>
@@ -262,7 +263,7 @@ QString TFrmDefGrafica::Nombre() const {
 
 TDefinicion TFrmDefGrafica::Definicion() const {
     TDefinicion d;
-    d.Titulo = m_titulo->Text().trimmed();
+    d.Titulo = Trim(m_titulo->Text());
     d.Tipo = static_cast<TTipo>(std::max(0, m_tipo->ItemIndex()));
     d.Agregado = static_cast<TAgregado>(std::max(0, m_agregado->ItemIndex()));
     const int cat = m_categoria->ItemIndex();
@@ -297,7 +298,7 @@ void TFrmDefGrafica::Redibujar() {
 }
 
 void TFrmDefGrafica::Guardar() {
-    const QString nombre = m_nombre->Text().trimmed();
+    const QString nombre = Trim(m_nombre->Text());
     if (nombre.isEmpty()) {
         MessageDlg(QStringLiteral("Escriba el nombre de la gráfica."), mtWarning, TMsgDlgButtons{mbOK}, 0);
         m_nombre->setFocus();
@@ -365,7 +366,7 @@ void TFrmListaGraficas::EditarSeleccion() {
     const TAlmacen::TFila fila = m_filas[i];
     TDefinicion d;
     // A row stored without a definition is offered with an empty one, to be completed now.
-    if (!fila.Documento.trimmed().isEmpty()) d = Leer(fila.Documento);
+    if (!fila.Documento.trimmed().isEmpty()) d = Leer(fila.Documento); // trim-ok: bytes, not a text
     std::unique_ptr<TFrmDefGrafica> editor(new TFrmDefGrafica(d.Columnas, nullptr));
     editor->SetCaption(QStringLiteral("Editar gráfica %1").arg(fila.Numero));
     editor->Mostrar(fila.Nombre, d);

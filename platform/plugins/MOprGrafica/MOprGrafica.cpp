@@ -11,7 +11,7 @@ using namespace grafica;
 namespace {
 
 QString Programa(BSTR programa) {
-    const QString p = BstrToQString(programa).trimmed();
+    const QString p = Trim(BstrToQString(programa));
     if (p.isEmpty()) throw Exception(QStringLiteral("No se indicó el programa de las gráficas."));
     return p;
 }
@@ -60,7 +60,7 @@ int FAbrirGraficaDinamica(uint32_t, XDCOMConnection* conexion, int32_t numero, B
     if (!fila)
         throw EDatabaseError(
             QStringLiteral("La gráfica número %1 no existe para el programa %2.").arg(numero).arg(prog));
-    if (fila->Documento.trimmed().isEmpty())
+    if (fila->Documento.trimmed().isEmpty()) // trim-ok: the stored document's bytes, not a text
         throw EDatabaseError(
             QStringLiteral("La gráfica \"%1\" no tiene definición guardada: complétela con Editar.")
                 .arg(fila->Nombre));
