@@ -153,9 +153,13 @@ std::unique_ptr<IDbBackend> OpenBackendFor(const QString& spec);
 // statement cut off after statementTimeoutMs.
 std::unique_ptr<IDbBackend> OpenPgClient(const QString& spec, const QString& role, const QString& password,
                                          int statementTimeoutMs);
-// The messages of the bounds, shared by both engines.
+// The messages both engines give (DbBackend.cpp): the bounds, a handle not open, a refusal of the engine's
+// fence with its reason, a parameter of a type no engine stores.
 QString CancelledText(bool interrupted, int timeoutMs);
 QString TooLargeText(qint64 maxRows, qint64 maxBytes);
+QString NotOpenText();
+QString DeniedText(const QString& engineReason);
+QString UnsupportedParamText(int position);
 
 // Date-times as both engines store them: 'YYYY-MM-DD HH:MM:SS.mmm' (SQLite keeps that text, so comparisons of
 // stored values and bound parameters sort correctly as text; PostgreSQL parses it into a timestamp). A value

@@ -87,7 +87,7 @@ public:
     }
 
     TDbResult Exec(const QString& sql, const TVariantArray& params, const TStmtRights* rights) override {
-        if (!m_conn) throw EDbError(TDbErrorKind::Connection, QStringLiteral("Base de datos no abierta."));
+        if (!m_conn) throw EDbError(TDbErrorKind::Connection, NotOpenText());
         if (rights) {
             // Client statements only ever run on a connection of the restricted role.
             if (!m_client)
@@ -194,7 +194,7 @@ private:
         if (r) PQclear(r);
         if (PQstatus(m_conn) != CONNECTION_OK) k = TDbErrorKind::Connection;
         if (k == TDbErrorKind::Denied)
-            throw EDbError(k, QStringLiteral("Operación no permitida para el programa: %1").arg(m_lastError));
+            throw EDbError(k, DeniedText(m_lastError));
         if (k == TDbErrorKind::Cancelled) throw EDbError(k, CancelledText(m_interrupted.load(), m_timeoutMs));
         throw EDbError(k, m_lastError);
     }
@@ -234,9 +234,7 @@ private:
                 } else if (v.IsText()) {
                     store[i] = v.AsString().toUtf8();
                 } else {
-                    throw EDbError(
-                        TDbErrorKind::Syntax,
-                        QStringLiteral("Tipo de parámetro no admitido en la posición %1.").arg(i + 1));
+                    throw EDbError(TDbErrorKind::Syntax, UnsupportedParamText(i + 1));
                 }
             }
             values[i] = store[i].constData();

@@ -5,23 +5,9 @@
 #include "DbBackend.h"
 #include "Schema.h"
 #include "SessionState.h"
+#include "SqlDialect.h"
 
 #include <sodium.h>
-
-namespace {
-
-QString quoted(const QString& ident) {
-    QString q = ident;
-    q.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + q + QLatin1Char('"');
-}
-
-} // namespace
-
-QString CompanyColumnOf(const TTableDef& t) {
-    const TColumnDef* c = t.Column(QStringLiteral("COD_EMPR"));
-    return c ? c->Name : QString();
-}
 
 QByteArray PreparePgFence(IDbBackend& db, bool allowSuperuser) {
     auto su = RunSql(db, "SELECT rolsuper FROM pg_roles WHERE rolname = current_user", {}, nullptr);
@@ -30,7 +16,7 @@ QByteArray PreparePgFence(IDbBackend& db, bool allowSuperuser) {
             "El usuario de la base de datos es superusuario: el servidor de aplicaciones no se inicia así "
             "(use un usuario con CREATEROLE, o indique --allow-superuser si de verdad lo quiere)."));
     auto schemaRow = RunSql(db, "SELECT coalesce(current_schema(), 'public')", {}, nullptr);
-    const QString schema = quoted(schemaRow.Rows.at(0)[0].AsString());
+    const QString schema = TSqlDialect::QuotedName(schemaRow.Rows.at(0)[0].AsString());
     const QString path = schema + QStringLiteral(", pg_catalog, pg_temp");
 
     QByteArray random(32, '\0');
@@ -86,6 +72,25 @@ QByteArray PreparePgFence(IDbBackend& db, bool allowSuperuser) {
     }
     auto secret = RunSql(db, "SELECT valor FROM sv_secre WHERE id = 1", {}, nullptr);
     return secret.Rows.at(0)[0].AsString().toLatin1();
+}
+
+void RegisterPgConnection(IDbBackend& db, qint64 pid, const TFenceScope& scope, int utcOffsetSeconds) {
+    QStringList blind;
+    for (const QString& t : scope.Blind)
+        blind << t.toLower();
+    blind.sort();
+    RunSql(db,
+           "INSERT INTO sv_conex (pid, cod_usua, empresas, sin_consulta, desfase) "
+           "VALUES (:P, :U, CAST(:E AS SMALLINT[]), CAST(:S AS TEXT[]), :D) ON CONFLICT (pid) DO UPDATE SET "
+           "cod_usua = EXCLUDED.cod_usua, empresas = EXCLUDED.empresas, sin_consulta = EXCLUDED.sin_consulta, "
+           "desfase = EXCLUDED.desfase",
+           {Variant(pid), scope.User, QStringLiteral("{%1}").arg(SqlIntList(scope.Companies)),
+            QStringLiteral("{%1}").arg(blind.join(QLatin1Char(','))), Variant(utcOffsetSeconds)},
+           nullptr);
+}
+
+void UnregisterPgConnection(IDbBackend& db, qint64 pid) {
+    RunSql(db, "DELETE FROM sv_conex WHERE pid = :P", {Variant(pid)}, nullptr);
 }
 
 QString PgRolePassword(const QByteArray& secret, const QString& role) {

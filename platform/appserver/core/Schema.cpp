@@ -268,3 +268,8 @@ const std::vector<TProgramTable>& DefaultProgramTables() {
     };
     return rights;
 }
+
+QString CompanyColumnOf(const TTableDef& t) {
+    const TColumnDef* c = t.Column(QStringLiteral("COD_EMPR"));
+    return c ? c->Name : QString();
+}

@@ -36,6 +36,8 @@ struct TTableDef {
 const std::vector<TTableDef>& SchemaTables();
 const TTableDef* FindTable(const QString& name); // case-insensitive
 TFieldType FieldTypeOf(TColType t);
+// The table's company column as declared, empty when it has none.
+QString CompanyColumnOf(const TTableDef& t);
 // The packet field of a declared column, key flag for the given receiving table.
 TPacketField FieldOf(const TTableDef& table, const TColumnDef& column, bool keyOfReceiver);
 

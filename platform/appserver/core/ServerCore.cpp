@@ -4,7 +4,6 @@
 #include "Schema.h"
 #include "SessionState.h"
 #include "SqlDialect.h"
-#include "SqlText.h"
 
 #include <sodium.h>
 
@@ -13,11 +12,6 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <mutex>
-
-TDbResult RunSql(IDbBackend& db, const QString& sql, const TVariantArray& params, const TStmtRights* rights) {
-    TTranslatedSql t = TranslateMarkers(sql, db.Dialect());
-    return db.Exec(t.Text, params, rights);
-}
 
 namespace {
 
@@ -108,7 +102,7 @@ std::unique_ptr<TServerCore> TServerCore::Create(const TServerOptions& options) 
             if (RunSql(db, db.Dialect().SchemaProbe(), {}, nullptr).Rows.empty()) throw;
         }
     }
-    if (db.EngineName() == QLatin1String("PG"))
+    if (db.Dialect().ClientFence() == TClientFence::LoginRole)
         core->m_roleSecret = PreparePgFence(db, options.AllowSuperuser);
     QByteArray random(32, '\0');
     randombytes_buf(random.data(), size_t(random.size()));

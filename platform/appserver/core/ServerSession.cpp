@@ -8,10 +8,7 @@
 #include "SqlDialect.h"
 #include "SqlText.h"
 
-#include <QCryptographicHash>
 #include <QDateTime>
-#include <QRegularExpression>
-#include <algorithm>
 
 namespace {
 
@@ -121,36 +118,6 @@ QString TSessionState::WriteRefusal(const QString& table, TWriteOp op, bool grou
     }
 }
 
-namespace {
-
-QString roleName(const QString& database, const QString& program, const QString& kind) {
-    QString role = QStringLiteral("mirelo_%1_%2_%3").arg(database.toLower(), program.toLower(), kind);
-    role.replace(QRegularExpression(QStringLiteral("[^a-z0-9_]")), QStringLiteral("_"));
-    if (role.size() > 63) {
-        // Still one name per database, program and right.
-        QByteArray h = QCryptographicHash::hash(role.toUtf8(), QCryptographicHash::Sha256).toHex().left(12);
-        role = QStringLiteral("mirelo_") + QString::fromLatin1(h) + QLatin1Char('_') + kind.right(40);
-    }
-    return role;
-}
-
-QString sqlList(const QSet<int>& values) {
-    QList<int> sorted(values.begin(), values.end());
-    std::sort(sorted.begin(), sorted.end());
-    QStringList parts;
-    for (int v : sorted)
-        parts << QString::number(v);
-    return parts.join(QLatin1Char(','));
-}
-
-QString sqlText(const QString& text) {
-    QString q = text;
-    q.replace(QLatin1Char('\''), QStringLiteral("''"));
-    return QLatin1Char('\'') + q + QLatin1Char('\'');
-}
-
-} // namespace
-
 TStmtRights TSessionState::Rights(const QString& writeTable, TWriteOp op, bool write) {
     TStmtRights r;
     for (auto it = Tables.begin(); it != Tables.end(); ++it)
@@ -166,46 +133,24 @@ TStmtRights TSessionState::Rights(const QString& writeTable, TWriteOp op, bool w
     r.TimeoutMs = write ? o.WriteTimeoutMs : o.StatementTimeoutMs;
     r.MaxRows = o.MaxResultRows;
     r.MaxBytes = o.MaxResultBytes;
-    if (Db->EngineName() != QLatin1String("PG")) return r;
+    const TSqlDialect& dialect = Db->Dialect();
+    if (dialect.ClientFence() != TClientFence::LoginRole) return r;
 
-    // PostgreSQL: a login role per database, program and write right, holding SELECT on the program's
-    // tables and the one write; client statements run on a connection logged in as that role.
-    const QString kind = write ? QStringLiteral("%1_%2").arg(w.toLower(), op == TWriteOp::Insert   ? "i"
-                                                                          : op == TWriteOp::Update ? "u"
-                                                                                                   : "d")
-                               : QStringLiteral("lectura");
-    r.PgRole = roleName(Db->DatabaseName(), Program, kind);
+    // A login role per database, program and write right, holding SELECT on the program's tables and the one
+    // write; client statements run on a connection logged in as that role.
+    TRoleRights role;
+    role.Read = QStringList(r.Read.begin(), r.Read.end());
+    if (write) {
+        role.Privilege = op == TWriteOp::Insert   ? QStringLiteral("INSERT")
+                         : op == TWriteOp::Update ? QStringLiteral("UPDATE")
+                                                  : QStringLiteral("DELETE");
+        role.WriteTable = w;
+    }
+    r.PgRole = dialect.RoleName(Db->DatabaseName(), Program, role);
     Core.EnsureRole(r.PgRole, [&] {
-        QString q = QStringLiteral("\"%1\"").arg(r.PgRole);
-        QStringList tables;
-        for (const auto& t : r.Read)
-            tables << t.toLower();
-        tables.sort();
-        RunSql(*Db,
-               QStringLiteral("DO $$BEGIN CREATE ROLE %1 LOGIN NOINHERIT; EXCEPTION WHEN duplicate_object "
-                              "THEN NULL; END$$")
-                   .arg(q),
-               {}, nullptr);
-        RunSql(*Db,
-               QStringLiteral("ALTER ROLE %1 LOGIN NOINHERIT NOCREATEDB NOCREATEROLE PASSWORD %2")
-                   .arg(q, sqlText(Db->EncryptPassword(Core.RolePassword(r.PgRole), r.PgRole))),
-               {}, nullptr);
-        RunSql(*Db,
-               QStringLiteral(
-                   "DO $$BEGIN EXECUTE format('GRANT USAGE ON SCHEMA %I TO %I', current_schema(), '%1'); "
-                   "EXECUTE format('REVOKE ALL ON ALL TABLES IN SCHEMA %I FROM %I', current_schema(), "
-                   "'%1'); END$$")
-                   .arg(r.PgRole),
-               {}, nullptr);
-        if (!tables.isEmpty())
-            RunSql(*Db, QStringLiteral("GRANT SELECT ON %1 TO %2").arg(tables.join(", "), q), {}, nullptr);
-        if (write) {
-            const char* priv = op == TWriteOp::Insert   ? "INSERT"
-                               : op == TWriteOp::Update ? "UPDATE"
-                                                        : "DELETE";
-            RunSql(*Db, QStringLiteral("GRANT %1 ON %2 TO %3").arg(QString::fromLatin1(priv), w.toLower(), q),
-                   {}, nullptr);
-        }
+        const QString stored = Db->EncryptPassword(Core.RolePassword(r.PgRole), r.PgRole);
+        for (const QString& sql : dialect.RoleStatements(r.PgRole, stored, role))
+            RunSql(*Db, sql, {}, nullptr);
     });
     return r;
 }
@@ -217,54 +162,25 @@ TSessionState::~TSessionState() {
     }
 }
 
+TFenceScope TSessionState::FenceScope() const {
+    TFenceScope f;
+    f.User = User;
+    f.Companies = Companies;
+    if (!Perms.Consult)
+        for (auto t = Tables.begin(); t != Tables.end(); ++t)
+            if (*t == 'M') f.Blind.insert(t.key());
+    return f;
+}
+
+// On PostgreSQL the session fence is empty: its connections are registered as they are opened (ClientDb).
 void TSessionState::RaiseFence() {
     DropFence();
-    const bool pg = Db->EngineName() == QLatin1String("PG");
-    if (pg) return; // the connections are registered as they are opened (ClientDb)
-    // SQLite: a temporary view of each table with a company column shows the user's companies only (none of
-    // a main table he may not consult), and is what a client's statement reads under that name. Writes go to
-    // the real table (the statement check names it), whose temporary triggers pass over the rows of other
-    // companies and refuse a row that would land outside the user's. The authorizer keeps client statements
-    // off the real tables otherwise.
-    const QString companies = sqlList(Companies);
-    const QString refusal =
-        sqlText(QStringLiteral("El usuario %1 no tiene permisos para la empresa del registro.").arg(User));
-    for (const auto& t : SchemaTables()) {
-        const QString col = CompanyColumnOf(t);
-        const QString real = Db->Dialect().RealTable(t.Name);
-        if (t.Name.compare(QLatin1String("GN_LOGBO"), Qt::CaseInsensitive) == 0) {
-            // The log's user and time are the server's, whatever the statement says.
-            Db->Exec(QStringLiteral("CREATE TEMP TRIGGER mirelo_s_%1 AFTER INSERT ON %2 BEGIN UPDATE %1 SET "
-                                    "LOG_USUA = %3, LOG_FECH = strftime('%Y-%m-%d %H:%M:%f', 'now', "
-                                    "'localtime') WHERE RMT_LOGB = NEW.RMT_LOGB; END")
-                         .arg(t.Name, real, sqlText(User)));
-            FenceObjects << QStringLiteral("TRIGGER temp.mirelo_s_") + t.Name;
-            continue;
-        }
-        if (col.isEmpty()) continue;
-        const bool blind = Tables.value(t.Name.toUpper()) == 'M' && !Perms.Consult;
-        const QString outside = QStringLiteral("coalesce(%2.%1 NOT IN (%3), 1)").arg(col, "%1", companies);
-        const QString oldOutside = outside.arg(QStringLiteral("OLD"));
-        Db->Exec(QStringLiteral("CREATE TEMP VIEW %1 AS SELECT * FROM %2 WHERE %3")
-                     .arg(t.Name, real,
-                          blind ? QStringLiteral("0") : QStringLiteral("%1 IN (%2)").arg(col, companies)));
-        Db->Exec(
-            QStringLiteral("CREATE TEMP TRIGGER mirelo_i_%1 BEFORE INSERT ON %2 BEGIN SELECT RAISE(ABORT, "
-                           "%3) WHERE %4; END")
-                .arg(t.Name, real, refusal, outside.arg(QStringLiteral("NEW"))));
-        Db->Exec(
-            QStringLiteral("CREATE TEMP TRIGGER mirelo_u_%1 BEFORE UPDATE ON %2 BEGIN SELECT RAISE(IGNORE) "
-                           "WHERE %3; SELECT RAISE(ABORT, %4) WHERE %5; END")
-                .arg(t.Name, real, oldOutside, refusal, outside.arg(QStringLiteral("NEW"))));
-        Db->Exec(
-            QStringLiteral("CREATE TEMP TRIGGER mirelo_d_%1 BEFORE DELETE ON %2 BEGIN SELECT RAISE(IGNORE) "
-                           "WHERE %3; END")
-                .arg(t.Name, real, oldOutside));
-        FenceObjects << QStringLiteral("VIEW temp.") + t.Name;
-        for (const char* k : {"i", "u", "d"})
-            FenceObjects << QStringLiteral("TRIGGER temp.mirelo_%1_%2").arg(QLatin1String(k), t.Name);
-        Fenced.insert(t.Name.toUpper());
+    const TSessionFence f = Db->Dialect().SessionFence(FenceScope());
+    for (const TFenceObject& o : f.Objects) {
+        Db->Exec(o.Create);
+        FenceDrops << o.Drop;
     }
+    Fenced = f.Fenced;
 }
 
 void TSessionState::DropFence() {
@@ -276,37 +192,23 @@ void TSessionState::DropFence() {
     for (auto& [role, c] : clients) {
         const qint64 pid = c->BackendPid();
         c.reset();
-        RunSql(*Db, "DELETE FROM sv_conex WHERE pid = :P", {Variant(pid)}, nullptr);
+        UnregisterPgConnection(*Db, pid);
     }
-    for (const QString& o : std::as_const(FenceObjects)) {
-        const int blank = o.indexOf(QLatin1Char(' '));
-        Db->Exec(QStringLiteral("DROP %1 IF EXISTS %2").arg(o.left(blank), o.mid(blank + 1)));
-    }
-    FenceObjects.clear();
+    for (const QString& drop : std::as_const(FenceDrops))
+        Db->Exec(drop);
+    FenceDrops.clear();
     Fenced.clear();
 }
 
 IDbBackend& TSessionState::ClientDb(const TStmtRights& rights) {
-    if (Db->EngineName() != QLatin1String("PG")) return *Db;
+    if (Db->Dialect().ClientFence() != TClientFence::LoginRole) return *Db;
     std::lock_guard<std::mutex> g(ClientLock);
     auto it = Clients.find(rights.PgRole);
     if (it != Clients.end()) return *it->second;
     if (Interrupted.load()) throw EDbError(TDbErrorKind::Cancelled, CancelledText(true, rights.TimeoutMs));
     auto c = OpenPgClient(Core.Options().DbSpec, rights.PgRole, Core.RolePassword(rights.PgRole),
                           rights.TimeoutMs);
-    QStringList blind;
-    for (auto t = Tables.begin(); t != Tables.end(); ++t)
-        if (*t == 'M' && !Perms.Consult) blind << t.key().toLower();
-    RunSql(
-        *Db,
-        "INSERT INTO sv_conex (pid, cod_usua, empresas, sin_consulta, desfase) "
-        "VALUES (:P, :U, CAST(:E AS SMALLINT[]), CAST(:S AS TEXT[]), :D) ON CONFLICT (pid) DO UPDATE SET "
-        "cod_usua = EXCLUDED.cod_usua, empresas = EXCLUDED.empresas, sin_consulta = EXCLUDED.sin_consulta, "
-        "desfase = EXCLUDED.desfase",
-        {Variant(c->BackendPid()), User, QStringLiteral("{%1}").arg(sqlList(Companies)),
-         QStringLiteral("{%1}").arg(blind.join(QLatin1Char(','))),
-         Variant(QDateTime::currentDateTime().offsetFromUtc())},
-        nullptr);
+    RegisterPgConnection(*Db, c->BackendPid(), FenceScope(), QDateTime::currentDateTime().offsetFromUtc());
     return *Clients.emplace(rights.PgRole, std::move(c)).first->second;
 }
 
@@ -321,7 +223,7 @@ void TSessionState::ReleaseClient(const TStmtRights& rights) {
     }
     const qint64 pid = c->BackendPid();
     c.reset();
-    RunSql(*Db, "DELETE FROM sv_conex WHERE pid = :P", {Variant(pid)}, nullptr);
+    UnregisterPgConnection(*Db, pid);
 }
 
 void TSessionState::Interrupt() {

@@ -217,7 +217,7 @@ const TTableDef* applyTable(const TProviderDef& def, const QString& commandText)
 
 TDataPacket PacketOf(TSessionState& s, TDbResult& r, const QString& receivingTable) {
     TDataPacket p;
-    const bool pg = s.Db->EngineName() == QLatin1String("PG");
+    const TSqlDialect& dialect = s.Db->Dialect();
     p.Fields.reserve(r.Columns.size());
     for (const auto& c : r.Columns) {
         TPacketField f;
@@ -239,9 +239,7 @@ TDataPacket PacketOf(TSessionState& s, TDbResult& r, const QString& receivingTab
                 f.Size = longest;
             }
         }
-        // PostgreSQL folds unquoted aliases to lower case; the system's statements expect them as written,
-        // and they write them in capitals.
-        if (pg && f.Name == f.Name.toLower() && !col) f.Name = f.Name.toUpper();
+        if (!col) f.Name = dialect.ResultName(f.Name);
         p.Fields.push_back(f);
     }
     p.Rows = std::move(r.Rows);

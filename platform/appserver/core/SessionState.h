@@ -3,6 +3,7 @@
 #include "DbBackend.h"
 #include "Schema.h"
 #include "ServerCore.h"
+#include "SqlDialect.h"
 
 #include <QHash>
 #include <QSet>
@@ -57,8 +58,10 @@ struct TSessionState {
     IDbBackend& ClientDb(const TStmtRights& rights);
     void ReleaseClient(const TStmtRights& rights); // closes that connection (PostgreSQL)
     void Interrupt();
-    QSet<QString> Fenced;     // SQLite: upper-case names of the fenced tables
-    QStringList FenceObjects; // SQLite: "VIEW temp.X", "TRIGGER temp.Y" as made, to drop them again
+    // Whom the fence is for: the user, his companies, the tables he sees no row of.
+    TFenceScope FenceScope() const;
+    QSet<QString> Fenced;     // upper-case names of the tables behind the session fence (SQLite)
+    QStringList FenceDrops;   // what takes the objects of the session fence away again, as they were made
     std::mutex ClientLock;
     std::map<QString, std::unique_ptr<IDbBackend>> Clients; // PostgreSQL: role -> connection
     std::atomic<bool> Interrupted{false};
@@ -68,8 +71,10 @@ struct TSessionState {
 // secret of the restricted roles' passwords. Raises when the user is a superuser and that is not allowed.
 QByteArray PreparePgFence(IDbBackend& db, bool allowSuperuser);
 QString PgRolePassword(const QByteArray& secret, const QString& role);
-// The table's company column as declared, empty when it has none.
-QString CompanyColumnOf(const TTableDef& t);
+// The companies and the blind tables of a client connection, by its server process, for the policy to read;
+// the connection's entry goes again when it closes.
+void RegisterPgConnection(IDbBackend& db, qint64 pid, const TFenceScope& scope, int utcOffsetSeconds);
+void UnregisterPgConnection(IDbBackend& db, qint64 pid);
 
 // Notes of the screens' records and a program's attachments (ServerSession_notas.cpp): LeerNota(form,
 // record) -> text, GuardarNota(form, record, text), an empty text deleting the note; ListarAdjuntos() -> names,

@@ -1,5 +1,30 @@
 #include "SqlDialect.h"
 
+#include <QCryptographicHash>
+#include <QRegularExpression>
+#include <algorithm>
+
+QString TSqlDialect::TextLiteral(const QString& text) {
+    QString q = text;
+    q.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return QLatin1Char('\'') + q + QLatin1Char('\'');
+}
+
+QString TSqlDialect::QuotedName(const QString& name) {
+    QString q = name;
+    q.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + q + QLatin1Char('"');
+}
+
+QString SqlIntList(const QSet<int>& values) {
+    QList<int> sorted(values.begin(), values.end());
+    std::sort(sorted.begin(), sorted.end());
+    QStringList parts;
+    for (int v : sorted)
+        parts << QString::number(v);
+    return parts.join(QLatin1Char(','));
+}
+
 QStringList TSqlDialect::CreateTable(const TTableDef& t) const {
     QStringList parts;
     bool serialKey = false;
@@ -68,6 +93,57 @@ QString TSqliteDialect::SchemaProbe() const {
     return QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'SV_USUAR'");
 }
 
+// A temporary view of each table with a company column shows the user's companies only (none of a table he
+// may not see), and is what a client's statement reads under that name. Writes go to the real table (the
+// statement check names it), whose temporary triggers pass over the rows of other companies and refuse a row
+// that would land outside the user's. The authorizer keeps client statements off the real tables otherwise.
+TSessionFence TSqliteDialect::SessionFence(const TFenceScope& scope) const {
+    TSessionFence f;
+    const QString companies = SqlIntList(scope.Companies);
+    const QString refusal = TextLiteral(
+        QStringLiteral("El usuario %1 no tiene permisos para la empresa del registro.").arg(scope.User));
+    auto trigger = [&](const char* kind, const QString& table, const QString& create) {
+        const QString drop =
+            QStringLiteral("DROP TRIGGER IF EXISTS temp.mirelo_%1_%2").arg(QLatin1String(kind), table);
+        f.Objects.push_back({create, drop});
+    };
+    for (const auto& t : SchemaTables()) {
+        const QString col = CompanyColumnOf(t);
+        const QString real = RealTable(t.Name);
+        if (t.Name.compare(QLatin1String("GN_LOGBO"), Qt::CaseInsensitive) == 0) {
+            // The log's user and time are the server's, whatever the statement says.
+            trigger("s", t.Name,
+                    QStringLiteral("CREATE TEMP TRIGGER mirelo_s_%1 AFTER INSERT ON %2 BEGIN UPDATE %1 SET "
+                                   "LOG_USUA = %3, LOG_FECH = strftime('%Y-%m-%d %H:%M:%f', 'now', "
+                                   "'localtime') WHERE RMT_LOGB = NEW.RMT_LOGB; END")
+                        .arg(t.Name, real, TextLiteral(scope.User)));
+            continue;
+        }
+        if (col.isEmpty()) continue;
+        const bool blind = scope.Blind.contains(t.Name.toUpper());
+        const QString outside = QStringLiteral("coalesce(%2.%1 NOT IN (%3), 1)").arg(col, "%1", companies);
+        const QString oldOutside = outside.arg(QStringLiteral("OLD"));
+        const QString shown = blind ? QStringLiteral("0") : QStringLiteral("%1 IN (%2)").arg(col, companies);
+        f.Objects.push_back({QStringLiteral("CREATE TEMP VIEW %1 AS SELECT * FROM %2 WHERE %3")
+                                 .arg(t.Name, real, shown),
+                             QStringLiteral("DROP VIEW IF EXISTS temp.") + t.Name});
+        trigger("i", t.Name,
+                QStringLiteral("CREATE TEMP TRIGGER mirelo_i_%1 BEFORE INSERT ON %2 BEGIN SELECT "
+                               "RAISE(ABORT, %3) WHERE %4; END")
+                    .arg(t.Name, real, refusal, outside.arg(QStringLiteral("NEW"))));
+        trigger("u", t.Name,
+                QStringLiteral("CREATE TEMP TRIGGER mirelo_u_%1 BEFORE UPDATE ON %2 BEGIN SELECT "
+                               "RAISE(IGNORE) WHERE %3; SELECT RAISE(ABORT, %4) WHERE %5; END")
+                    .arg(t.Name, real, oldOutside, refusal, outside.arg(QStringLiteral("NEW"))));
+        trigger("d", t.Name,
+                QStringLiteral("CREATE TEMP TRIGGER mirelo_d_%1 BEFORE DELETE ON %2 BEGIN SELECT "
+                               "RAISE(IGNORE) WHERE %3; END")
+                    .arg(t.Name, real, oldOutside));
+        f.Fenced.insert(t.Name.toUpper());
+    }
+    return f;
+}
+
 // Fixed-width text is stored as VARCHAR on PostgreSQL too: CHAR(n) pads with blanks, and the same value must
 // compare and come back alike on both engines.
 QString TPgDialect::ColumnType(const TColumnDef& c) const {
@@ -98,4 +174,51 @@ QString TPgDialect::ColumnType(const TColumnDef& c) const {
 QString TPgDialect::SchemaProbe() const {
     return QStringLiteral("SELECT 1 FROM information_schema.tables WHERE table_schema = current_schema() "
                           "AND table_name = 'sv_usuar'");
+}
+
+// PostgreSQL folds unquoted aliases to lower case; the system's statements expect them as written, and they
+// write them in capitals.
+QString TPgDialect::ResultName(const QString& engineName) const {
+    return engineName == engineName.toLower() ? engineName.toUpper() : engineName;
+}
+
+// A role name is an identifier: lower case, letters, digits and '_', at most 63 bytes.
+QString TPgDialect::RoleName(const QString& database, const QString& program,
+                             const TRoleRights& rights) const {
+    const QString p = rights.Privilege.toLower();
+    const QString kind =
+        p.isEmpty() ? QStringLiteral("lectura") : rights.WriteTable.toLower() + QLatin1Char('_') + p.left(1);
+    QString role = QStringLiteral("mirelo_%1_%2_%3").arg(database.toLower(), program.toLower(), kind);
+    role.replace(QRegularExpression(QStringLiteral("[^a-z0-9_]")), QStringLiteral("_"));
+    if (role.size() > 63) {
+        // Still one name per database, program and right.
+        QByteArray h = QCryptographicHash::hash(role.toUtf8(), QCryptographicHash::Sha256).toHex().left(12);
+        role = QStringLiteral("mirelo_") + QString::fromLatin1(h) + QLatin1Char('_') + kind.right(40);
+    }
+    return role;
+}
+
+// A login role that inherits nothing, with SELECT on the program's tables and the one write; whatever it held
+// in the schema before is taken away first.
+QStringList TPgDialect::RoleStatements(const QString& role, const QString& storedPassword,
+                                       const TRoleRights& rights) const {
+    const QString q = QuotedName(role);
+    QStringList out;
+    out << QStringLiteral("DO $$BEGIN CREATE ROLE %1 LOGIN NOINHERIT; EXCEPTION WHEN duplicate_object THEN "
+                          "NULL; END$$")
+               .arg(q);
+    out << QStringLiteral("ALTER ROLE %1 LOGIN NOINHERIT NOCREATEDB NOCREATEROLE PASSWORD %2")
+               .arg(q, TextLiteral(storedPassword));
+    out << QStringLiteral("DO $$BEGIN EXECUTE format('GRANT USAGE ON SCHEMA %I TO %I', current_schema(), "
+                          "%1); EXECUTE format('REVOKE ALL ON ALL TABLES IN SCHEMA %I FROM %I', "
+                          "current_schema(), %1); END$$")
+               .arg(TextLiteral(role));
+    QStringList tables;
+    for (const auto& t : rights.Read)
+        tables << t.toLower();
+    tables.sort();
+    if (!tables.isEmpty()) out << QStringLiteral("GRANT SELECT ON %1 TO %2").arg(tables.join(", "), q);
+    if (!rights.Privilege.isEmpty())
+        out << QStringLiteral("GRANT %1 ON %2 TO %3").arg(rights.Privilege, rights.WriteTable.toLower(), q);
+    return out;
 }

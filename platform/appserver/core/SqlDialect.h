@@ -1,13 +1,55 @@
 #pragma once
-// The engine-specific SQL, one class per engine: column types, markers, null-safe comparison, DDL details.
+// The engine-specific SQL, one class per engine: column types, markers, null-safe comparison, DDL details,
+// the names the engine gives result columns, how client statements are held to their rights and companies.
+// Everything here is text in, text out: no database is needed to try it.
 #include "Schema.h"
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
+#include <vector>
+
+// How a client statement is held to its rights and to the session's companies.
+enum class TClientFence {
+    // On the session's own handle: the engine's authorizer, and the session fence of temporary views and
+    // triggers (SQLite).
+    SessionHandle,
+    // On a connection logged in as a role holding exactly the rights, under row-level security whose policy
+    // reads the companies the server registered for the connection (PostgreSQL, PgFence.cpp).
+    LoginRole,
+};
+
+// Whom a session's company fence is for.
+struct TFenceScope {
+    QString User;
+    QSet<int> Companies;
+    QSet<QString> Blind; // upper-case tables of which he sees no row (a main table he may not consult)
+};
+
+// One object of a session's fence: the statement that makes it and the one that takes it away again.
+struct TFenceObject {
+    QString Create;
+    QString Drop;
+};
+
+struct TSessionFence {
+    std::vector<TFenceObject> Objects; // in the order they are made
+    QSet<QString> Fenced;              // upper-case tables client statements reach only through the fence
+};
+
+// The rights of a restricted login role.
+struct TRoleRights {
+    QStringList Read;  // tables it reads
+    QString Privilege; // "INSERT", "UPDATE" or "DELETE" on WriteTable; empty for a role that only reads
+    QString WriteTable;
+};
 
 class TSqlDialect {
 public:
     virtual ~TSqlDialect() = default;
+    // A text literal and a quoted name, as both engines read them.
+    static QString TextLiteral(const QString& text);
+    static QString QuotedName(const QString& name);
     virtual QString Placeholder(int n) const = 0; // 1-based
     virtual QString ColumnType(const TColumnDef& c) const = 0;
     // "a IS ?" style comparison that treats two nulls as equal.
@@ -20,7 +62,28 @@ public:
     virtual QString SizeCheck(const TColumnDef& c) const { return {}; }
     // The real table, past the session's company fence (SQLite's views of the same name).
     virtual QString RealTable(const QString& table) const { return table; }
+    // The name of a result column that is no column of the schema (an alias, an expression) as the system's
+    // statements expect it, from the name the engine gives it.
+    virtual QString ResultName(const QString& engineName) const { return engineName; }
+
+    virtual TClientFence ClientFence() const = 0;
+    // SessionHandle: the objects that fence one session's handle, made when it signs on.
+    virtual TSessionFence SessionFence(const TFenceScope& scope) const { return {}; }
+    // LoginRole: the role of a database, program and rights, one name per such triple, and the statements
+    // that make it hold exactly those rights (run again, they leave it the same). storedPassword: the role's
+    // password in the form the engine stores.
+    virtual QString RoleName(const QString& database, const QString& program,
+                             const TRoleRights& rights) const {
+        return {};
+    }
+    virtual QStringList RoleStatements(const QString& role, const QString& storedPassword,
+                                       const TRoleRights& rights) const {
+        return {};
+    }
 };
+
+// "1,3,7": the values sorted, for an IN list or an array literal.
+QString SqlIntList(const QSet<int>& values);
 
 class TSqliteDialect : public TSqlDialect {
 public:
@@ -32,6 +95,8 @@ public:
     QString SchemaProbe() const override;
     QString SizeCheck(const TColumnDef& c) const override;
     QString RealTable(const QString& table) const override { return QStringLiteral("main.") + table; }
+    TClientFence ClientFence() const override { return TClientFence::SessionHandle; }
+    TSessionFence SessionFence(const TFenceScope& scope) const override;
 };
 
 class TPgDialect : public TSqlDialect {
@@ -42,4 +107,10 @@ public:
         return column + QStringLiteral(" IS NOT DISTINCT FROM ") + marker;
     }
     QString SchemaProbe() const override;
+    QString ResultName(const QString& engineName) const override;
+    TClientFence ClientFence() const override { return TClientFence::LoginRole; }
+    QString RoleName(const QString& database, const QString& program,
+                     const TRoleRights& rights) const override;
+    QStringList RoleStatements(const QString& role, const QString& storedPassword,
+                               const TRoleRights& rights) const override;
 };

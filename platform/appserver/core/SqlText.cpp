@@ -288,3 +288,21 @@ QStringList FromCommaText(const QString& text) {
     l.SetCommaText(text);
     return l.ToQStringList();
 }
+
+bool OnlyBlankAfter(const QString& tail) {
+    QString rest = tail.trimmed();
+    while (!rest.isEmpty()) {
+        if (rest.startsWith(QLatin1String("--"))) {
+            int nl = rest.indexOf(QLatin1Char('\n'));
+            rest = nl < 0 ? QString() : rest.mid(nl + 1).trimmed();
+        } else if (rest.startsWith(QLatin1String("/*"))) {
+            int e = rest.indexOf(QLatin1String("*/"));
+            rest = e < 0 ? QString() : rest.mid(e + 2).trimmed();
+        } else if (rest.startsWith(QLatin1Char(';'))) {
+            rest = rest.mid(1).trimmed();
+        } else {
+            return false;
+        }
+    }
+    return true;
+}

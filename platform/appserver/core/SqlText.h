@@ -32,6 +32,9 @@ TStmtInfo AnalyzeStatement(const QString& sql);
 // quotes).
 QString ClientTextRefusal(const QString& sql);
 
+// Whether what follows the first statement of a text holds no second one: only blanks, comments and ';'.
+bool OnlyBlankAfter(const QString& tail);
+
 // "DELETE NM_TESAL WHERE ..." (accepted by the suite's older engines) -> "DELETE FROM NM_TESAL WHERE ...".
 QString NormalizeStatement(const QString& sql);
 

@@ -3,6 +3,7 @@
 #include "DbBackend.h"
 #include "Schema.h"
 #include "SqlDialect.h"
+#include "SqlText.h"
 
 #include <sqlite3.h>
 
@@ -125,25 +126,6 @@ TDbErrorKind kindOfError(int ext) {
     return TDbErrorKind::Other;
 }
 
-bool onlyBlank(const char* tail) {
-    // Blanks and comments may follow the statement; anything else is a second statement.
-    QString rest = QString::fromUtf8(tail).trimmed();
-    while (!rest.isEmpty()) {
-        if (rest.startsWith(QLatin1String("--"))) {
-            int nl = rest.indexOf(QLatin1Char('\n'));
-            rest = nl < 0 ? QString() : rest.mid(nl + 1).trimmed();
-        } else if (rest.startsWith(QLatin1String("/*"))) {
-            int e = rest.indexOf(QLatin1String("*/"));
-            rest = e < 0 ? QString() : rest.mid(e + 2).trimmed();
-        } else if (rest.startsWith(QLatin1Char(';'))) {
-            rest = rest.mid(1).trimmed();
-        } else {
-            return false;
-        }
-    }
-    return true;
-}
-
 // Writers hold the database lock for a millisecond or two. The library's own busy timeout backs off to sleeps
 // of 100 ms, which with many writers leaves a waiter asleep long after the lock is free; polling in short
 // steps up to the same ten seconds keeps the wait close to the time the lock is really held.
@@ -195,7 +177,7 @@ public:
     }
 
     TDbResult Exec(const QString& sql, const TVariantArray& params, const TStmtRights* rights) override {
-        if (!m_db) throw EDbError(TDbErrorKind::Connection, QStringLiteral("Base de datos no abierta."));
+        if (!m_db) throw EDbError(TDbErrorKind::Connection, NotOpenText());
         if (rights && m_interrupted.load())
             throw EDbError(TDbErrorKind::Cancelled, CancelledText(true, rights->TimeoutMs));
         QByteArray text = sql.toUtf8();
@@ -207,7 +189,7 @@ public:
         if (rc != SQLITE_OK) fail(rc);
         std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> guard(st, sqlite3_finalize);
         if (!st) return {}; // blank text
-        if (!onlyBlank(tail))
+        if (!OnlyBlankAfter(QString::fromUtf8(tail)))
             throw EDbError(TDbErrorKind::Denied,
                            QStringLiteral("Solo se permite una sentencia por llamada."));
         bind(st, params);
@@ -298,8 +280,7 @@ private:
                            QStringLiteral("Un valor excede el tamaño máximo de %1 MB.")
                                .arg(kMaxValueBytes / (1024 * 1024)));
         if (rc == SQLITE_AUTH || ext == SQLITE_AUTH)
-            throw EDbError(TDbErrorKind::Denied,
-                           QStringLiteral("Operación no permitida para el programa: %1").arg(m_lastError));
+            throw EDbError(TDbErrorKind::Denied, DeniedText(m_lastError));
         throw EDbError(kindOfError(ext), m_lastError);
     }
 
@@ -351,9 +332,7 @@ private:
                     QString s = v.AsString();
                     rc = sqlite3_bind_text16(st, i + 1, s.utf16(), int(s.size() * 2), SQLITE_TRANSIENT);
                 } else {
-                    throw EDbError(
-                        TDbErrorKind::Syntax,
-                        QStringLiteral("Tipo de parámetro no admitido en la posición %1.").arg(i + 1));
+                    throw EDbError(TDbErrorKind::Syntax, UnsupportedParamText(i + 1));
                 }
             }
             if (rc != SQLITE_OK) fail(rc);
@@ -420,32 +399,4 @@ private:
 
 std::unique_ptr<IDbBackend> CreateSqliteBackend() {
     return std::make_unique<TSqliteBackend>();
-}
-
-std::unique_ptr<IDbBackend> OpenBackendFor(const QString& spec) {
-    auto b = spec.startsWith(QLatin1String("sqlite:"), Qt::CaseInsensitive) ? CreateSqliteBackend()
-                                                                            : CreatePgBackend();
-    b->Open(spec);
-    return b;
-}
-
-QString DateTimeToDbText(TDateTime value) {
-    if (!IsValidDateTime(value))
-        throw EDbError(TDbErrorKind::Check,
-                       QStringLiteral("Fecha y hora no válida: el valor está fuera del calendario."));
-    return DateTimeToIsoText(value);
-}
-
-QString CancelledText(bool interrupted, int timeoutMs) {
-    if (interrupted)
-        return QStringLiteral("La sentencia se interrumpió: la conexión se cerró o el servidor se detiene.");
-    return QStringLiteral("La sentencia superó el tiempo máximo de %1 segundos y se canceló.")
-        .arg((timeoutMs + 999) / 1000);
-}
-
-QString TooLargeText(qint64 maxRows, qint64 maxBytes) {
-    return QStringLiteral("La consulta devuelve demasiados datos (el máximo es %1 filas y %2 MB por "
-                          "respuesta). Restrinja la consulta con un filtro.")
-        .arg(maxRows)
-        .arg(maxBytes / (1024 * 1024));
 }
