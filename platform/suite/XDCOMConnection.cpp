@@ -1,12 +1,10 @@
 #include "XDCOMConnection.h"
 
-#include "SysUtils.h"
-
-#ifdef MIRELO_SUITE_HAVE_APPSERVER_CLIENT
+#include "Libraries.h"
 #include "LocalServerRegistry.h"
 #include "NetAppServerClient.h"
 #include "ServerIdentities.h"
-#endif
+#include "SysUtils.h"
 
 #include <QHostAddress>
 
@@ -97,21 +95,39 @@ XDCOMConnection::~XDCOMConnection() {
 
 namespace {
 
-#ifdef MIRELO_SUITE_HAVE_APPSERVER_CLIENT
 bool isLoopbackHost(const QString& host) {
     if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0) return true;
     QHostAddress a(host);
     return !a.isNull() && a.isLoopback();
 }
-#endif
+
+// An in-process server lives in the library its name begins with ("MNmTesalBD" of "MNmTesalBD.MNmTesal"),
+// loaded the first time the class is asked for, so a process that never uses it never loads the server core.
+// The library comes from the plug-in folder only and stays loaded: the objects it makes run its code.
+void loadLocalServerLibrary(const QString& serverName) {
+    const QString library = serverName.section(QLatin1Char('.'), 0, 0);
+    if (library.isEmpty() || library == serverName) return; // no library part: the class is not registered
+    const HMODULE h = LoadLibrary(library + QStringLiteral(".dll"));
+    if (!h)
+        throw EOleException(
+            QStringLiteral("No se pudo cargar el servidor %1: %2").arg(serverName, LibraryLastError()));
+    using TRegistrar = int (*)();
+    const auto registrar = GetProcAddressAs<TRegistrar>(h, "DllRegisterServer");
+    if (!registrar || registrar() != 0) {
+        FreeLibrary(h);
+        throw EOleException(
+            QStringLiteral("La librería %1 no registró el servidor %2").arg(library, serverName));
+    }
+}
 
 } // namespace
 
 std::unique_ptr<IAppServer> XDCOMConnection::createServer() {
-#ifdef MIRELO_SUITE_HAVE_APPSERVER_CLIENT
     if (UsesLocalServer()) {
+        const QString guid = m_ownGuid.trimmed(), name = m_ownName.trimmed();
+        if (!IsLocalServerRegistered(guid)) loadLocalServerLibrary(name);
         // The registry refuses a class that is not registered, or whose name or key token differ.
-        return CreateLocalServer(m_ownGuid.trimmed(), m_ownName.trimmed(), PublicKeyToken.trimmed());
+        return CreateLocalServer(guid, name, PublicKeyToken.trimmed());
     }
     if (ServerGUID.trimmed().isEmpty() || ServerName.trimmed().isEmpty())
         throw EOleException(QStringLiteral("No se ha indicado el servidor de aplicaciones: faltan el "
@@ -128,10 +144,6 @@ std::unique_ptr<IAppServer> XDCOMConnection::createServer() {
     client->Connect();
     client->CheckIdentity(ServerGUID.trimmed(), ServerName.trimmed());
     return client;
-#else
-    throw EOleException(
-        QStringLiteral("Esta instalación no incluye el cliente del servidor de aplicaciones"));
-#endif
 }
 
 void XDCOMConnection::SetConnected(bool value) {

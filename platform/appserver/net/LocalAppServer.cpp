@@ -4,21 +4,16 @@
 #include "NetAppServerClient.h"
 #include "ServerCore.h"
 #include "ServerIdentities.h"
+#include "SuiteFolder.h"
 
 #include <QDir>
 #include <QFileInfo>
 
 namespace {
 
-QString suiteHome() {
-    QString home = qEnvironmentVariable("MIRELO_HOME");
-    if (home.trimmed().isEmpty()) home = QDir::homePath() + QStringLiteral("/Mirelo");
-    return QDir::cleanPath(QDir(home).absolutePath());
-}
-
 // The embedded default when the caller names no file: the suite's root folder.
 QString defaultDatabasePath() {
-    return QDir(suiteHome()).filePath(QStringLiteral("mirelo.db"));
+    return MireloHome() + QStringLiteral("/mirelo.db");
 }
 
 // The demo users have well-known passwords: they go only into the host's own demo file
@@ -26,7 +21,7 @@ QString defaultDatabasePath() {
 bool demoWanted(const QString& sqliteFile) {
     QByteArray v = qgetenv("MIRELO_DEMO").trimmed();
     if (v.isEmpty() || v == "0" || sqliteFile.isEmpty()) return false;
-    const QString demo = QDir(suiteHome()).filePath(QStringLiteral("Demo/mirelo-demo.db"));
+    const QString demo = MireloHome() + QStringLiteral("/Demo/mirelo-demo.db");
     return QFileInfo(sqliteFile).absoluteFilePath() == QFileInfo(demo).absoluteFilePath();
 }
 
@@ -110,6 +105,15 @@ void RegisterNmTesalLocalServer() {
                         QString::fromUtf16(ServerIdentities::LocalServerName),
                         QString::fromUtf16(ServerIdentities::LocalPublicKeyToken),
                         [] { return std::make_unique<TLocalAppServer>(); });
+}
+
+int DllRegisterServer() {
+    try {
+        RegisterNmTesalLocalServer();
+        return 0;
+    } catch (...) {
+        return 1;
+    }
 }
 
 namespace {

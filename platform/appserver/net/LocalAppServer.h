@@ -34,3 +34,7 @@ private:
 // Registers MNmTesalBD.MNmTesal with its class GUID and key token (done when the library loads; callable
 // again after a test unregistered it).
 RT_EXPORT void RegisterNmTesalLocalServer();
+
+// What a suite connection calls after loading this library from the plug-in folder: registers the library's
+// classes. 0 when they are registered, 1 when registration failed.
+extern "C" RT_EXPORT int DllRegisterServer();

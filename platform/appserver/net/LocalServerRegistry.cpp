@@ -60,6 +60,11 @@ void UnregisterLocalServer(const QString& classGuid) {
     registry().erase(normalGuid(classGuid));
 }
 
+bool IsLocalServerRegistered(const QString& classGuid) {
+    std::lock_guard<std::mutex> g(registryLock());
+    return registry().count(normalGuid(classGuid)) != 0;
+}
+
 std::unique_ptr<IAppServer> CreateLocalServer(const QString& classGuid, const QString& progId,
                                               const QString& publicKeyToken) {
     TLocalServerFactory factory;

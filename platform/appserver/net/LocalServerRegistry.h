@@ -15,6 +15,7 @@ using TLocalServerFactory = std::function<std::unique_ptr<IAppServer>()>;
 RT_EXPORT void RegisterLocalServer(const QString& classGuid, const QString& progId,
                                    const QString& publicKeyToken, TLocalServerFactory factory);
 RT_EXPORT void UnregisterLocalServer(const QString& classGuid);
+RT_EXPORT bool IsLocalServerRegistered(const QString& classGuid);
 
 // Creates an object of the registered class. GUID, name and token compare without regard to case.
 // EOleException with a Spanish message when the class is not registered, or the name or the token do not

@@ -1,5 +1,7 @@
 #include "MOpParams.h"
 
+#include "SuiteFolder.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QDir>
@@ -17,11 +19,10 @@ namespace {
 // The installation root when one is set explicitly; else the session's private runtime folder, which is
 // emptied at logout; else the default root.
 QString CarpetaToken() {
-    const QByteArray home = qgetenv("MIRELO_HOME");
-    if (!home.isEmpty()) return QDir(QString::fromLocal8Bit(home)).filePath(QStringLiteral("Run"));
+    if (MireloHomeIsSet()) return MireloHome() + QStringLiteral("/Run");
     const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
     if (!runtime.isEmpty()) return QDir(QString::fromLocal8Bit(runtime)).filePath(QStringLiteral("mirelo"));
-    return QDir::home().filePath(QStringLiteral("Mirelo/Run"));
+    return MireloHome() + QStringLiteral("/Run");
 }
 
 QByteArray ArchivoToken() {

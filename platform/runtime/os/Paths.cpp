@@ -18,14 +18,6 @@ const bool g_mapperInstalled = [] {
 
 } // namespace
 
-QString MireloHome() {
-    QString home = qEnvironmentVariable("MIRELO_HOME");
-    if (home.trimmed().isEmpty()) home = QDir::homePath() + QStringLiteral("/Mirelo");
-    home = QDir::cleanPath(QDir(home).absolutePath());
-    // A root of "/" is kept as "" so that joining it with "/Version" gives no double slash.
-    return home == QLatin1String("/") ? QString() : home;
-}
-
 bool IsSuitePath(const QString& path) {
     QString p = path;
     p.replace(QLatin1Char('\\'), QLatin1Char('/'));

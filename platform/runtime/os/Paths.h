@@ -2,12 +2,11 @@
 // The suite's fixed folders. The system's code names its files under "c:\Mirelo\..." (textos.ini, help.ini,
 // the saved queries, mdblocal); on this platform that root is the folder MIRELO_HOME (default ~/Mirelo).
 #include "RtExport.h"
+#include "SuiteFolder.h"
 
 #include <QString>
 
-// The root the suite's folders map to: $MIRELO_HOME, or ~/Mirelo when it is not set; absolute, no trailing
-// '/'.
-RT_EXPORT QString MireloHome();
+// The root the suite's folders map to is MireloHome() (SuiteFolder.h).
 
 // True for "c:\Mirelo" and anything below it, in any letter case and with either slash.
 RT_EXPORT bool IsSuitePath(const QString& path);
