@@ -160,6 +160,45 @@ TEST(appserverDialect, TheSessionFenceCoversEveryCompanyTable) {
     EXPECT_FALSE(f.Fenced.contains("GN_LOGBO"));
 }
 
+TEST(appserverDialect, EveryCompanyTableOnPostgreSqlHasThePolicy) {
+    const QStringList f = TPgDialect().FenceStatements("\"nómina\"");
+    QSet<QString> policed, secured;
+    static const QRegularExpression policy(
+        QStringLiteral("^CREATE POLICY sv_empresas ON (\\w+) USING \\((\\w+) IN \\(SELECT "
+                       "sv_empresas_sesion\\('(\\w+)', true\\)\\)\\) WITH CHECK \\(\\2 IN \\(SELECT "
+                       "sv_empresas_sesion\\('\\3', false\\)\\)\\)$"));
+    for (const QString& s : f) {
+        if (s.startsWith(QLatin1String("ALTER TABLE ")) &&
+            s.endsWith(QLatin1String(" ENABLE ROW LEVEL SECURITY")))
+            secured.insert(s.section(QLatin1Char(' '), 2, 2));
+        const auto m = policy.match(s);
+        if (!m.hasMatch()) continue;
+        // The policy names its own table as the blind tables of a connection are registered: in lower case.
+        EXPECT_EQ(m.captured(1), m.captured(3)) << s.toStdString();
+        EXPECT_EQ(m.captured(3), m.captured(3).toLower()) << s.toStdString();
+        EXPECT_EQ(m.captured(2), CompanyColumnOf(*FindTable(m.captured(1))).toLower()) << s.toStdString();
+        policed.insert(m.captured(1));
+    }
+    QSet<QString> companyTables;
+    for (const auto& t : SchemaTables())
+        if (!CompanyColumnOf(t).isEmpty()) companyTables.insert(t.Name.toLower());
+    EXPECT_EQ(policed, companyTables);
+    EXPECT_EQ(secured, companyTables);
+
+    // The definer functions find only the server's schema and the catalogue; the log's stamp is there.
+    int definers = 0;
+    for (const QString& s : f)
+        if (s.contains(QLatin1String("SECURITY DEFINER"))) {
+            ++definers;
+            EXPECT_TRUE(s.contains(QStringLiteral("SET search_path = \"nómina\", pg_catalog, pg_temp AS ")))
+                << s.toStdString();
+        }
+    EXPECT_EQ(definers, 2);
+    EXPECT_TRUE(f.contains(QStringLiteral("CREATE OR REPLACE TRIGGER sv_logbo_sello BEFORE INSERT OR UPDATE "
+                                          "ON gn_logbo FOR EACH ROW EXECUTE FUNCTION sv_logbo_sello()")));
+    EXPECT_EQ(f.last(), QStringLiteral("REVOKE CREATE ON SCHEMA \"nómina\" FROM PUBLIC"));
+}
+
 TEST(appserverDialect, SharedTextHelpers) {
     EXPECT_EQ(TSqlDialect::TextLiteral("it's"), QStringLiteral("'it''s'"));
     EXPECT_EQ(TSqlDialect::TextLiteral(""), QStringLiteral("''"));

@@ -222,3 +222,47 @@ QStringList TPgDialect::RoleStatements(const QString& role, const QString& store
         out << QStringLiteral("GRANT %1 ON %2 TO %3").arg(rights.Privilege, rights.WriteTable.toLower(), q);
     return out;
 }
+
+QStringList TPgDialect::FenceStatements(const QString& schema) const {
+    const QString path = schema + QStringLiteral(", pg_catalog, pg_temp");
+    QStringList out;
+    out << QStringLiteral("CREATE TABLE IF NOT EXISTS sv_conex (pid INTEGER PRIMARY KEY, cod_usua VARCHAR(8) "
+                          "NOT NULL, empresas SMALLINT[] NOT NULL, sin_consulta TEXT[] NOT NULL, desfase "
+                          "INTEGER NOT NULL)");
+    out << QStringLiteral("CREATE TABLE IF NOT EXISTS sv_secre (id INTEGER PRIMARY KEY, valor TEXT NOT "
+                          "NULL)");
+    out << QStringLiteral("REVOKE ALL ON sv_conex, sv_secre FROM PUBLIC");
+    out << QStringLiteral("CREATE OR REPLACE FUNCTION sv_empresas_sesion(tabla TEXT, lectura BOOLEAN) "
+                          "RETURNS SETOF SMALLINT LANGUAGE sql STABLE SECURITY DEFINER SET search_path = "
+                          "%1 AS 'SELECT unnest(empresas) FROM sv_conex WHERE pid = pg_backend_pid() "
+                          "AND NOT (lectura AND tabla = ANY (sin_consulta))'")
+               .arg(path);
+    for (const auto& t : SchemaTables()) {
+        const QString col = CompanyColumnOf(t);
+        if (col.isEmpty()) continue;
+        const QString name = t.Name.toLower();
+        out << QStringLiteral("ALTER TABLE %1 ENABLE ROW LEVEL SECURITY").arg(name);
+        out << QStringLiteral("DROP POLICY IF EXISTS sv_empresas ON %1").arg(name);
+        out << QStringLiteral("CREATE POLICY sv_empresas ON %1 USING (%2 IN (SELECT "
+                              "sv_empresas_sesion('%1', true))) WITH CHECK (%2 IN (SELECT "
+                              "sv_empresas_sesion('%1', false)))")
+                   .arg(name, col.toLower());
+    }
+    if (FindTable(QStringLiteral("GN_LOGBO"))) {
+        out << QStringLiteral(
+                   "CREATE OR REPLACE FUNCTION sv_logbo_sello() RETURNS trigger LANGUAGE plpgsql "
+                   "SECURITY DEFINER SET search_path = %1 AS $f$ DECLARE u VARCHAR(8); d INTEGER; "
+                   "BEGIN SELECT cod_usua, desfase INTO u, d FROM sv_conex WHERE pid = pg_backend_pid(); "
+                   "IF FOUND THEN NEW.log_usua := u; NEW.log_fech := (clock_timestamp() AT TIME ZONE "
+                   "'UTC') + make_interval(secs => d); END IF; RETURN NEW; END $f$")
+                   .arg(path);
+        out << QStringLiteral("CREATE OR REPLACE TRIGGER sv_logbo_sello BEFORE INSERT OR UPDATE ON "
+                              "gn_logbo FOR EACH ROW EXECUTE FUNCTION sv_logbo_sello()");
+    }
+    // Without these the restricted roles could still make tables of their own (only the owner of the
+    // database and schema may take them away; for anyone else they change nothing).
+    out << QStringLiteral("DO $d$BEGIN EXECUTE format('REVOKE TEMPORARY ON DATABASE %I FROM PUBLIC', "
+                          "current_database()); END$d$");
+    out << QStringLiteral("REVOKE CREATE ON SCHEMA %1 FROM PUBLIC").arg(schema);
+    return out;
+}

@@ -113,4 +113,9 @@ public:
                      const TRoleRights& rights) const override;
     QStringList RoleStatements(const QString& role, const QString& storedPassword,
                                const TRoleRights& rights) const override;
+    // The database's company fence, for the server's user to run in one transaction (again on every start):
+    // row-level security on every table with a company column, whose policy reads the companies the server
+    // wrote for the connection (sv_conex, keyed by the connection's server process, writable by the server's
+    // user only), and the stamp of the log's user and time. schema: the server's schema, quoted.
+    QStringList FenceStatements(const QString& schema) const;
 };
