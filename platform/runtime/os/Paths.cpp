@@ -3,7 +3,6 @@
 #include "StringList.h"
 #include "SysUtils.h"
 
-#include <QDir>
 
 namespace {
 
