@@ -152,7 +152,9 @@ TEST(appserverDialect, TheSessionFenceCoversEveryCompanyTable) {
     const QString refusal =
         QStringLiteral("'El usuario O''NEIL no tiene permisos para la empresa del registro.'");
     for (const QString& s : triggers.value("NM_GRUTR"))
-        if (!s.contains(QLatin1String("BEFORE DELETE"))) EXPECT_TRUE(s.contains(refusal)) << s.toStdString();
+        if (!s.contains(QLatin1String("BEFORE DELETE"))) {
+            EXPECT_TRUE(s.contains(refusal)) << s.toStdString();
+        }
 
     // The log is no company table, but its user is the session's whatever the statement says.
     ASSERT_EQ(triggers.value("GN_LOGBO").size(), 1);
@@ -197,6 +199,37 @@ TEST(appserverDialect, EveryCompanyTableOnPostgreSqlHasThePolicy) {
     EXPECT_TRUE(f.contains(QStringLiteral("CREATE OR REPLACE TRIGGER sv_logbo_sello BEFORE INSERT OR UPDATE "
                                           "ON gn_logbo FOR EACH ROW EXECUTE FUNCTION sv_logbo_sello()")));
     EXPECT_EQ(f.last(), QStringLiteral("REVOKE CREATE ON SCHEMA \"nómina\" FROM PUBLIC"));
+}
+
+TEST(appserverDialect, SqliteReadsBackWhatItsColumnTypesDeclare) {
+    TSqliteDialect lite;
+    // Every type of the schema, by the declaration the dialect writes for it.
+    struct Column {
+        TColType Type;
+        TFieldType Read;
+    };
+    const Column columns[] = {
+        {TColType::SmallInt, ftSmallint}, {TColType::Integer, ftInteger},   {TColType::BigInt, ftLargeint},
+        {TColType::Serial, ftInteger},    {TColType::Float, ftFloat},       {TColType::Text, ftString},
+        {TColType::FixedText, ftString},  {TColType::DateTime, ftDateTime}, {TColType::Blob, ftBlob},
+        {TColType::Memo, ftString},
+    };
+    for (const auto& c : columns) {
+        const QString decl = lite.ColumnType({"X", c.Type, 10, false});
+        EXPECT_EQ(lite.StoredType(decl), c.Read) << decl.toStdString();
+    }
+    // Declarations written by hand, in any case.
+    struct Decl {
+        const char* Text;
+        TFieldType Read;
+    };
+    const Decl decls[] = {
+        {"int", ftInteger}, {"real", ftFloat},        {"Float", ftFloat},      {"date", ftDateTime},
+        {"blob", ftBlob},   {"bigint", ftLargeint},   {"smallint", ftSmallint}, {"", ftString},
+        {"NUMERIC", ftString}, {"VARCHAR(8)", ftString},
+    };
+    for (const auto& d : decls)
+        EXPECT_EQ(lite.StoredType(QString::fromLatin1(d.Text)), d.Read) << d.Text;
 }
 
 TEST(appserverDialect, SharedTextHelpers) {

@@ -83,6 +83,18 @@ QString TSqliteDialect::ColumnType(const TColumnDef& c) const {
     return QStringLiteral("TEXT");
 }
 
+TFieldType TSqliteDialect::StoredType(const QString& declaredType) const {
+    const QString d = declaredType.toUpper();
+    auto starts = [&](const char* p) { return d.startsWith(QLatin1String(p)); };
+    if (starts("SMALLINT")) return ftSmallint;
+    if (starts("BIGINT")) return ftLargeint;
+    if (starts("INT")) return ftInteger;
+    if (starts("DOUBLE") || starts("REAL") || starts("FLOAT")) return ftFloat;
+    if (starts("TIMESTAMP") || starts("DATE")) return ftDateTime;
+    if (starts("BLOB")) return ftBlob;
+    return ftString;
+}
+
 QString TSqliteDialect::SizeCheck(const TColumnDef& c) const {
     if ((c.Type == TColType::Text || c.Type == TColType::FixedText) && c.Size > 0)
         return QStringLiteral("length(%1) <= %2").arg(c.Name).arg(c.Size);

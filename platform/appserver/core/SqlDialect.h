@@ -97,6 +97,9 @@ public:
     QString RealTable(const QString& table) const override { return QStringLiteral("main.") + table; }
     TClientFence ClientFence() const override { return TClientFence::SessionHandle; }
     TSessionFence SessionFence(const TFenceScope& scope) const override;
+    // What a value of a column with this declared type is read back as (ftString for any type not known):
+    // SQLite keeps the declared text, and the reader turns the stored value into what it names.
+    TFieldType StoredType(const QString& declaredType) const;
 };
 
 class TPgDialect : public TSqlDialect {

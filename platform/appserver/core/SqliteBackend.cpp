@@ -15,42 +15,6 @@
 
 namespace {
 
-enum class TColKind { Auto, Int16, Int32, Int64, Float, Date, Text, Blob };
-
-TColKind kindOfDecl(const char* decl) {
-    if (!decl) return TColKind::Auto;
-    QByteArray d = QByteArray(decl).toUpper();
-    if (d.startsWith("SMALLINT")) return TColKind::Int16;
-    if (d.startsWith("BIGINT")) return TColKind::Int64;
-    if (d.startsWith("INT")) return TColKind::Int32;
-    if (d.startsWith("DOUBLE") || d.startsWith("REAL") || d.startsWith("FLOAT")) return TColKind::Float;
-    if (d.startsWith("TIMESTAMP") || d.startsWith("DATE")) return TColKind::Date;
-    if (d.startsWith("BLOB")) return TColKind::Blob;
-    return TColKind::Text;
-}
-
-TFieldType fieldTypeOf(TColKind k) {
-    switch (k) {
-    case TColKind::Int16:
-        return ftSmallint;
-    case TColKind::Int32:
-        return ftInteger;
-    case TColKind::Int64:
-        return ftLargeint;
-    case TColKind::Float:
-        return ftFloat;
-    case TColKind::Date:
-        return ftDateTime;
-    case TColKind::Blob:
-        return ftBlob;
-    case TColKind::Text:
-        return ftString;
-    case TColKind::Auto:
-        return ftUnknown;
-    }
-    return ftUnknown;
-}
-
 struct TAuthContext {
     const TStmtRights* Rights = nullptr;
 };
@@ -196,15 +160,16 @@ public:
 
         TDbResult res;
         const int ncol = sqlite3_column_count(st);
-        std::vector<TColKind> kinds(ncol);
+        std::vector<TFieldType> kinds(ncol);
         res.Columns.resize(ncol);
         for (int c = 0; c < ncol; ++c) {
-            kinds[c] = kindOfDecl(sqlite3_column_decltype(st, c));
+            const char* decl = sqlite3_column_decltype(st, c);
+            kinds[c] = decl ? m_dialect.StoredType(QString::fromUtf8(decl)) : ftUnknown;
             auto& col = res.Columns[c];
             col.Name = QString::fromUtf8(sqlite3_column_name(st, c));
             col.OriginTable = QString::fromUtf8(sqlite3_column_table_name(st, c));
             col.OriginColumn = QString::fromUtf8(sqlite3_column_origin_name(st, c));
-            col.EngineType = fieldTypeOf(kinds[c]);
+            col.EngineType = kinds[c];
         }
         // A client statement runs against the clock; the progress handler ends it when time is up.
         struct Limit {
@@ -339,30 +304,30 @@ private:
         }
     }
 
-    static Variant value(sqlite3_stmt* st, int c, TColKind kind, TDbColumn& col) {
+    static Variant value(sqlite3_stmt* st, int c, TFieldType kind, TDbColumn& col) {
         int t = sqlite3_column_type(st, c);
         if (t == SQLITE_NULL) return Variant::Null();
-        if (kind == TColKind::Auto) {
+        if (kind == ftUnknown) {
             // An expression: the first non-null value names its type for the whole column.
-            kind = t == SQLITE_INTEGER ? TColKind::Int32
-                   : t == SQLITE_FLOAT ? TColKind::Float
-                   : t == SQLITE_BLOB  ? TColKind::Blob
-                                       : TColKind::Text;
-            if (col.EngineType == ftUnknown) col.EngineType = fieldTypeOf(kind);
+            kind = t == SQLITE_INTEGER ? ftInteger
+                   : t == SQLITE_FLOAT ? ftFloat
+                   : t == SQLITE_BLOB  ? ftBlob
+                                       : ftString;
+            if (col.EngineType == ftUnknown) col.EngineType = kind;
         }
         switch (kind) {
-        case TColKind::Int16:
+        case ftSmallint:
             return Variant(short(sqlite3_column_int(st, c)));
-        case TColKind::Int32: {
+        case ftInteger: {
             sqlite3_int64 x = sqlite3_column_int64(st, c);
             if (x >= INT32_MIN && x <= INT32_MAX) return Variant(int(x));
             return Variant(qint64(x));
         }
-        case TColKind::Int64:
+        case ftLargeint:
             return Variant(qint64(sqlite3_column_int64(st, c)));
-        case TColKind::Float:
+        case ftFloat:
             return Variant(sqlite3_column_double(st, c));
-        case TColKind::Date: {
+        case ftDateTime: {
             if (t == SQLITE_TEXT) {
                 TDateTime d;
                 QString s = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)),
@@ -372,7 +337,7 @@ private:
             }
             return Variant(TDateTime(sqlite3_column_double(st, c)));
         }
-        case TColKind::Blob: {
+        case ftBlob: {
             const void* p = sqlite3_column_blob(st, c);
             return Variant::FromBytes(QByteArray(static_cast<const char*>(p), sqlite3_column_bytes(st, c)));
         }
