@@ -8,14 +8,6 @@
 #include <QStandardPaths>
 #include <QThread>
 
-void EnsureQtApp() {
-    static int argc = 1;
-    static char name[] = "appserver_net_test";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication* app = QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
-    (void)app;
-}
-
 Variant TEchoSession::Invoke(const QString& method, TVariantArray& args) {
     ++m_calls;
     if (method == QLatin1String("Echo")) return args.empty() ? Variant() : args[0];
@@ -52,7 +44,6 @@ TServiceOptions ShortTimeoutOptions() {
 }
 
 std::unique_ptr<TAppServerService> StartEchoService(TServiceOptions o, TSessionFactory factory) {
-    EnsureQtApp();
     if (!factory) factory = [](const QString&) { return std::make_unique<TEchoSession>(); };
     auto svc = std::make_unique<TAppServerService>(std::move(o), std::move(factory));
     svc->Start();

@@ -1,6 +1,6 @@
 #pragma once
-// Helpers of the network tests: a Qt application object for the sockets, a session double that needs no
-// database, an in-process service on loopback, and a raw socket that speaks (or mangles) frames.
+// Helpers of the network tests: a session double that needs no database, an in-process service on loopback,
+// and a raw socket that speaks (or mangles) frames.
 #include "AppServerService.h"
 #include "WireCodec.h"
 
@@ -9,9 +9,6 @@
 #include <QTcpSocket>
 #include <functional>
 #include <memory>
-
-// Creates the process's QCoreApplication once (Qt's TLS back end and QProcess want one).
-void EnsureQtApp();
 
 // The message of the E that f raises, or "<no exception>" when it raises none (any other class escapes, so
 // the test fails on it).

@@ -20,7 +20,6 @@ const char* kEndless =
 class Hardening : public ::testing::Test {
 protected:
     void SetUp() override {
-        EnsureQtApp();
         TServerOptions o;
         o.DbSpec = QStringLiteral("sqlite:") + m_dir.filePath("server.db");
         o.PwOpsLimit = 1;

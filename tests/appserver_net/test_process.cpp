@@ -73,7 +73,6 @@ Outcome run(const QStringList& args, const QByteArray& input = {}) {
 
 class Process : public ::testing::Test {
 protected:
-    void SetUp() override { EnsureQtApp(); }
     QString db() const { return QStringLiteral("sqlite:") + m_dir.filePath("server.db"); }
     QTemporaryDir m_dir;
 };

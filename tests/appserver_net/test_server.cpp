@@ -58,7 +58,6 @@ TDelta changeHours(const TDataPacket& p, double hours) {
 class Server : public ::testing::Test {
 protected:
     void SetUp() override {
-        EnsureQtApp();
         m_db = m_dir.filePath("server.db");
         TServerOptions o;
         o.DbSpec = QStringLiteral("sqlite:") + m_db;

@@ -207,7 +207,6 @@ TEST(Wire, StopLetsTheCallInProgressFinish) {
 }
 
 TEST(Wire, ClientFailuresAreClearSpanishErrors) {
-    EnsureQtApp();
     quint16 port;
     {
         auto svc = StartEchoService(ShortTimeoutOptions());
@@ -265,7 +264,6 @@ TEST(Wire, ServerAddresses) {
 // ---- TLS ----
 
 TEST(WireTls, PlainListeningIsRefusedOutsideLoopback) {
-    EnsureQtApp();
     TServiceOptions o = ShortTimeoutOptions();
     o.Address = QHostAddress::AnyIPv4;
     TAppServerService svc(o, [](const QString&) { return std::make_unique<TEchoSession>(); });
@@ -277,7 +275,6 @@ TEST(WireTls, PlainListeningIsRefusedOutsideLoopback) {
 }
 
 TEST(WireTls, SelfSignedCertificate) {
-    EnsureQtApp();
     QTemporaryDir dir;
     QString cert = dir.filePath("cert.pem"), key = dir.filePath("key.pem"), why;
     if (!MakeSelfSignedCertificate(cert, key, why)) GTEST_SKIP() << why.toStdString();

@@ -14,7 +14,6 @@
 #include "XDCOMConnection.h"
 
 QString DemoDatabasePath() {
-    TestApp();
     return SharedDemo().Path();
 }
 
@@ -84,9 +83,7 @@ void PrepararSesion(const QString& usuario, const QString& clave, const QString&
 }
 
 void PantallaTest::SetUp() {
-    TestApp();
     DemoDatabasePath();
-    dialogos.Install();
     dialogos.AutoAcknowledge = true;
     SetPluginFolder(sinLibrerias.path());
 }

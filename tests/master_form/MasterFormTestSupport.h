@@ -67,6 +67,6 @@ protected:
 
     TestSuiteEnvironment entorno;
     TestTempDir sinLibrerias;
-    TScriptedDialogService dialogos;
+    TTestDialogs dialogos;
     TFrmPrueba* forma = nullptr;
 };

@@ -78,8 +78,6 @@ void PrintTo(const CasoPermiso& c, std::ostream* os) {
 class PermisosTest : public ::testing::TestWithParam<CasoPermiso> {
 protected:
     void SetUp() override {
-        TestApp();
-        dialogos.Install();
         forma = new TFrmPrueba(Application.get());
         forma->dtsFrm->SetDataSet(forma->QryPrueba);
     }
@@ -103,7 +101,7 @@ protected:
         return r;
     }
 
-    TScriptedDialogService dialogos;
+    TTestDialogs dialogos;
     TFrmPrueba* forma = nullptr;
 };
 

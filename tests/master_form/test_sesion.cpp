@@ -20,7 +20,6 @@ namespace {
 
 // The form, built but not created: nothing of the sign-on runs, so each routine is driven alone.
 std::unique_ptr<TFrmPrueba> FormaSinIniciar() {
-    TestApp();
     auto f = std::make_unique<TFrmPrueba>(nullptr);
     f->dtsFrm->SetDataSet(f->QryPrueba);
     f->DBQbe1->SetDataset(f->QryPrueba);

@@ -36,13 +36,11 @@ PW W(const QString& s) {
 class ExportacionesTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        TestApp();
         lib = dlopen(CNMTESAL_FILE, RTLD_NOW | RTLD_LOCAL);
         ASSERT_NE(lib, nullptr) << dlerror();
     }
     void SetUp() override {
         ASSERT_NE(lib, nullptr);
-        dialogos.Install();
         dialogos.AutoAcknowledge = true;
     }
     void TearDown() override {
@@ -65,7 +63,7 @@ protected:
 
     static inline void* lib = nullptr;
     TestSuiteEnvironment entorno;
-    TScriptedDialogService dialogos;
+    TTestDialogs dialogos;
 };
 
 TEST_F(ExportacionesTest, ExportsExactlyTheThirteenNames) {

@@ -50,12 +50,10 @@ PW W(const QString& s) {
 class ExtremoTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        TestApp();
         lib = dlopen(CNMTESAL_FILE, RTLD_NOW | RTLD_LOCAL);
         ASSERT_NE(lib, nullptr) << dlerror();
     }
     void SetUp() override {
-        dialogos.Install();
         dialogos.AutoAcknowledge = true;
     }
     void TearDown() override {
@@ -135,7 +133,7 @@ protected:
 
     static inline void* lib = nullptr;
     TestSuiteEnvironment entorno;
-    TScriptedDialogService dialogos;
+    TTestDialogs dialogos;
     TForm* forma = nullptr;
     XClientDataSet* qry = nullptr;
 };

@@ -1,7 +1,8 @@
 #include "PluginTestSupport.h"
 
+#include "DemoConnection.h"
 #include "DemoDatabase.h"
-#include "SuiteTestSupport.h"
+#include "UiTestSupport.h"
 
 #include <QApplication>
 #include <QWidget>

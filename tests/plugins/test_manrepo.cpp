@@ -4,14 +4,15 @@
 #include "PluginTestSupport.h"
 
 #include "Buttons.h"
+#include "DemoConnection.h"
 #include "DemoDatabase.h"
-#include "Grids.h"
-#include "MNotas.h"
-#include "StdCtrls.h"
-#include "SuiteTestSupport.h"
 #include "frxClass.h"
 #include "frxPrepared.h"
 #include "frxPreview.h"
+#include "Grids.h"
+#include "MNotas.h"
+#include "StdCtrls.h"
+#include "UiTestSupport.h"
 
 #include <QTimer>
 

@@ -1,20 +1,15 @@
 #pragma once
-// What the report tests share: a widget application for fonts and windows, an in-memory dataset, and the list
-// report they prepare.
+// What the report tests share: the date and number formats the reports are written for, an in-memory
+// dataset, and the list report they prepare.
 #include "DBClient.h"
 #include "frxClass.h"
 #include "frxDBSet.h"
 
-#include <QApplication>
 #include <gtest/gtest.h>
 
 class ReportAppEnvironment : public testing::Environment {
 public:
     void SetUp() override {
-        static int argc = 1;
-        static char arg0[] = "reports_test";
-        static char* argv[] = {arg0, nullptr};
-        if (!QCoreApplication::instance()) new QApplication(argc, argv);
         FormatSettings().ShortDateFormat = QStringLiteral("dd/MM/yyyy");
         FormatSettings().DecimalSeparator = QLatin1Char(',');
         FormatSettings().ThousandSeparator = QLatin1Char('.');

@@ -1,6 +1,8 @@
 // The suite's client dataset through the connection: opening a provider, changes applied at once or kept
 // until ApplyUpdates, rows the server refuses, and the statement kept in step in its two forms.
-#include "SuiteTestSupport.h"
+#include "DemoConnection.h"
+#include "DemoDatabase.h"
+#include "UiTestSupport.h"
 #include "XClientDataSet.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +12,6 @@ namespace {
 class SuiteClientDataSet : public ::testing::Test {
 protected:
     void SetUp() override {
-        EnsureSuiteApp();
         // Each test changes rows: its own copy of the demo database.
         ConnectLocal(conn, demo.Path());
         SignOnAndChoose(conn, "ADMIN", "Admin.2025", 'C', 1);
@@ -90,7 +91,7 @@ TEST_F(SuiteClientDataSet, WithoutAutoApplyChangesWaitForApplyUpdates) {
 }
 
 TEST_F(SuiteClientDataSet, RefusedRowIsShownAndKeptForTheUserToCorrect) {
-    TScriptedDialogs dialogs;
+    TTestDialogs dialogs;
     XClientDataSet ds;
     Bind(ds, conn, "SELECT * FROM NM_TESAL WHERE COD_EMPR = 1");
     ds.Open();
@@ -136,7 +137,7 @@ TEST_F(SuiteClientDataSet, ConsultOnlyUsersChangesAreRefusedByTheServer) {
     XDCOMConnection consult;
     ConnectLocal(consult, demo.Path());
     SignOnAndChoose(consult, "CONSULTA", "Consulta.2025", 'C', 1);
-    TScriptedDialogs dialogs;
+    TTestDialogs dialogs;
     XClientDataSet ds;
     Bind(ds, consult, "SELECT * FROM NM_TESAL WHERE COD_EMPR = 1");
     ds.Open();
@@ -190,7 +191,6 @@ TEST_F(SuiteClientDataSet, AFormsOwnReconcileHandlerDecidesAndThePostStillFails)
 }
 
 TEST(SuiteClientDataSetStatement, SqlAndCommandTextStayInStep) {
-    EnsureSuiteApp();
     XClientDataSet ds;
 
     ds.SQL()->Add("SELECT * FROM NM_TESAL");

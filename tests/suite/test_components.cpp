@@ -1,14 +1,16 @@
 // The components the master form places: the query-by-example button (its statements, its dialog's
 // conditions, a query against the server), the coded lists, the striped grid's colours, the navigator's
 // hints, the run-time component list and the base form's calls.
+#include "DemoConnection.h"
+#include "DemoDatabase.h"
 #include "FrmCliAncestro.h"
-#include "MListComponents.h"
-#include "MNavegador.h"
-#include "MSDBQbe.h"
 #include "Menus.h"
 #include "MireloDBgrid.h"
+#include "MListComponents.h"
+#include "MNavegador.h"
 #include "MsCodigo.h"
-#include "SuiteTestSupport.h"
+#include "MSDBQbe.h"
+#include "UiTestSupport.h"
 #include "XClientDataSet.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +20,6 @@ namespace {
 class SuiteQbeServer : public ::testing::Test {
 protected:
     void SetUp() override {
-        EnsureSuiteApp();
         ConnectLocal(conn, SharedDemo().Path());
         SignOnAndChoose(conn, "ADMIN", "Admin.2025", 'C', 1);
         ds.SetRemoteServer(&conn);
@@ -27,10 +28,6 @@ protected:
         ds.SQL()->Add("SELECT * FROM NM_TESAL");
         qbe.SetDataset(&ds);
     }
-    // The button is a widget: the application comes before the members.
-    struct AppFirst {
-        AppFirst() { EnsureSuiteApp(); }
-    } app;
     XDCOMConnection conn;
     XClientDataSet ds;
     TMSDBQbe qbe;
@@ -39,7 +36,6 @@ protected:
 } // namespace
 
 TEST(SuiteQbeStatement, ConditionsJoinTheBaseWithTheRightConnector) {
-    EnsureSuiteApp();
     const struct {
         const char* what;
         QString base;
@@ -206,7 +202,6 @@ TEST_F(SuiteQbeServer, TheDialogsConditionsQueryTheServer) {
 }
 
 TEST(SuiteCodedLists, CodesStayAtTheIndexOfTheirItems) {
-    EnsureSuiteApp();
     TMsCmbCodigo cmb;
     cmb.Agregar("Industrias Mirelo", "1");
     cmb.Agregar("Comercializadora Andina", "2");
@@ -238,7 +233,6 @@ TEST(SuiteCodedLists, CodesStayAtTheIndexOfTheirItems) {
 }
 
 TEST(SuiteStripedGrid, ColourCommands) {
-    EnsureSuiteApp();
     TMireloDBgrid g;
     EXPECT_EQ(g.ColorFilaA(), 16514043);
     EXPECT_EQ(g.ColorFilaB(), clInfoBk);
@@ -267,7 +261,6 @@ TEST(SuiteStripedGrid, ColourCommands) {
 }
 
 TEST(SuiteNavigator, TwelveDefaultHintsAndItsOwnClass) {
-    EnsureSuiteApp();
     ASSERT_EQ(BtnHintOpcion.size(), 12);
     TMNavegador nav;
     EXPECT_TRUE(nav.Hints().isEmpty());
@@ -278,7 +271,6 @@ TEST(SuiteNavigator, TwelveDefaultHintsAndItsOwnClass) {
 }
 
 TEST(SuiteRuntimeLists, ComponentsByNameAndExportTitles) {
-    EnsureSuiteApp();
     TMListComponents list;
     auto* item = new TMenuItem();
     item->SetName("MnuIGnBrenf");
@@ -299,7 +291,6 @@ TEST(SuiteRuntimeLists, ComponentsByNameAndExportTitles) {
 }
 
 TEST(SuiteBaseForm, RemoteFunctionsAndOptionChoice) {
-    EnsureSuiteApp();
     class Fake : public IAppServer {
     public:
         Variant Invoke(const QString& method, TVariantArray& args) override {
@@ -321,7 +312,7 @@ TEST(SuiteBaseForm, RemoteFunctionsAndOptionChoice) {
     EXPECT_EQ(error, "sin servicio");
     EXPECT_TRUE(out.IsEmpty());
 
-    TScriptedDialogs dialogs;
+    TTestDialogs dialogs;
     dialogs.AnswerOption(2);
     EXPECT_EQ(form.InputOptionSelect("Exportar a Excel", {"Exportación estándar", "A", "B"}, 0, 0), 2);
     EXPECT_EQ(dialogs.Last().Title, "Exportar a Excel");

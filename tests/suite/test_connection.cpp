@@ -1,7 +1,9 @@
 // The connection: local server object and remote data module, refusals, late-bound calls with by-reference
 // arguments, and the provider calls the client datasets make through it.
+#include "DemoConnection.h"
+#include "DemoDatabase.h"
 #include "ServerIdentities.h"
-#include "SuiteTestSupport.h"
+#include "UiTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +11,6 @@ namespace {
 
 class SuiteConnection : public ::testing::Test {
 protected:
-    void SetUp() override { EnsureSuiteApp(); }
 };
 
 // What a sign-on answers, minus what depends on the moment.

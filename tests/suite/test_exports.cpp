@@ -5,14 +5,16 @@
 // name goes.
 #include "DB.h"
 #include "DBClient.h"
+#include "DemoConnection.h"
+#include "DemoDatabase.h"
 #include "ExternalReaders.h"
 #include "MAccessExport.h"
+#include "scExcelExport.h"
 #include "Shell.h"
 #include "StdCtrls.h"
-#include "SuiteTestSupport.h"
 #include "TestSupport.h"
+#include "UiTestSupport.h"
 #include "XClientDataSet.h"
-#include "scExcelExport.h"
 
 #include <QDir>
 #include <QFile>
@@ -56,7 +58,6 @@ QStringList FilesIn(const QString& dir) {
 
 class Exporters : public ::testing::Test {
 protected:
-    void SetUp() override { EnsureSuiteApp(); }
     void TearDown() override { SetProgramLauncher({}); }
 
     // The demo selection: company 1's available parameters through the server.
@@ -104,7 +105,7 @@ protected:
     }
 
     TestSuiteEnvironment entorno;
-    TScriptedDialogs dialogs;
+    TTestDialogs dialogs;
     TestTempDir tmp;
     XDCOMConnection conn;
     XClientDataSet qry;

@@ -4,8 +4,9 @@
 #include "Libraries.h"
 #include "LocalAppServer.h"
 #include "LocalServerRegistry.h"
+#include "DemoConnection.h"
+#include "DemoDatabase.h"
 #include "ServerIdentities.h"
-#include "SuiteTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,6 @@ const QString kGuid = QString::fromUtf16(ServerIdentities::LocalClassGuid);
 class LocalLoad : public ::testing::Test {
 protected:
     void SetUp() override {
-        EnsureSuiteApp();
         SharedDemo(); // made first: the demo registers the class itself
         UnregisterLocalServer(kGuid);
     }

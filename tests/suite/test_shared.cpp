@@ -1,13 +1,14 @@
 // The suite's shared pieces that keep files or reach the server for the master form: notes, attachments and
 // their grants, the dataset log, the help keys, the language texts, the flags dialog and the About box.
 #include "AdjButton.h"
+#include "DemoConnection.h"
 #include "DemoDatabase.h"
 #include "FrmCliAncestro.h"
 #include "MDatasetLog.h"
 #include "MInfoAyuda.h"
 #include "MNotas.h"
 #include "StdCtrls.h"
-#include "SuiteTestSupport.h"
+#include "UiTestSupport.h"
 #include "XClientDataSet.h"
 #include "XDCOMConnection.h"
 
@@ -22,7 +23,6 @@ namespace {
 class SuiteShared : public ::testing::Test {
 protected:
     void SetUp() override {
-        EnsureSuiteApp();
         qputenv("MIRELO_HOME", home.path().toUtf8());
     }
     void TearDown() override { qunsetenv("MIRELO_HOME"); }
@@ -59,7 +59,7 @@ TEST_F(SuiteShared, NotesArePerRecordAndCompanyOnTheServerForEveryUser) {
     notas.SetServidor(&admin);
     EXPECT_FALSE(notas.ExistenNotas());
 
-    TScriptedDialogs dialogs;
+    TTestDialogs dialogs;
     dialogs.AnswerText("Revisar el\nporcentaje");
     notas.Click();
     EXPECT_TRUE(notas.ExistenNotas());

@@ -14,10 +14,12 @@ QApplication& TestApp() {
     return *app;
 }
 
+TTestDialogs::TTestDialogs() {
+    OnUnscripted = [](const QString& what) { ADD_FAILURE() << "dialog not scripted: " << what.toStdString(); };
+    Install();
+}
+
 void UiTest::SetUp() {
-    TestApp();
-    dialogs.OnUnscripted = [](const QString& what) { ADD_FAILURE() << what.toStdString(); };
-    dialogs.Install();
     DestroyApplication();
     Application->SetTitle(QStringLiteral("Mirelo"));
 }

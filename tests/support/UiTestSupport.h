@@ -1,7 +1,7 @@
 #pragma once
-// Helpers for tests of forms, controls and dialogs: a QApplication on the offscreen platform, scripted
-// dialogs that turn any unexpected dialog into a test failure, a fresh application object per test, and a way
-// to act on a modal form while its loop runs.
+// Helpers for tests of forms, controls and dialogs: the QApplication (made by the tests' one main, on the
+// offscreen platform), scripted dialogs that turn any unexpected dialog into a test failure, a fresh
+// application object per test, and a way to act on a modal form while its loop runs.
 #include "Dialogs.h"
 #include "Forms.h"
 
@@ -9,15 +9,22 @@
 #include <functional>
 #include <gtest/gtest.h>
 
-// The process's QApplication, created on first use (offscreen unless the environment says otherwise).
+// The process's QApplication (offscreen unless the environment says otherwise). The tests' main makes it
+// before the first test; this is the only place that does.
 QApplication& TestApp();
+
+// The scripted dialogs of one test, installed for the life of the object: every dialog of the test goes
+// here, and one nobody answered fails the test. The one dialog set-up of every test folder.
+class TTestDialogs : public TScriptedDialogService {
+public:
+    TTestDialogs();
+};
 
 class UiTest : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
-    // Every dialog of the test goes here; one nobody answered fails the test.
-    TScriptedDialogService dialogs;
+    TTestDialogs dialogs;
 };
 
 // Runs fn on the modal form as soon as its loop starts (from a zero timer); fails the test when no modal form

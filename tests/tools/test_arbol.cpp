@@ -37,7 +37,6 @@ TEST(AjustarCadena, CutsAndFillsToTheWidth) {
 class Niveles : public ::testing::Test {
 protected:
     void SetUp() override {
-        TestApp();
         ConnectLocal(conn, SharedDemo().Path());
         SignOnAndChoose(conn, "ADMIN", "Admin.2025", 'C', 1);
         modulo = new TDtmGnArbol(nullptr);

@@ -1,13 +1,16 @@
 #pragma once
-// A suite connection on the local server object over a demo database, and the sign-on of a demo user: what
-// the tests of the suite's components and of the tool dialogs need to reach a real server core in-process.
+// A suite connection on the local server object over a demo database, or on a network service of this
+// process, and the sign-on of a demo user: what the tests of the suite's components, the plug-ins and the
+// tool dialogs need to reach a real server core.
 #include "AppServerIntf.h"
+#include "AppServerService.h"
 #include "ServerIdentities.h"
 #include "Variant.h"
 #include "XDCOMConnection.h"
 
 #include <QString>
 #include <gtest/gtest.h>
+#include <memory>
 
 // Points a connection at the local server object, as the master form does for any protocol but "DCOM".
 inline void SetLocalIdentity(XDCOMConnection& c) {
@@ -47,3 +50,10 @@ inline void SignOnAndChoose(XDCOMConnection& c, const QString& user, const QStri
     Variant empresa = VarArrayOf({Variant(company)});
     c.AppServer().Call(QStringLiteral("AsignaEmpresa"), {&empresa});
 }
+
+// Points it at the remote data module at host:port, as for the protocol "DCOM".
+void SetRemoteIdentity(XDCOMConnection& c, const QString& computerName);
+
+// A network service on 127.0.0.1 (port chosen by the system) serving the remote data module over the
+// database.
+std::unique_ptr<TAppServerService> StartRemoteService(const QString& dbPath);

@@ -1,19 +1,6 @@
-#include "SuiteTestSupport.h"
+#include "DemoConnection.h"
 
 #include "ServerCore.h"
-#include "ServerIdentities.h"
-
-#include <QApplication>
-#include <gtest/gtest.h>
-
-void EnsureSuiteApp() {
-    if (QCoreApplication::instance()) return;
-    static int argc = 1;
-    static char name[] = "suite_tests";
-    static char* argv[] = {name, nullptr};
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    new QApplication(argc, argv);
-}
 
 void SetRemoteIdentity(XDCOMConnection& c, const QString& computerName) {
     c.ComputerName = computerName;
@@ -25,7 +12,6 @@ void SetRemoteIdentity(XDCOMConnection& c, const QString& computerName) {
 }
 
 std::unique_ptr<TAppServerService> StartRemoteService(const QString& dbPath) {
-    EnsureSuiteApp();
     TServiceOptions o;
     o.Address = QHostAddress::LocalHost;
     o.Port = 0;
@@ -38,9 +24,4 @@ std::unique_ptr<TAppServerService> StartRemoteService(const QString& dbPath) {
         o, [core](const QString& peer) -> std::unique_ptr<IAppServer> { return core->NewSession(peer); });
     service->Start();
     return service;
-}
-
-TScriptedDialogs::TScriptedDialogs() {
-    OnUnscripted = [](const QString& d) { ADD_FAILURE() << "dialog not scripted: " << d.toStdString(); };
-    Install();
 }
