@@ -3,7 +3,9 @@
 //
 // Two ways to a server, chosen by the settings the master form gives before connecting:
 //   - its own server GUID set (SetServerGUID): the local server object, created in-process from the class
-//     registry by that GUID and its own server name, and only when PublicKeyToken is the class's key token;
+//     registry by that GUID and its own server name, and only when PublicKeyToken is the class's key token
+//     (a class not registered yet is first loaded from the plug-in folder: the library its server name
+//     begins with, "MNmTesalBD.so" for "MNmTesalBD.MNmTesal");
 //   - otherwise the remote data module ServerGUID / ServerName on the computer ComputerName ("host" or
 //     "host:port"), reached over the network and checked on the server by class GUID and name.
 //
