@@ -2,6 +2,7 @@
 #include "ServerFixture.h"
 
 #include <QDateTime>
+#include <QMap>
 
 namespace {
 
@@ -21,6 +22,17 @@ const TVariantArray* rowOfGroup(const TDataPacket& p, int group) {
 
 TDateTime at(int y, int m, int d, int h = 0, int mi = 0, int s = 0, int ms = 0) {
     return TDateTime::FromQDateTime(QDateTime(QDate(y, m, d), QTime(h, mi, s, ms)));
+}
+
+// The generated rows the session sees, by company (codes from 101 on).
+QMap<int, qint64> generatedRows(IAppServer& s) {
+    TDataPacket n = Open(s, "DtsPTemporal",
+                         "SELECT COD_EMPR, COUNT(*) AS N FROM NM_TESAL WHERE COD_EMPR > 100 GROUP BY "
+                         "COD_EMPR ORDER BY COD_EMPR");
+    QMap<int, qint64> out;
+    for (const auto& r : n.Rows)
+        out[r[0].AsInteger()] = r[1].AsInt64();
+    return out;
 }
 
 class Providers : public EngineTest {};
@@ -323,14 +335,52 @@ TEST_P(Providers, ExecuteStatementsAndTheLogThroughTheAdHocProvider) {
 TEST_P(Providers, GeneratorWritesTheRowsAskedAcrossCompanies) {
     EXPECT_EQ(GenerateLargeData(*Core, 1234, 2), 1234);
     auto s = SignOn("ADMIN", "Admin.2025");
-    TDataPacket n = Open(*s, "DtsPTemporal",
-                         "SELECT COD_EMPR, COUNT(*) AS N FROM NM_TESAL WHERE COD_EMPR > 100 GROUP BY "
-                         "COD_EMPR ORDER BY COD_EMPR");
-    ASSERT_EQ(n.Rows.size(), 2u);
-    EXPECT_EQ(n.Rows[0][0].AsInteger(), 101);
-    EXPECT_EQ(n.Rows[0][1].AsInteger() + n.Rows[1][1].AsInteger(), 1234);
+    auto n = generatedRows(*s);
+    ASSERT_EQ(n.size(), 2);
+    EXPECT_EQ(n.firstKey(), 101);
+    EXPECT_EQ(n.first() + n.last(), 1234);
     // A second run adds to the same companies without clashing keys.
     EXPECT_EQ(GenerateLargeData(*Core, 100, 2), 100);
+}
+
+TEST_P(Providers, GeneratorTakesMoreCompaniesWhenTheGroupCodesRunOutAndSaysWhich) {
+    // 32,000 work groups a company at most: two companies asked, three needed.
+    QList<int> used;
+    EXPECT_EQ(GenerateLargeData(*Core, 64000, 2, &used), 64000);
+    EXPECT_EQ(used, (QList<int>{101, 102, 103}));
+    // The administrator was given the third company too, and sees every row.
+    auto s = SignOn("ADMIN", "Admin.2025");
+    auto n = generatedRows(*s);
+    EXPECT_EQ(n.keys(), used);
+    qint64 total = 0;
+    for (qint64 c : n)
+        total += c;
+    EXPECT_EQ(total, 64000);
+    // The rows after a company's first carry its values, with the figures that vary counted from them.
+    TDataPacket rows = Open(*s, "DtsPTemporal",
+                            "SELECT G.NOM_GRUT, T.* FROM NM_TESAL T, NM_GRUTR G WHERE T.COD_EMPR = 103 "
+                            "AND G.COD_EMPR = T.COD_EMPR AND G.COD_GRUT = T.COD_GRUT "
+                            "AND T.COD_GRUT IN (1, 40, 41) ORDER BY T.COD_GRUT");
+    ASSERT_EQ(rows.Rows.size(), 3u);
+    auto at = [&](size_t r, const char* f) { return rows.Rows[r][FieldIndex(rows, f)]; };
+    const struct {
+        const char* Group;
+        double Sala, NoSala, ValorHora, Promedio;
+    } expected[] = {{"Grupo 1", 60, 40, 4000, 150000}, {"Grupo 40", 99, 1, 4039, 150039},
+                    {"Grupo 41", 60, 40, 4040, 150040}};
+    for (size_t r = 0; r < 3; ++r) {
+        SCOPED_TRACE(expected[r].Group);
+        EXPECT_EQ(at(r, "NOM_GRUT").AsString(), expected[r].Group);
+        EXPECT_EQ(at(r, "POR_SALA").AsDouble(), expected[r].Sala);
+        EXPECT_EQ(at(r, "POR_NSAL").AsDouble(), expected[r].NoSala);
+        EXPECT_EQ(at(r, "VAL_SEHO").AsDouble(), expected[r].ValorHora);
+        EXPECT_EQ(at(r, "PRO_DOME").AsDouble(), expected[r].Promedio);
+        EXPECT_EQ(at(r, "PRO_SALA").AsInteger(), 10);
+        EXPECT_EQ(at(r, "POR_INEM").AsDouble(), 66.67);
+        EXPECT_EQ(at(r, "ACT_USUA").AsString(), "BENCH");
+        EXPECT_EQ(at(r, "ACT_HORA").AsDateTime().Val, at(0, "ACT_HORA").AsDateTime().Val);
+    }
+    EXPECT_FALSE(at(0, "ACT_HORA").IsNull());
 }
 
 INSTANTIATE_ENGINES(Providers);

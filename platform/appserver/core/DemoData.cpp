@@ -210,7 +210,8 @@ void FillDemo(TServerCore& core) {
                    "Usuario bloqueado por el administrador. Comuníquese con Gestión Humana.");
 }
 
-qint64 GenerateLargeData(TServerCore& core, qint64 rows, int companies) {
+qint64 GenerateLargeData(TServerCore& core, qint64 rows, int companies, QList<int>* used) {
+    if (used) used->clear();
     if (rows <= 0) return 0;
     companies = qMax(companies, 1);
     // Work-group codes are small integers: spread over enough companies to stay within them.
@@ -218,84 +219,71 @@ qint64 GenerateLargeData(TServerCore& core, qint64 rows, int companies) {
         ++companies;
     const auto admin = core.AdminDb();
     IDbBackend& db = *admin;
-    const TSqlDialect& d = db.Dialect();
     const qint64 perCompany = (rows + companies - 1) / companies;
     const Variant now = Variant(TDateTime::FromQDateTime(QDateTime(QDate(2025, 5, 1), QTime(9, 0))));
     qint64 written = 0;
-    const int batch = 200;
-
-    auto insertMany = [&](const QString& head, int width, const std::vector<TVariantArray>& tuples) {
-        QString sql = head + QStringLiteral(" VALUES ");
-        TVariantArray values;
-        values.reserve(tuples.size() * width);
-        for (size_t t = 0; t < tuples.size(); ++t) {
-            if (t) sql += QLatin1Char(',');
-            sql += QLatin1Char('(');
-            for (int c = 0; c < width; ++c) {
-                if (c) sql += QLatin1Char(',');
-                values.push_back(tuples[t][c]);
-                sql += d.Placeholder(int(values.size()));
-            }
-            sql += QLatin1Char(')');
-        }
-        db.Exec(sql, values, nullptr);
-    };
-
+    // The first group of a company and its row are inserted with their values; the engine copies the rest
+    // from them in one statement per table (a million rows sent one statement at a time would spend nearly
+    // all of its time parsing). The copies' numbers are counted from the first row's, so both engines write
+    // the same figures and no value has to be typed by hand in the statement.
+    const QString numbers =
+        QStringLiteral("WITH RECURSIVE N(K) AS (SELECT 1 UNION ALL SELECT K + 1 FROM N WHERE K < :LAST) ");
+    TDbTransaction tx(db);
     for (int ci = 0; ci < companies && written < rows; ++ci) {
         const int company = 101 + ci;
         qint64 here = qMin(perCompany, rows - written);
-        {
-            TDbTransaction tx(db);
-            if (RunSql(db, "SELECT 1 FROM GN_EMPRE WHERE COD_EMPR = :C", {company}, nullptr).Rows.empty()) {
-                RunSql(db,
-                       "INSERT INTO GN_EMPRE (COD_EMPR, INI_EMPR, NOM_EMPR, NIT_EMPR, PAI_EMPR, EMP_DEFA) "
-                       "VALUES (:C, :I, :N, :T, 57, 'N')",
-                       {company, QStringLiteral("BENCH%1").arg(company),
-                        QStringLiteral("Empresa de prueba %1").arg(company), 900000000.0 + company},
-                       nullptr);
-                for (int p : {10, 20})
-                    RunSql(db, "INSERT INTO nm_tprot (cod_empr, cod_prot, nom_prot) VALUES (:C, :P, :N)",
-                           {company, p, QStringLiteral("Prototipo %1").arg(p)}, nullptr);
-                // Reads stay within the user's companies: the demo administrator gets the new ones.
-                RunSql(db,
-                       "INSERT INTO SV_USEMP (COD_USUA, COD_EMPR) SELECT COD_USUA, :C FROM SV_USUAR "
-                       "WHERE COD_USUA = 'ADMIN'",
-                       {company}, nullptr);
-            }
-            qint64 firstGroup =
-                RunSql(db, "SELECT COALESCE(MAX(COD_GRUT), 0) FROM NM_GRUTR WHERE COD_EMPR = :C", {company},
-                       nullptr)
-                    .Rows[0][0]
-                    .AsInt64() +
-                1;
-            here = qMin<qint64>(here, 32767 - firstGroup + 1);
-            std::vector<TVariantArray> groups, params;
-            auto flush = [&] {
-                if (!groups.empty())
-                    insertMany("INSERT INTO NM_GRUTR (COD_EMPR, COD_GRUT, NOM_GRUT)", 3, groups);
-                if (!params.empty())
-                    insertMany(
-                        "INSERT INTO NM_TESAL (ACT_USUA, ACT_HORA, ACT_ESTA, COD_EMPR, COD_GRUT, POR_SALA, "
-                        "POR_NSAL, PRO_SALA, PRO_NSAL, VAL_SEHO, PRO_DOME, POR_INEM, NUM_HOME)",
-                        13, params);
-                groups.clear();
-                params.clear();
-            };
-            for (qint64 i = 0; i < here; ++i) {
-                short g = short(firstGroup + i);
-                groups.push_back(
-                    {Variant(short(company)), Variant(g), Variant(QStringLiteral("Grupo %1").arg(g))});
-                double base = 60.0 + double(i % 40);
-                params.push_back({Variant(QStringLiteral("BENCH")), now, Variant(QStringLiteral("A")),
-                                  Variant(short(company)), Variant(g), Variant(base), Variant(100.0 - base),
-                                  Variant(short(10)), Variant(short(20)), Variant(4000.0 + double(i % 1000)),
-                                  Variant(150000.0 + double(i % 777)), Variant(66.67), Variant(240.0)});
-                if (int(groups.size()) == batch) flush();
-            }
-            flush();
-            tx.Commit();
+        if (RunSql(db, "SELECT 1 FROM GN_EMPRE WHERE COD_EMPR = :C", {company}, nullptr).Rows.empty()) {
+            RunSql(db,
+                   "INSERT INTO GN_EMPRE (COD_EMPR, INI_EMPR, NOM_EMPR, NIT_EMPR, PAI_EMPR, EMP_DEFA) "
+                   "VALUES (:C, :I, :N, :T, 57, 'N')",
+                   {company, QStringLiteral("BENCH%1").arg(company),
+                    QStringLiteral("Empresa de prueba %1").arg(company), 900000000.0 + company},
+                   nullptr);
+            for (int p : {10, 20})
+                RunSql(db, "INSERT INTO nm_tprot (cod_empr, cod_prot, nom_prot) VALUES (:C, :P, :N)",
+                       {company, p, QStringLiteral("Prototipo %1").arg(p)}, nullptr);
+            // Reads stay within the user's companies: the demo administrator gets the new ones.
+            RunSql(db,
+                   "INSERT INTO SV_USEMP (COD_USUA, COD_EMPR) SELECT COD_USUA, :C FROM SV_USUAR "
+                   "WHERE COD_USUA = 'ADMIN'",
+                   {company}, nullptr);
         }
+        const qint64 firstGroup =
+            RunSql(db, "SELECT COALESCE(MAX(COD_GRUT), 0) FROM NM_GRUTR WHERE COD_EMPR = :C", {company},
+                   nullptr)
+                .Rows[0][0]
+                .AsInt64() +
+            1;
+        here = qMin<qint64>(here, 32767 - firstGroup + 1);
+        if (here <= 0) continue;
+        const Variant c = Variant(short(company)), g = Variant(short(firstGroup));
+        RunSql(db, "INSERT INTO NM_GRUTR (COD_EMPR, COD_GRUT, NOM_GRUT) VALUES (:C, :G, :N)",
+               {c, g, QStringLiteral("Grupo %1").arg(firstGroup)}, nullptr);
+        RunSql(db,
+               "INSERT INTO NM_TESAL (ACT_USUA, ACT_HORA, ACT_ESTA, COD_EMPR, COD_GRUT, POR_SALA, POR_NSAL, "
+               "PRO_SALA, PRO_NSAL, VAL_SEHO, PRO_DOME, POR_INEM, NUM_HOME) "
+               "VALUES (:U, :H, 'A', :C, :G, 60, 40, 10, 20, 4000, 150000, 66.67, 240)",
+               {QStringLiteral("BENCH"), now, c, g}, nullptr);
+        if (here > 1) {
+            const Variant last = Variant(here - 1);
+            RunSql(db,
+                   "INSERT INTO NM_GRUTR (COD_EMPR, COD_GRUT, NOM_GRUT) " + numbers +
+                       "SELECT G.COD_EMPR, G.COD_GRUT + N.K, 'Grupo ' || (G.COD_GRUT + N.K) "
+                       "FROM N, NM_GRUTR G WHERE G.COD_EMPR = :C AND G.COD_GRUT = :G",
+                   {last, c, g}, nullptr);
+            RunSql(db,
+                   "INSERT INTO NM_TESAL (ACT_USUA, ACT_HORA, ACT_ESTA, COD_EMPR, COD_GRUT, POR_SALA, "
+                   "POR_NSAL, PRO_SALA, PRO_NSAL, VAL_SEHO, PRO_DOME, POR_INEM, NUM_HOME) " +
+                       numbers +
+                       "SELECT T.ACT_USUA, T.ACT_HORA, T.ACT_ESTA, T.COD_EMPR, T.COD_GRUT + N.K, "
+                       "T.POR_SALA + N.K % 40, T.POR_NSAL - N.K % 40, T.PRO_SALA, T.PRO_NSAL, "
+                       "T.VAL_SEHO + N.K % 1000, T.PRO_DOME + N.K % 777, T.POR_INEM, T.NUM_HOME "
+                       "FROM N, NM_TESAL T WHERE T.COD_EMPR = :C AND T.COD_GRUT = :G",
+                   {last, c, g}, nullptr);
+        }
+        if (used) used->append(company);
         written += here;
     }
+    tx.Commit();
     return written;
 }

@@ -193,5 +193,7 @@ RT_EXPORT void FillDemo(TServerCore& core);
 RT_EXPORT void FillDemoWordFiles(const QString& suiteFolder);
 // Large data for benchmarks: `rows` rows of NM_TESAL spread over `companies` companies (created as needed,
 // codes from 101 on, with their work groups and prototypes, given to the user ADMIN when there is one), in
-// batched transactions. Returns the rows written.
-RT_EXPORT qint64 GenerateLargeData(TServerCore& core, qint64 rows, int companies = 4);
+// one transaction. More companies are used when the rows would not fit the work-group codes of `companies`;
+// `used` gets the codes of those that received rows. Returns the rows written.
+RT_EXPORT qint64 GenerateLargeData(TServerCore& core, qint64 rows, int companies = 4,
+                                   QList<int>* used = nullptr);
