@@ -1,12 +1,16 @@
 // appserver_bench: NM_TESAL with many rows in a temporary SQLite file, opened whole through the local server
 // object and through a mirelo-appserver on loopback, beside the sqlite3 command-line client running the same
-// SELECT into /dev/null in the same run; then concurrent TCP clients doing open + edit + post cycles.
+// SELECT into /dev/null in the same run; then concurrent TCP clients doing open + edit + post cycles. Then
+// the same open at each size of the scale (a database of its own each, by default 10,000, 100,000 and
+// 1,000,000 rows), one "RESULT appserver_scale" line per size: a ratio that grows with the size is a cost
+// that grows faster than the rows.
 //
-//   appserver_bench [--rows N] [--seconds S] [--clients N] [--repeat N] [--pg CONNINFO]
+//   appserver_bench [--rows N] [--seconds S] [--clients N] [--repeat N] [--scale N,N,...|0] [--pg CONNINFO]
 //
 // With --pg (a libpq connection string of an empty database whose user may create roles, and psql on the
 // path) the whole-table open through a mirelo-appserver on that database is timed beside psql writing the
 // same SELECT to /dev/null.
+#include "AppServerService.h"
 #include "DataPacket.h"
 #include "LocalServerRegistry.h"
 #include "NetAppServerClient.h"
@@ -42,6 +46,7 @@ struct Config {
     int seconds = 10;
     int clients = 32;
     int repeat = 3;
+    QList<qint64> scale = {10000, 100000, 1000000};
     QString pg;
 };
 
@@ -59,6 +64,11 @@ Config parseArgs(const QStringList& a) {
             c.repeat = int(v);
         else if (a[i] == "--pg")
             c.pg = a[i + 1];
+        else if (a[i] == "--scale") {
+            c.scale.clear();
+            for (const QString& n : a[i + 1].split(QLatin1Char(','), Qt::SkipEmptyParts))
+                if (n.toLongLong() > 0) c.scale << n.toLongLong();
+        }
     }
     return c;
 }
@@ -75,6 +85,33 @@ void signOn(IAppServer& s, int company) {
     if (r == 1) throw Exception(QStringLiteral("ProgramLogin: ") + args[2].AsString());
     TVariantArray e{VarArrayOf({Variant(company)})};
     s.Invoke("AsignaEmpresa", e);
+}
+
+// The generated rows and the benchmark's user, who holds every company they were spread over (more than
+// asked when the rows would not fit the work-group codes of four). Returns those companies; written gets the
+// rows.
+QList<int> fillBenchData(TServerCore& core, qint64 rows, qint64& written) {
+    QList<int> companies;
+    written = GenerateLargeData(core, rows, 4, &companies);
+    if (companies.isEmpty()) throw Exception(QStringLiteral("no rows generated"));
+    core.UserAdd(kUser, kPassword, 'C', QStringLiteral("Rendimiento"), companies, companies.first());
+    core.UserSetPermissions(kUser, kProgram, QStringLiteral("SSSSSSSSS"));
+    return companies;
+}
+
+// A new SQLite file with the demo and the generated rows; returns the companies holding them.
+QList<int> prepareSqlite(const QString& db, qint64 rows) {
+    QElapsedTimer t;
+    t.start();
+    TServerOptions o;
+    o.DbSpec = QStringLiteral("sqlite:") + db;
+    auto core = TServerCore::Create(o);
+    FillDemo(*core);
+    qint64 written = 0;
+    QList<int> companies = fillBenchData(*core, rows, written);
+    std::printf("data: %lld NM_TESAL rows over %lld companies generated in %.0f ms\n", written,
+                qint64(companies.size()), double(t.elapsed()));
+    return companies;
 }
 
 Variant noParams() {
@@ -149,13 +186,13 @@ struct CycleStats {
 // One client: signs on, then for the given time opens one row of its own, changes NUM_HOME and posts it. The
 // clients of one company take turns over disjoint work groups (slot, slot + groupSlots, ...), so no cycle
 // ever meets another client's change.
-void cycleClient(quint16 port, int index, int companies, int groupSlots, const std::vector<int>& groups,
-                 int seconds, CycleStats& out) {
+void cycleClient(quint16 port, int index, const QList<int>& companies, int groupSlots,
+                 const std::vector<int>& groups, int seconds, CycleStats& out) {
     try {
         TNetAppServerClient c(QStringLiteral("127.0.0.1"), port);
         c.Connect();
-        int company = 101 + index % companies;
-        int slot = index / companies;
+        int company = companies[index % int(companies.size())];
+        int slot = index / int(companies.size());
         signOn(c, company);
         QElapsedTimer run;
         run.start();
@@ -225,6 +262,12 @@ quint16 startServer(QProcess& server, const QString& exe, const QString& db, con
     return 0;
 }
 
+// Ends a server started by startServer and waits for it.
+void stopServer(QProcess& server) {
+    ::kill(pid_t(server.processId()), SIGTERM);
+    if (!server.waitForFinished(30000)) server.kill();
+}
+
 // The PostgreSQL leg: the same rows on the given database, the TCP open beside psql. Returns the ratio, 0
 // when it could not run.
 double pgRatio(const Config& cfg, const QString& serverExe, const QString& logFile) {
@@ -242,9 +285,8 @@ double pgRatio(const Config& cfg, const QString& serverExe, const QString& logFi
             std::fprintf(stderr, "appserver_bench: --pg wants an empty database\n");
             return 0;
         }
-        GenerateLargeData(*core, cfg.rows, 4);
-        core->UserAdd(kUser, kPassword, 'C', QStringLiteral("Rendimiento"), {101, 102, 103, 104}, 101);
-        core->UserSetPermissions(kUser, kProgram, QStringLiteral("SSSSSSSSS"));
+        qint64 written = 0;
+        fillBenchData(*core, cfg.rows, written);
     } catch (const Exception& e) {
         std::fprintf(stderr, "appserver_bench: preparing PostgreSQL: %s\n", qPrintable(e.Message));
         return 0;
@@ -268,11 +310,62 @@ double pgRatio(const Config& cfg, const QString& serverExe, const QString& logFi
         } catch (const Exception& e) {
             std::fprintf(stderr, "appserver_bench: PostgreSQL TCP client: %s\n", qPrintable(e.Message));
         }
-    ::kill(pid_t(server.processId()), SIGTERM);
-    if (!server.waitForFinished(30000)) server.kill();
+    stopServer(server);
     std::printf("PostgreSQL: psql %s > /dev/null: %.1f ms; TCP client, open all: %.1f ms (%lld rows)\n",
                 kSelect, psqlMs, tcpMs, rows);
     return psqlMs > 0 && tcpMs > 0 ? tcpMs / psqlMs : 0;
+}
+
+// The scale: at each size a database of its own, read whole by the sqlite3 client, by a session called in
+// process (what the local object forwards to) and by a TCP client of a service on loopback (what
+// mirelo-appserver runs). Both serve one core of the benchmark's own with the bounds of one response lifted:
+// a million rows of this table are beyond the 256 MB (estimated) a response may hold by default. Per-row
+// figures are printed beside the ratios, so what grows is seen directly.
+bool scaleRun(const Config& cfg, const QString& cli, const QTemporaryDir& dir) {
+    for (qint64 size : cfg.scale) {
+        const QString db = dir.filePath(QStringLiteral("scale-%1.db").arg(size));
+        double cliMs = 0, localMs = 0, tcpMs = 0, callMs = 0;
+        qint64 localRows = 0, tcpRows = 0;
+        try {
+            prepareSqlite(db, size);
+            cliMs = sqliteCliMs(cli, db, cfg.repeat);
+            TServerOptions o;
+            o.DbSpec = QStringLiteral("sqlite:") + db;
+            o.MaxResultRows = 0;
+            o.MaxResultBytes = 0;
+            auto core = TServerCore::Create(o);
+            {
+                auto local = core->NewSession(QStringLiteral("local"));
+                signOn(*local, 101);
+                localMs = best(cfg.repeat, [&] { localRows = openAll(*local, callMs); });
+            }
+            TServiceOptions so;
+            so.ClassGuid = QString::fromUtf16(ServerIdentities::RemoteClassGuid);
+            so.ServerName = QString::fromUtf16(ServerIdentities::RemoteServerName);
+            TAppServerService service(so, [&core](const QString& peer) -> std::unique_ptr<IAppServer> {
+                return core->NewSession(peer);
+            });
+            service.Start();
+            TNetAppServerClient c(QStringLiteral("127.0.0.1"), service.Port());
+            c.Connect();
+            signOn(c, 101);
+            tcpMs = best(cfg.repeat, [&] { tcpRows = openAll(c, callMs); });
+        } catch (const Exception& e) {
+            std::fprintf(stderr, "appserver_bench: scale at %lld rows: %s\n", size, qPrintable(e.Message));
+            return false;
+        }
+        for (const char* suffix : {"", "-wal", "-shm"})
+            QFile::remove(db + QLatin1String(suffix));
+        const double perRow = 1e6 / double(qMax<qint64>(size, 1)); // ms to ns per row
+        std::printf("scale %lld rows: sqlite3 %.1f ms (%.0f ns/row), local %.1f ms (%lld rows, %.0f ns/row), "
+                    "TCP %.1f ms (%lld rows, %.0f ns/row)\n",
+                    size, cliMs, cliMs * perRow, localMs, localRows, localMs * perRow, tcpMs, tcpRows,
+                    tcpMs * perRow);
+        std::printf("RESULT appserver_scale rows=%lld local_ratio=%.2f tcp_ratio=%.2f\n", size,
+                    cliMs > 0 ? localMs / cliMs : 0, cliMs > 0 ? tcpMs / cliMs : 0);
+        std::fflush(stdout);
+    }
+    return true;
 }
 
 } // namespace
@@ -289,30 +382,20 @@ int main(int argc, char** argv) {
     }
     QTemporaryDir dir;
     const QString db = dir.filePath(QStringLiteral("bench.db"));
-    const int companies = 4;
-    std::vector<int> groups;
+    QList<int> companies;
     try {
-        QElapsedTimer t;
-        t.start();
-        TServerOptions o;
-        o.DbSpec = QStringLiteral("sqlite:") + db;
-        auto core = TServerCore::Create(o);
-        FillDemo(*core);
-        qint64 written = GenerateLargeData(*core, cfg.rows, companies);
-        core->UserAdd(kUser, kPassword, 'C', QStringLiteral("Rendimiento"), {101, 102, 103, 104}, 101);
-        core->UserSetPermissions(kUser, kProgram, QStringLiteral("SSSSSSSSS"));
-        std::printf("data: %lld NM_TESAL rows generated in %.0f ms\n", written, double(t.elapsed()));
+        companies = prepareSqlite(db, cfg.rows);
     } catch (const Exception& e) {
         std::fprintf(stderr, "appserver_bench: preparing the data: %s\n", qPrintable(e.Message));
         return 1;
     }
+    std::vector<int> groups;
     {
-        // The work groups that have a row in every company, for the cycles.
+        // The work groups that have a row in every generated company, for the cycles.
         QProcess p;
-        p.start(cli,
-                {db, QStringLiteral("SELECT COD_GRUT FROM NM_TESAL GROUP BY COD_GRUT HAVING COUNT(*) = %1 "
-                                    "ORDER BY COD_GRUT LIMIT 2000")
-                         .arg(companies)});
+        p.start(cli, {db, QStringLiteral("SELECT COD_GRUT FROM NM_TESAL WHERE COD_EMPR > 100 GROUP BY "
+                                         "COD_GRUT HAVING COUNT(*) = %1 ORDER BY COD_GRUT LIMIT 2000")
+                              .arg(companies.size())});
         p.waitForFinished(-1);
         for (const QByteArray& line : p.readAllStandardOutput().split('\n'))
             if (!line.trimmed().isEmpty()) groups.push_back(line.trimmed().toInt());
@@ -369,7 +452,7 @@ int main(int argc, char** argv) {
         "server memory for one open: %.1f MB beside a packet of %.1f MB (ratio %.2f, target <= 3: %s)\n",
         openGrowthMb, packetMb, openRatio, openRatio <= 3 ? "met" : "missed");
 
-    const int groupSlots = (cfg.clients + companies - 1) / companies;
+    const int groupSlots = (cfg.clients + int(companies.size()) - 1) / int(companies.size());
     if (groups.size() < size_t(groupSlots)) {
         std::fprintf(stderr, "appserver_bench: too few work groups for %d clients\n", cfg.clients);
         return 1;
@@ -399,8 +482,7 @@ int main(int argc, char** argv) {
     if (!all.firstFailure.isEmpty()) std::printf("first failure: %s\n", qPrintable(all.firstFailure));
 
     double serverMb = peakMb(server.processId());
-    ::kill(pid_t(server.processId()), SIGTERM);
-    if (!server.waitForFinished(30000)) server.kill();
+    stopServer(server);
     std::printf("server peak memory (VmHWM): %.1f MB; server exit %d\n", serverMb, server.exitCode());
 
     double pgTcpRatio = 0;
@@ -409,9 +491,10 @@ int main(int argc, char** argv) {
         std::printf("PostgreSQL TCP open beside psql: %.2f (target <= 2: %s)\n", pgTcpRatio,
                     pgTcpRatio > 0 && pgTcpRatio <= 2 ? "met" : "missed");
     }
+    if (!scaleRun(cfg, cli, dir)) return 1;
     double localRatio = cliMs > 0 ? localMs / cliMs : 0, tcpRatio = cliMs > 0 ? tcpMs / cliMs : 0;
     std::printf("targets: local <= 2x (%s), TCP <= 3x (%s), no failed cycle (%s)\n",
-                localRatio <= 2 ? "met" : "missed", tcpRatio <= 3 ? "met" : "missed",
+                localRatio <= 2 ? "met" : "missed", tcpRatio > 0 && tcpRatio <= 3 ? "met" : "missed",
                 all.failed == 0 ? "met" : "missed");
     std::printf(
         "RESULT appserver local_ratio=%.2f tcp_ratio=%.2f cycles=%lld failed=%lld p50_ms=%.2f p99_ms=%.2f "
