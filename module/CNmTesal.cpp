@@ -102,28 +102,13 @@ HWND32 Cargar(const QString (&p)[9]) {
     SepararVersionCliente(p[8], gStCliVersion, gStCliFecha);
     HWND32 handle = 0;
     Protegido([&] {
-        CrearFormas();
+        gFrmPantalla = CrearFormas();
         if (gFrmPantalla) handle = gFrmPantalla->Handle();
     });
     return handle;
 }
 
 } // namespace
-
-void CrearFormas() {
-    // The data module first: its datasets name the screen's connection, and the screen's sign-on opens them.
-    TDtmNmTesal* dtm = nullptr;
-    Application->CreateForm(dtm);
-    DtmNmTesal = dtm;
-    // Creating the screen runs its whole sign-on; a failure there is handled inside the creation.
-    TFrmNmTesal* frm = nullptr;
-    Application->CreateForm(frm);
-    FrmNmTesal = frm;
-    TCaptura* cap = nullptr;
-    Application->CreateForm(cap);
-    Captura = cap;
-    gFrmPantalla = FrmNmTesal;
-}
 
 TFrmNmTesal* PantallaModulo() {
     return gFrmPantalla;

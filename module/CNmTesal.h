@@ -43,5 +43,7 @@ CNMTESAL_EXPORT void PFormCreate(HWND32 hostWindow);
 void SepararFiltro(QString& pStFiltro);
 // Splits load parameter 9, "version;date", into its two parts; a third part is dropped.
 void SepararVersionCliente(const QString& pStParametro, QString& pStCliVersion, QString& pStCliFecha);
-// Creates the data module, the screen and the lookup dialog, in that order, and records the screen.
-void CrearFormas();
+class TFrmNmTesal;
+// Creates the data module, the screen and the lookup dialog, in that order, and returns the screen for the
+// exports to record. The tests create the module's objects with it too, as the load export does.
+TFrmNmTesal* CrearFormas();

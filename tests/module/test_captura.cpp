@@ -25,13 +25,7 @@ protected:
         PantallaModuloTest::SetUp();
         doble = std::make_unique<TServidorDoble>(DemoDatabasePath());
         Cargar(QStringLiteral("ADMIN"), QStringLiteral("Admin.2025"), doble.get());
-        TCaptura* c = nullptr;
-        Application->CreateForm(c);
-        Captura = c;
-    }
-    void TearDown() override {
-        if (Captura) FreeComponent(Captura.data());
-        PantallaModuloTest::TearDown();
+        ASSERT_NE(Captura, nullptr);
     }
     // The statements the lookup dataset sent, in order.
     QStringList Sentencias() const {

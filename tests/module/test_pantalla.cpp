@@ -2,6 +2,7 @@
 // external filter, and the whole job of a user from sign-on to closing.
 #include "ModuleTestSupport.h"
 
+#include "CNmTesal.h"
 #include "DB.h"
 #include "ExtCtrls.h"
 #include "MNavegador.h"
@@ -69,12 +70,8 @@ namespace {
 
 TEST_F(PantallaTestModulo, UserWithoutCompaniesQueriesAndChangesNothing) {
     PrepararSesion(QStringLiteral("SINEMPR"), QStringLiteral("Sinempr.2025"), QStringLiteral("1CSSSSSSSSS"));
-    TDtmNmTesal* dtm = nullptr;
-    Application->CreateForm(dtm);
-    DtmNmTesal = dtm;
-    TFrmNmTesal* frm = nullptr;
-    Application->CreateForm(frm);
-    FrmNmTesal = frm;
+    TFrmNmTesal* frm = CrearFormas();
+    ASSERT_NE(frm, nullptr);
     EXPECT_NE(Textos().find("no tiene permisos para la(s) empresa(s) del sistema."), std::string::npos);
     EXPECT_FALSE(Qry()->Active());
     EXPECT_TRUE(Qry()->CommandText().contains(QStringLiteral("1=0")));

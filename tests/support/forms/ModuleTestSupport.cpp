@@ -1,11 +1,14 @@
 #include "ModuleTestSupport.h"
 
+#include "CNmTesal.h"
+#include "DLLUFORM.h"
 #include "MSDBQbe.h"
 #include "XClientDataSet.h"
 #include "XDCOMConnection.h"
 
 void PantallaModuloTest::TearDown() {
     TMSDBQbe::DialogRunner() = nullptr;
+    if (Captura) FreeComponent(Captura.data());
     if (FrmNmTesal) FreeComponent(FrmNmTesal.data());
     if (DtmNmTesal) FreeComponent(DtmNmTesal.data());
     PantallaTest::TearDown();
@@ -15,14 +18,8 @@ void PantallaModuloTest::Cargar(const QString& usuario, const QString& clave, TS
                                 const QString& filtro) {
     PrepararSesion(usuario, clave, QStringLiteral("1CSSSSSSSSS"));
     gStFiltro = filtro;
-    TDtmNmTesal* dtm = nullptr;
-    Application->CreateForm(dtm);
-    DtmNmTesal = dtm;
-    auto* frm = new TFrmNmTesal(Application.get());
-    FrmNmTesal = frm;
-    if (doble) frm->DCOMCnction->SetAppServerOverride(doble);
-    Application->AddOwned(frm);
-    RunAfterConstruction(frm);
+    if (doble) doble->Registrar();
+    CrearFormas();
     if (filtro.isEmpty()) ASSERT_EQ(Textos(), "");
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// The module's data module and screen on the demo server, created as the load export creates them, with the
-// master form's test support: scripted dialogs, a temporary suite folder and no plug-in libraries.
+// The module's data module, screen and lookup dialog on the demo server, created by the module's own routine
+// as the load export creates them, with the master form's test support: scripted dialogs, a temporary suite
+// folder and no plug-in libraries.
 #include "MasterFormTestSupport.h"
 
 #include "DNmTesal.h"
@@ -17,8 +18,8 @@ inline void CuandoModal(std::function<void(TForm*)> fn) {
 class PantallaModuloTest : public PantallaTest {
 protected:
     void TearDown() override;
-    // The data module, then the screen, whose creation signs on; the double, when given, answers in place of
-    // the local server from before the sign-on on.
+    // The data module, the screen, whose creation signs on, and the lookup dialog; the double, when given,
+    // answers in place of the local server from before the sign-on on.
     void Cargar(const QString& usuario, const QString& clave, TServidorDoble* doble = nullptr,
                 const QString& filtro = QString());
     XClientDataSet* Qry() const { return DtmNmTesal->QryNmTesal; }

@@ -2,6 +2,7 @@
 
 #include "DemoDatabase.h"
 #include "Libraries.h"
+#include "LocalServerRegistry.h"
 #include "MNavegador.h"
 #include "MNotas.h"
 #include "MSDBQbe.h"
@@ -46,9 +47,38 @@ TServidorDoble::TServidorDoble(const QString& dbPath) {
     m_sesion = m_core->NewSession(QStringLiteral("prueba"));
 }
 
+namespace {
+
+// The class under which a double serves, and what each connection to it gets: the calls go to the double,
+// which stays the test's.
+const QString kGuidDoble = QStringLiteral("{7E57D0B1-E000-4000-8000-00000000D0B1}");
+const QString kNombreDoble = QStringLiteral("MireloPruebas.ServidorDoble");
+const QString kTokenDoble = QStringLiteral("7e57d0b1e0004000");
+
+class TAccesoDoble : public IAppServer {
+public:
+    explicit TAccesoDoble(TServidorDoble* doble) : m_doble(doble) {}
+    Variant Invoke(const QString& method, TVariantArray& args) override { return m_doble->Invoke(method, args); }
+
+private:
+    TServidorDoble* m_doble;
+};
+
+} // namespace
+
 TServidorDoble::~TServidorDoble() {
+    if (m_registrado) UnregisterLocalServer(kGuidDoble);
     m_sesion.reset();
     m_core.reset();
+}
+
+void TServidorDoble::Registrar() {
+    RegisterLocalServer(kGuidDoble, kNombreDoble, kTokenDoble,
+                        [this]() -> std::unique_ptr<IAppServer> { return std::make_unique<TAccesoDoble>(this); });
+    m_registrado = true;
+    gStServerGuidNet = kGuidDoble;
+    gStServerNameNet = kNombreDoble;
+    gStServerPublicT = kTokenDoble;
 }
 
 Variant TServidorDoble::Invoke(const QString& method, TVariantArray& args) {

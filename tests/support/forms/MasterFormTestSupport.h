@@ -45,10 +45,15 @@ public:
     QStringList Llamadas;
     // Each call with its arguments as they came in.
     std::vector<std::pair<QString, TVariantArray>> Registro;
+    // Registers the double as a local server class of its own (until it goes) and names that class in the
+    // session values, so a screen created as the load export creates it reaches the double from its first
+    // call. Call after PrepararSesion.
+    void Registrar();
 
 private:
     std::unique_ptr<TServerCore> m_core;
     std::unique_ptr<IAppServer> m_sesion;
+    bool m_registrado = false;
 };
 
 // Session values as the load export leaves them for a demo user on the local SQLite server.
