@@ -38,8 +38,17 @@ TEST_F(PantallaTestModulo, AuditorsOpenedByTheFilterSeeTheAuditColumns) {
     Cargar(QStringLiteral("AUDITOR"), QStringLiteral("Auditor.2025"), nullptr,
            QStringLiteral("AND COD_GRUT = 3"));
     EXPECT_EQ(Textos(), "");
-    EXPECT_EQ(Qry()->RecordCount(), 1);
-    EXPECT_EQ(FrmNmTesal->DBGFrm->Columns().Count(), 12);
+    ASSERT_EQ(Qry()->RecordCount(), 1);
+    // Opened by the sign-on itself, with no query of the user's: the audit columns are bound to the opened
+    // row's fields at once and show its stored stamp (work group 3 was last written by DIGITA).
+    TDBGridColumns& columnas = FrmNmTesal->DBGFrm->Columns();
+    ASSERT_EQ(columnas.Count(), 12);
+    const char* auditoria[] = {"ACT_USUA", "ACT_HORA", "ACT_ESTA"};
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(columnas[9 + i]->Field(), F(auditoria[i])) << auditoria[i];
+    ASSERT_NE(columnas[9]->Field(), nullptr);
+    EXPECT_EQ(columnas[9]->Field()->AsString().trimmed(), QStringLiteral("DIGITA"));
+    EXPECT_EQ(columnas[11]->Field()->AsString(), QStringLiteral("A"));
 }
 
 TEST_F(PantallaTestModulo, ExternalFilterWithoutMatchStartsTheRowFromIt) {
