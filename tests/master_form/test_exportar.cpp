@@ -86,18 +86,10 @@ protected:
     // (The screen's own modal-begin handler lets messages through before the picker's loop runs, so the
     // picker is waited for rather than expected at the first turn of the loop.)
     void EnElSelector(const std::function<void(TFrmExcelex*)>& fn) {
-        auto* reloj = new QTimer();
-        auto vueltas = std::make_shared<int>(0);
-        QObject::connect(reloj, &QTimer::timeout, [reloj, vueltas, fn] {
-            auto* p = qobject_cast<TFrmExcelex*>(QApplication::activeModalWidget());
-            if (!p && ++*vueltas < 500) return;
-            reloj->stop();
-            reloj->deleteLater();
-            ASSERT_NE(p, nullptr) << "the picker did not show";
+        WhenModalOfClass<TFrmExcelex>([fn](TFrmExcelex* p) {
             EXPECT_EQ(FrmExcelex, p);
             fn(p);
         });
-        reloj->start(10);
     }
     static QStringList Lineas(const QString& path) {
         QFile f(path);

@@ -22,24 +22,6 @@ inline void PrintTo(const QString& s, std::ostream* os) {
 
 namespace {
 
-// Acts on the group-update dialog once it is the modal window. The master form processes pending events when
-// a modal window begins, so a single zero timer could fire before the dialog shows.
-void CuandoDialogo(std::function<void(TFrmGnUpdate*)> fn) {
-    auto* t = new QTimer;
-    auto intentos = std::make_shared<int>(0);
-    QObject::connect(t, &QTimer::timeout, [t, fn, intentos] {
-        auto* d = qobject_cast<TFrmGnUpdate*>(QApplication::activeModalWidget());
-        if (!d && ++*intentos < 5000) return;
-        t->stop();
-        t->deleteLater();
-        if (!d)
-            ADD_FAILURE() << "the group-update dialog never showed";
-        else
-            fn(d);
-    });
-    t->start(0);
-}
-
 class GrupoTest : public PantallaDatosTest {
 protected:
     void SetUp() override {
@@ -51,7 +33,7 @@ protected:
     }
     // Types the values into the group-update dialog once it shows and presses "Si".
     void Escribir(const QList<QPair<QString, QString>>& valores) {
-        CuandoDialogo([valores](TFrmGnUpdate* d) {
+        WhenModalOfClass<TFrmGnUpdate>([valores](TFrmGnUpdate* d) {
             for (const auto& v : valores)
                 for (int r = 1; r < d->StrngGrdUpdate->RowCount(); ++r)
                     if (d->StrngGrdUpdate->Cells(1, r) == v.first)

@@ -50,7 +50,7 @@ TEST_F(GrupoPantallaTest, SavedQueryDateRangeAndGroupUpdateByStatement) {
     FrmNmTesal->SpFecFiltr->Click();
     ASSERT_EQ(Qry()->RecordCount(), 2) << Qry()->CommandText().toStdString();
 
-    CuandoModal([](TForm* m) {
+    WhenModalShown([](TForm* m) {
         auto* d = qobject_cast<TFrmGnUpdate*>(m);
         ASSERT_NE(d, nullptr);
         for (int r = 1; r < d->StrngGrdUpdate->RowCount(); ++r)

@@ -21,7 +21,7 @@ TEST_F(Modulo, TheErrorWindowShowsTheDataModulesValidation) {
     QString titulo, mensaje, tipo;
     // The window itself shows with the desktop's dialogs.
     SetDialogService(nullptr);
-    CuandoModal([&](TForm* f) {
+    WhenModalShown([&](TForm* f) {
         titulo = f->Caption();
         mensaje = f->findChild<TLabel*>("LblMensaje")->Caption();
         tipo = f->findChild<TLabel*>("LblTipo")->Caption();

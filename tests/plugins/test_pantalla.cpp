@@ -116,25 +116,6 @@ private:
     QStringList m_nombres;
 };
 
-// Acts on the next modal form once it shows. The screen pumps its events when a modal window begins (it
-// freezes itself first), so a zero timer would fire before the window is modal: this one waits for it.
-void CuandoModal(std::function<void(TForm*)> fn) {
-    auto* reloj = new QTimer;
-    auto intentos = std::make_shared<int>(0);
-    QObject::connect(reloj, &QTimer::timeout, [reloj, intentos, fn] {
-        auto* f = qobject_cast<TForm*>(QApplication::activeModalWidget());
-        if (!f && ++*intentos < 500) return;
-        reloj->stop();
-        reloj->deleteLater();
-        if (!f) {
-            ADD_FAILURE() << "no modal form showed";
-            return;
-        }
-        fn(f);
-    });
-    reloj->start(10);
-}
-
 class Servicios : public PantallaTest {
 protected:
     void SetUp() override {
@@ -380,7 +361,7 @@ TEST_F(Servicios, TheRealLibrariesOnTheScreen) {
     forma->DBQbe1Click(nullptr);
 
     // A chart made from the toolbar shows at once in the charts submenu and opens from there.
-    CuandoModal([&](TForm* f) {
+    WhenModalShown([&](TForm* f) {
         f->findChild<TEdit*>("EdtNombre")->SetText("Horas");
         f->findChild<TBitBtn*>("BtnGuardar")->Click();
     });
@@ -398,7 +379,7 @@ TEST_F(Servicios, TheRealLibrariesOnTheScreen) {
     for (auto abrir : {std::function<void()>([&] { forma->AcercadeMirelo1->Click(); }),
                        std::function<void()>([&] { forma->ImgMirelo->Click(); })}) {
         QStringList lineas;
-        CuandoModal([&](TForm* f) {
+        WhenModalShown([&](TForm* f) {
             lineas = qobject_cast<TFrmGnAcerc*>(f)->Lineas();
             f->Close();
         });
@@ -412,7 +393,7 @@ TEST_F(Servicios, TheRealLibrariesOnTheScreen) {
 
     // The report manager over this screen.
     QStringList reportes;
-    CuandoModal([&](TForm* f) {
+    WhenModalShown([&](TForm* f) {
         EXPECT_EQ(f->objectName(), "FrmManRepo");
         f->findChild<TBitBtn*>("BtnCerrar")->Click();
     });

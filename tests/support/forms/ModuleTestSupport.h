@@ -9,12 +9,6 @@
 
 class XClientDataSet;
 
-// Runs fn on the modal form once it is really showing (the screen processes pending events as a modal
-// dialog begins, so a zero timer could fire before the dialog is up).
-inline void CuandoModal(std::function<void(TForm*)> fn) {
-    WhenModalShown(std::move(fn));
-}
-
 class PantallaModuloTest : public PantallaTest {
 protected:
     void TearDown() override;
