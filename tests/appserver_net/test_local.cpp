@@ -7,6 +7,7 @@
 #include "PgCluster.h"
 #include "ServerCore.h"
 #include "ServerIdentities.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -130,25 +131,23 @@ TEST(LocalServer, TcpRelaysToANetworkServerThatServesTheModule) {
 }
 
 TEST(LocalServer, DemoFlagFillsOnlyTheHostsDemoFile) {
-    QTemporaryDir dir;
-    qputenv("MIRELO_HOME", dir.path().toUtf8());
+    TestSuiteEnvironment entorno;
     {
         auto plain = create();
-        setAppserver(*plain, "SQLITE", dir.filePath("plain.db"));
+        setAppserver(*plain, "SQLITE", entorno.suiteFile("plain.db"));
         EXPECT_EQ(signOnAdmin(*plain), 1); // schema only: no users
     }
     DemoWanted demo;
     {
         // The demo users' passwords are well known: another file never gets them, flag or not.
         auto other = create();
-        setAppserver(*other, "SQLITE", dir.filePath("other.db"));
+        setAppserver(*other, "SQLITE", entorno.suiteFile("other.db"));
         EXPECT_EQ(signOnAdmin(*other), 1);
     }
     auto s = create();
-    setAppserver(*s, "SQLITE", dir.filePath("Demo/mirelo-demo.db"));
+    setAppserver(*s, "SQLITE", entorno.suiteFile("Demo/mirelo-demo.db"));
     ASSERT_NE(signOnAdmin(*s), 1);
     EXPECT_GT(tesalRows(*s), 0);
-    qunsetenv("MIRELO_HOME");
 }
 
 TEST(LocalServer, PostgreSqlInProcess) {

@@ -1,4 +1,5 @@
 // The launch-parameter library as the sign-on uses it: a token left once is read once.
+#include "TestSupport.h"
 #include "WideStrings.h"
 
 #include <QDir>
@@ -17,7 +18,6 @@ using TSetParams = void (*)(BSTR);
 class TokenLibreriaTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        qputenv("MIRELO_HOME", home.path().toLocal8Bit());
         const QString ruta = QStringLiteral(MOPPARAMS_FILE);
         lib = dlopen(QFile::encodeName(ruta).constData(), RTLD_NOW | RTLD_LOCAL);
         ASSERT_NE(lib, nullptr) << dlerror();
@@ -40,9 +40,9 @@ protected:
         set(v);
         SysFreeString(v);
     }
-    QString Archivo() const { return home.filePath(QStringLiteral("Run/launch-token")); }
+    QString Archivo() const { return entorno.suiteFile(QStringLiteral("Run/launch-token")); }
 
-    QTemporaryDir home;
+    TestSuiteEnvironment entorno;
     void* lib = nullptr;
     TGetParams get = nullptr;
     TSetParams set = nullptr;
@@ -61,7 +61,7 @@ TEST_F(TokenLibreriaTest, TokenLeftIsReadUntilClearedAndKeptPrivate) {
 }
 
 TEST_F(TokenLibreriaTest, ExpiredOrForeignWritableTokenIsNoToken) {
-    QDir().mkpath(home.filePath(QStringLiteral("Run")));
+    QDir().mkpath(entorno.suiteFile(QStringLiteral("Run")));
     auto escribir = [&](const QByteArray& datos, QFile::Permissions permisos) {
         QFile f(Archivo());
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));

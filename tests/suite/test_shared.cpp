@@ -8,6 +8,7 @@
 #include "MInfoAyuda.h"
 #include "MNotas.h"
 #include "StdCtrls.h"
+#include "TestSupport.h"
 #include "UiTestSupport.h"
 #include "XClientDataSet.h"
 #include "XDCOMConnection.h"
@@ -22,11 +23,7 @@ namespace {
 // Each test gets its own suite folder.
 class SuiteShared : public ::testing::Test {
 protected:
-    void SetUp() override {
-        qputenv("MIRELO_HOME", home.path().toUtf8());
-    }
-    void TearDown() override { qunsetenv("MIRELO_HOME"); }
-    QTemporaryDir home;
+    TestSuiteEnvironment entorno;
 };
 
 // A local dataset with a key column, for the components that read the current row.
@@ -64,7 +61,7 @@ TEST_F(SuiteShared, NotesArePerRecordAndCompanyOnTheServerForEveryUser) {
     notas.Click();
     EXPECT_TRUE(notas.ExistenNotas());
     EXPECT_EQ(notas.LeerNota(), "Revisar el\nporcentaje");
-    EXPECT_FALSE(QDir(home.filePath("Notas")).exists()) << "nothing on this machine";
+    EXPECT_FALSE(QDir(entorno.suiteFile("Notas")).exists()) << "nothing on this machine";
 
     ds.Next(); // another record has none
     EXPECT_FALSE(notas.ExistenNotas());
@@ -113,7 +110,7 @@ TEST_F(SuiteShared, AttachmentsFollowTheGrantsOnTheServer) {
     adj.PermiteInsertar = true;
     adj.Agregar(f.fileName());
     EXPECT_EQ(adj.Adjuntos(), QStringList({"contrato.txt"}));
-    EXPECT_FALSE(QDir(home.filePath("Adjuntos")).exists()) << "nothing on this machine";
+    EXPECT_FALSE(QDir(entorno.suiteFile("Adjuntos")).exists()) << "nothing on this machine";
     EXPECT_THROW(adj.Agregar(f.fileName()), EInOutError); // replacing needs the change grant
     adj.PermiteCambiar = true;
     adj.Agregar(f.fileName());
@@ -165,7 +162,7 @@ TEST_F(SuiteShared, DatasetLogNotesEditsAndPostsUnderTheUser) {
 
     log.Guardar("c:\\Mirelo\\Log\\cambios.log");
     EXPECT_TRUE(log.Entradas().isEmpty());
-    QFile out(home.filePath("Log/cambios.log"));
+    QFile out(entorno.suiteFile("Log/cambios.log"));
     ASSERT_TRUE(out.open(QIODevice::ReadOnly));
     EXPECT_TRUE(out.readAll().contains("ADMIN\tEdici"));
 }
@@ -190,8 +187,8 @@ TEST_F(SuiteShared, HelpLabelsOpenTheirProgramWithTheKey) {
 }
 
 TEST_F(SuiteShared, LanguageTextsApplyToTheFormsComponents) {
-    QDir().mkpath(home.filePath("Version"));
-    QFile ini(home.filePath("Version/idiomas.ini"));
+    QDir().mkpath(entorno.suiteFile("Version"));
+    QFile ini(entorno.suiteFile("Version/idiomas.ini"));
     ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
     ini.write("[MNmTesal]\nLblGrupo=Work group\nQryX.NOM_GRUT=Group name\n");
     ini.close();
