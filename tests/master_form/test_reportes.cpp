@@ -5,6 +5,7 @@
 
 #include "Buttons.h"
 #include "DBGrids.h"
+#include "DemoDatabase.h"
 #include "MNotas.h"
 #include "MSDBQbe.h"
 #include "Menus.h"
@@ -29,8 +30,8 @@ protected:
     void SetUp() override {
         PantallaTest::SetUp();
         PrepararSesion(QStringLiteral("ADMIN"), QStringLiteral("Admin.2025"), QStringLiteral("1CSSSSSSSSS"));
-        base = datos.file(QStringLiteral("demo.db"));
-        ASSERT_TRUE(QFile::copy(DemoDatabasePath(), base));
+        base = CopyOfSharedDemo(datos.path());
+        ASSERT_FALSE(base.isEmpty());
         gStServidor = base;
         entorno.writeSuiteFile(QStringLiteral("Version/textos.ini"), "[MONTO0]\r\n");
         Crear();

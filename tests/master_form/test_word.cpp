@@ -3,6 +3,7 @@
 // with their files, and stored paths outside the merge folders refused.
 #include "MasterFormTestSupport.h"
 
+#include "DemoDatabase.h"
 #include "MSDBQbe.h"
 #include "Menus.h"
 #include "MsCodigo.h"
@@ -29,8 +30,8 @@ protected:
         PantallaTest::SetUp();
         PrepararSesion(QStringLiteral("ADMIN"), QStringLiteral("Admin.2025"), QStringLiteral("1CSSSSSSSSS"));
         // A database of the test's own: the commands write and delete rows.
-        base = datos.file(QStringLiteral("demo.db"));
-        ASSERT_TRUE(QFile::copy(DemoDatabasePath(), base));
+        base = CopyOfSharedDemo(datos.path());
+        ASSERT_FALSE(base.isEmpty());
         gStServidor = base;
         home = qgetenv("HOME");
         qputenv("HOME", escritorio.path().toLocal8Bit());

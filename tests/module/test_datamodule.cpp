@@ -4,13 +4,13 @@
 #include "ModuleTestSupport.h"
 
 #include "DB.h"
+#include "DemoDatabase.h"
 #include "SysUtils.h"
 #include "XClientDataSet.h"
 #include "XDCOMConnection.h"
 #include "frxClass.h"
 #include "frxPrepared.h"
 
-#include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
@@ -77,8 +77,8 @@ TEST_F(DataModuleTest, NewRowGetsTheCompanyAndStampsFromTheServerClock) {
 class AuditStampTest : public DataModuleTest {
 protected:
     QString Base() override {
-        copia = carpeta.file(QStringLiteral("demo.sqlite"));
-        EXPECT_TRUE(QFile::copy(DemoDatabasePath(), copia));
+        copia = CopyOfSharedDemo(carpeta.path());
+        EXPECT_FALSE(copia.isEmpty());
         return copia;
     }
     QString Usuario() const override { return QStringLiteral("DIGITA"); }

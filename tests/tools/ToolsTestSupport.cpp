@@ -1,12 +1,10 @@
 #include "ToolsTestSupport.h"
 
-#include <QFile>
-
 void DRepoTest::SetUp() {
     UiTest::SetUp();
     dialogs.AutoAcknowledge = true;
-    db = dir.filePath(QStringLiteral("demo.sqlite"));
-    QFile::copy(SharedDemo().Path(), db);
+    db = CopyOfSharedDemo(dir.path());
+    ASSERT_FALSE(db.isEmpty());
     ConnectLocal(conn, db);
     SignOnAndChoose(conn, QStringLiteral("ADMIN"), QStringLiteral("Admin.2025"), QLatin1Char('C'), 1);
     if (HasFatalFailure()) return;

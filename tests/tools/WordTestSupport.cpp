@@ -10,8 +10,8 @@ void WordTest::SetUp() {
     FHome = qgetenv("HOME");
     qputenv("HOME", escritorio.path().toLocal8Bit());
     QDir().mkpath(escritorio.file(QStringLiteral("Desktop")));
-    base = datos.file(QStringLiteral("demo.db"));
-    ASSERT_TRUE(QFile::copy(SharedDemo().Path(), base));
+    base = CopyOfSharedDemo(datos.path());
+    ASSERT_FALSE(base.isEmpty());
     TServerOptions o;
     o.DbSpec = QStringLiteral("sqlite:") + base;
     core = TServerCore::Create(o);

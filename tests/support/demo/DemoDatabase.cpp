@@ -3,6 +3,9 @@
 #include "LocalAppServer.h"
 #include "ServerCore.h"
 
+#include <QDir>
+#include <QFile>
+
 TDemoDatabase::TDemoDatabase() : m_path(m_dir.filePath(QStringLiteral("mirelo.db"))) {
     // The tests reach the local server object in-process whatever plug-in folder or loader they set.
     RegisterNmTesalLocalServer();
@@ -14,4 +17,9 @@ TDemoDatabase::TDemoDatabase() : m_path(m_dir.filePath(QStringLiteral("mirelo.db
 TDemoDatabase& SharedDemo() {
     static TDemoDatabase db;
     return db;
+}
+
+QString CopyOfSharedDemo(const QString& folder) {
+    const QString path = QDir(folder).filePath(QStringLiteral("demo.db"));
+    return QFile::copy(SharedDemo().Path(), path) ? path : QString();
 }

@@ -16,3 +16,7 @@ private:
 
 // The shared demo database of a test program: made once, as hashing the demo users' passwords takes a while.
 TDemoDatabase& SharedDemo();
+
+// A copy of the shared demo database in the folder, for a test that changes rows; its path, or an empty text
+// when it cannot be made.
+QString CopyOfSharedDemo(const QString& folder);
