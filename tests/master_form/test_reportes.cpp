@@ -19,7 +19,6 @@
 #include "frxPreview.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QTimer>
 #include <gtest/gtest.h>
 

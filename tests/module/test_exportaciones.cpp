@@ -1,24 +1,20 @@
 // CNmTesal.pvml as the host sees it: a library with thirteen C exports, loaded with dlopen.
+#include "ModuleLibraryTest.h"
+
 #include "DemoDatabase.h"
 #include "Dialogs.h"
 #include "Forms.h"
-#include "TestSupport.h"
-#include "UiTestSupport.h"
 #include "WideStrings.h"
 
 #include <QApplication>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 namespace {
 
-using PW = const char16_t*;
-using TLoadW = uint32_t (*)(PW, PW, PW, PW, PW, PW, PW, PW, PW);
 using TLoad = uint32_t (*)(BSTR, BSTR, BSTR, BSTR, BSTR, BSTR, BSTR, BSTR, BSTR);
-using TVoid = void (*)();
 using TTamano = void (*)(int32_t, int32_t);
 using TTamanoW = void (*)(PWideChar, PWideChar);
 using TIdentidad = void (*)(BSTR*);
@@ -29,47 +25,15 @@ const QStringList kExportaciones = {
     "getServerNameNetW", "getServerGuidNetW", "MOpLoadDllW",   "getServerPublicT", "getServerNameNet",
     "getServerGuidNet",  "MOpUnLoadDll",      "MOpLoadDll"};
 
-PW W(const QString& s) {
-    return reinterpret_cast<PW>(s.utf16());
-}
-
-class ExportacionesTest : public ::testing::Test {
+class ExportacionesTest : public ModuleLibraryTest {
 protected:
-    static void SetUpTestSuite() {
-        lib = dlopen(CNMTESAL_FILE, RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(lib, nullptr) << dlerror();
-    }
-    void SetUp() override {
-        ASSERT_NE(lib, nullptr);
-        dialogos.AutoAcknowledge = true;
-    }
-    void TearDown() override {
-        Sym<TVoid>("MOpUnLoadDll")();
-        DestroyApplication();
-    }
-    template <class F> F Sym(const char* name) {
-        auto f = reinterpret_cast<F>(dlsym(lib, name));
-        EXPECT_NE(f, nullptr) << name;
-        return f;
-    }
-    uint32_t CargarW(const QString& usuario, const QString& clave) {
-        const QString protocolo = QStringLiteral("SQLITE"), servidor = SharedDemo().Path(),
-                      permisos = QStringLiteral("1CSSSSSSSSS"), vacio,
-                      version = QStringLiteral("1.0.0;15/03/2024 10:20:00");
-        return Sym<TLoadW>("MOpLoadDllW")(W(vacio), W(protocolo), W(vacio), W(servidor), W(usuario), W(clave),
-                                          W(permisos), W(vacio), W(version));
-    }
     static TForm* Forma(uint32_t h) { return dynamic_cast<TForm*>(FindControl(h)); }
-
-    static inline void* lib = nullptr;
-    TestSuiteEnvironment entorno;
-    TTestDialogs dialogos;
 };
 
 TEST_F(ExportacionesTest, ExportsExactlyTheThirteenNames) {
     QProcess nm;
     nm.start(QStringLiteral("nm"),
-             {QStringLiteral("-D"), QStringLiteral("--defined-only"), QStringLiteral(CNMTESAL_FILE)});
+             {QStringLiteral("-D"), QStringLiteral("--defined-only"), QString::fromLocal8Bit(LibraryFile())});
     ASSERT_TRUE(nm.waitForFinished(30000));
     ASSERT_EQ(nm.exitCode(), 0) << nm.readAllStandardError().toStdString();
     QSet<QString> nombres;

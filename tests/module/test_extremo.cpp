@@ -14,12 +14,11 @@
 #include "MPField.h"
 #include "MSDBQbe.h"
 #include "MireloDBgrid.h"
+#include "ModuleLibraryTest.h"
 #include "MsCodigo.h"
 #include "ServerCore.h"
 #include "StdCtrls.h"
 #include "SysUtils.h"
-#include "TestSupport.h"
-#include "UiTestSupport.h"
 #include "WideStrings.h"
 #include "XClientDataSet.h"
 #include "XDCOMConnection.h"
@@ -28,14 +27,9 @@
 #include <QDialog>
 #include <QTest>
 #include <QTimer>
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 namespace {
-
-using PW = const char16_t*;
-using TLoadW = uint32_t (*)(PW, PW, PW, PW, PW, PW, PW, PW, PW);
-using TVoid = void (*)();
 
 // With MIRELO_CAPTURAS set to a folder, the dialogs are saved there as pictures for the documentation.
 void Capturar(QWidget* w, const char* nombre) {
@@ -43,33 +37,15 @@ void Capturar(QWidget* w, const char* nombre) {
     if (!carpeta.isEmpty()) w->grab().save(carpeta + QLatin1Char('/') + QString::fromLatin1(nombre));
 }
 
-PW W(const QString& s) {
-    return reinterpret_cast<PW>(s.utf16());
-}
-
-class ExtremoTest : public ::testing::Test {
+class ExtremoTest : public ModuleLibraryTest {
 protected:
-    static void SetUpTestSuite() {
-        lib = dlopen(CNMTESAL_FILE, RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(lib, nullptr) << dlerror();
-    }
-    void SetUp() override {
-        dialogos.AutoAcknowledge = true;
-    }
     void TearDown() override {
         TMSDBQbe::DialogRunner() = nullptr;
-        Descargar();
-        DestroyApplication();
+        ModuleLibraryTest::TearDown();
     }
-    void Descargar() { reinterpret_cast<TVoid>(dlsym(lib, "MOpUnLoadDll"))(); }
+    void Descargar() { Sym<TVoid>("MOpUnLoadDll")(); }
     TForm* Cargar() {
-        const QString protocolo = QStringLiteral("SQLITE"), servidor = SharedDemo().Path(),
-                      usuario = QStringLiteral("ADMIN"), clave = QStringLiteral("Admin.2025"),
-                      permisos = QStringLiteral("1CSSSSSSSSS"), vacio,
-                      version = QStringLiteral("1.0.0;15/03/2024 10:20:00");
-        auto cargar = reinterpret_cast<TLoadW>(dlsym(lib, "MOpLoadDllW"));
-        const uint32_t h = cargar(W(vacio), W(protocolo), W(vacio), W(servidor), W(usuario), W(clave),
-                                  W(permisos), W(vacio), W(version));
+        const uint32_t h = CargarW(QStringLiteral("ADMIN"), QStringLiteral("Admin.2025"));
         return dynamic_cast<TForm*>(FindControl(h));
     }
     template <class T> T* C(const char* nombre) const {
@@ -131,9 +107,6 @@ protected:
             .AsInteger();
     }
 
-    static inline void* lib = nullptr;
-    TestSuiteEnvironment entorno;
-    TTestDialogs dialogos;
     TForm* forma = nullptr;
     XClientDataSet* qry = nullptr;
 };
