@@ -289,10 +289,9 @@ TEST_P(Security, OnlyWhoMayEditOrDeleteWritesTheLog) {
         const size_t had = rows().Rows.size();
         // By statement, as the group commands log.
         QString error;
-        const int r = EjecutarSQL(*s,
-                                  {Variant("INSERT INTO GN_LOGBO (LOG_TIPO, LOG_USUA, LOG_FECH, LOG_TABL) VALUES "
-                                           "('U', 'BITACORA', '2025-06-01 10:00:00', 'NM_TESAL')")},
-                                  error);
+        const char* insercion = "INSERT INTO GN_LOGBO (LOG_TIPO, LOG_USUA, LOG_FECH, LOG_TABL) VALUES ('U', "
+                                "'BITACORA', '2025-06-01 10:00:00', 'NM_TESAL')";
+        const int r = EjecutarSQL(*s, {Variant(insercion)}, error);
         EXPECT_EQ(r == 0, c.Writes) << c.Flags << ": " << error.toStdString();
         if (!c.Writes) {
             EXPECT_TRUE(error.contains("no tiene permiso para insertar registros en GN_LOGBO"))

@@ -104,7 +104,8 @@ TEST_F(Process, SigtermEndsAStatementThatWouldRunForEver) {
     c.Connect();
     TVariantArray login{SignOnDataArray("", "ADMIN", "Admin.2025", "C", 1, "MNmTesal", "127.0.0.1", "DCOM"),
                         Variant(), Variant(QString())};
-    ASSERT_EQ(c.Invoke("ProgramLogin", login).AsInteger(), 0) << VarToStr(login[SignOnArg::Error]).toStdString();
+    ASSERT_EQ(c.Invoke("ProgramLogin", login).AsInteger(), 0)
+        << VarToStr(login[SignOnArg::Error]).toStdString();
     std::thread caller([&] {
         TVariantArray a{
             VarArrayOf({Variant("WITH RECURSIVE NM_TESAL(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM "

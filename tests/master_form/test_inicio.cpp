@@ -228,7 +228,9 @@ TEST_F(InicioTest, ResultArrayUpperBoundDecidesTheTraceFlag) {
     FreeComponent(forma);
     forma = nullptr;
 
-    doble.ReescribirLogin = [](Variant&, Variant& arreglo, QString&) { arreglo[SignOnResult::Trace] = Variant(true); };
+    doble.ReescribirLogin = [](Variant&, Variant& arreglo, QString&) {
+        arreglo[SignOnResult::Trace] = Variant(true);
+    };
     Crear(&doble);
     EXPECT_TRUE(forma->TrazaActiva());
 }

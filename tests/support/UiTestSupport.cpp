@@ -15,7 +15,9 @@ QApplication& TestApp() {
 }
 
 TTestDialogs::TTestDialogs() {
-    OnUnscripted = [](const QString& what) { ADD_FAILURE() << "dialog not scripted: " << what.toStdString(); };
+    OnUnscripted = [](const QString& what) {
+        ADD_FAILURE() << "dialog not scripted: " << what.toStdString();
+    };
     Install();
 }
 

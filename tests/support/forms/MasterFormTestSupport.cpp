@@ -58,7 +58,9 @@ const QString kTokenDoble = QStringLiteral("7e57d0b1e0004000");
 class TAccesoDoble : public IAppServer {
 public:
     explicit TAccesoDoble(TServidorDoble* doble) : m_doble(doble) {}
-    Variant Invoke(const QString& method, TVariantArray& args) override { return m_doble->Invoke(method, args); }
+    Variant Invoke(const QString& method, TVariantArray& args) override {
+        return m_doble->Invoke(method, args);
+    }
 
 private:
     TServidorDoble* m_doble;
@@ -73,8 +75,9 @@ TServidorDoble::~TServidorDoble() {
 }
 
 void TServidorDoble::Registrar() {
-    RegisterLocalServer(kGuidDoble, kNombreDoble, kTokenDoble,
-                        [this]() -> std::unique_ptr<IAppServer> { return std::make_unique<TAccesoDoble>(this); });
+    RegisterLocalServer(kGuidDoble, kNombreDoble, kTokenDoble, [this]() -> std::unique_ptr<IAppServer> {
+        return std::make_unique<TAccesoDoble>(this);
+    });
     m_registrado = true;
     gStServerGuidNet = kGuidDoble;
     gStServerNameNet = kNombreDoble;
