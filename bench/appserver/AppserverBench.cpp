@@ -324,7 +324,7 @@ double pgRatio(const Config& cfg, const QString& serverExe, const QString& logFi
 bool scaleRun(const Config& cfg, const QString& cli, const QTemporaryDir& dir) {
     for (qint64 size : cfg.scale) {
         const QString db = dir.filePath(QStringLiteral("scale-%1.db").arg(size));
-        double cliMs = 0, localMs = 0, tcpMs = 0, callMs = 0;
+        double cliMs = 0, localMs = 0, tcpMs = 0, localCallMs = 0, tcpCallMs = 0;
         qint64 localRows = 0, tcpRows = 0;
         try {
             prepareSqlite(db, size);
@@ -337,7 +337,7 @@ bool scaleRun(const Config& cfg, const QString& cli, const QTemporaryDir& dir) {
             {
                 auto local = core->NewSession(QStringLiteral("local"));
                 signOn(*local, 101);
-                localMs = best(cfg.repeat, [&] { localRows = openAll(*local, callMs); });
+                localMs = best(cfg.repeat, [&] { localRows = openAll(*local, localCallMs); });
             }
             TServiceOptions so;
             so.ClassGuid = QString::fromUtf16(ServerIdentities::RemoteClassGuid);
@@ -349,7 +349,7 @@ bool scaleRun(const Config& cfg, const QString& cli, const QTemporaryDir& dir) {
             TNetAppServerClient c(QStringLiteral("127.0.0.1"), service.Port());
             c.Connect();
             signOn(c, 101);
-            tcpMs = best(cfg.repeat, [&] { tcpRows = openAll(c, callMs); });
+            tcpMs = best(cfg.repeat, [&] { tcpRows = openAll(c, tcpCallMs); });
         } catch (const Exception& e) {
             std::fprintf(stderr, "appserver_bench: scale at %lld rows: %s\n", size, qPrintable(e.Message));
             return false;
@@ -357,10 +357,10 @@ bool scaleRun(const Config& cfg, const QString& cli, const QTemporaryDir& dir) {
         for (const char* suffix : {"", "-wal", "-shm"})
             QFile::remove(db + QLatin1String(suffix));
         const double perRow = 1e6 / double(qMax<qint64>(size, 1)); // ms to ns per row
-        std::printf("scale %lld rows: sqlite3 %.1f ms (%.0f ns/row), local %.1f ms (%lld rows, %.0f ns/row), "
-                    "TCP %.1f ms (%lld rows, %.0f ns/row)\n",
-                    size, cliMs, cliMs * perRow, localMs, localRows, localMs * perRow, tcpMs, tcpRows,
-                    tcpMs * perRow);
+        std::printf("scale %lld rows: sqlite3 %.1f ms (%.0f ns/row); local %.1f ms (%lld rows, %.0f ns/row, "
+                    "last call %.1f ms); TCP %.1f ms (%lld rows, %.0f ns/row, last call %.1f ms)\n",
+                    size, cliMs, cliMs * perRow, localMs, localRows, localMs * perRow, localCallMs, tcpMs,
+                    tcpRows, tcpMs * perRow, tcpCallMs);
         std::printf("RESULT appserver_scale rows=%lld local_ratio=%.2f tcp_ratio=%.2f\n", size,
                     cliMs > 0 ? localMs / cliMs : 0, cliMs > 0 ? tcpMs / cliMs : 0);
         std::fflush(stdout);
