@@ -97,8 +97,19 @@ protected:
 };
 
 TEST_F(AuditStampTest, StoredNewAndChangedRowsCarryTheUserAndTheServerClock) {
+    // Work group 1 last written by ADMIN at a time of its own, and no work group 12, whatever the shared demo
+    // held when it was copied: written by a reader with none of the data module's hooks.
+    XClientDataSet* previo =
+        Leer(QStringLiteral("SELECT * FROM NM_TESAL WHERE COD_EMPR = 1 AND COD_GRUT = 1"));
+    ASSERT_EQ(previo->RecordCount(), 1);
+    previo->Edit();
+    previo->FieldByName(QStringLiteral("ACT_USUA"))->SetAsString(QStringLiteral("ADMIN"));
+    previo->FieldByName(QStringLiteral("ACT_HORA"))->SetAsDateTime(TDateTime(EncodeDate(2020, 1, 2).Val));
+    previo->Post();
+    XClientDataSet* sobrante =
+        Leer(QStringLiteral("SELECT * FROM NM_TESAL WHERE COD_EMPR = 1 AND COD_GRUT = 12"));
+    if (!sobrante->IsEmpty()) sobrante->Delete();
     Consultar();
-    // Work group 1 was last written by ADMIN, at a time of its own.
     const auto [usuarioAntes, horaAntes, estadoAntes] = Sello(1);
     ASSERT_EQ(usuarioAntes, QStringLiteral("ADMIN"));
     ASSERT_NE(horaAntes, kHoraServidor.Val);

@@ -23,6 +23,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTimer>
 
 namespace {
@@ -524,6 +525,15 @@ TEST_F(Servicios, HelpOpensFromTheHelpFolderOrShowsTheErrorPage) {
     TServerOptions o;
     o.DbSpec = "sqlite:" + DemoDatabasePath();
     auto core = TServerCore::Create(o);
+    // The demo database is the test program's: the program's row gets its help file back however this ends.
+    const Variant original =
+        RunSql(core->AdminDb(), "SELECT rtf_help FROM gn_progr WHERE cod_prog = 'MNmTesal'", {}, nullptr)
+            .Rows.at(0)
+            .at(0);
+    const auto restaurar = qScopeGuard([&] {
+        RunSql(core->AdminDb(), "UPDATE gn_progr SET rtf_help = :R WHERE cod_prog = 'MNmTesal'", {original},
+               nullptr);
+    });
     QDir().mkpath(entorno.suiteFile("mdblocal"));
     struct Caso {
         const char* archivo;
