@@ -151,8 +151,7 @@ bool TFrmGnUpdate::FboGn_EstructurarUpdate(const TList<TArregloCampos>& pArCampo
     return !pSQL.isEmpty();
 }
 
-// ---- handlers
-// -----------------------------------------------------------------------------------------------
+// ---- handlers ---------------------------------------------------------------------------------------------
 
 void TFrmGnUpdate::FormShow(TObject*) {
     SetCaption(QStringLiteral("Mirelo ") + FormatDateTime(QStringLiteral("yyyy"), Now()) +

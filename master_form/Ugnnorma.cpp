@@ -246,8 +246,7 @@ void TfrmFormaMaestro::PublicarManejadores() {
     PublicarWord();
 }
 
-// ---- commands not built yet
-// --------------------------------------------------------------------------------
+// ---- commands not built yet -------------------------------------------------------------------------------
 void TfrmFormaMaestro::Pendiente(const QString& pStManejador) {
     FComandosPendientes.insert(pStManejador.toLower());
 }
@@ -286,8 +285,7 @@ TMenuItem* TfrmFormaMaestro::CrearItemComando(TMenuItem* pMiPadre, const QString
     return item;
 }
 
-// ---- the two views of the data area
-// -------------------------------------------------------------------------
+// ---- the two views of the data area -----------------------------------------------------------------------
 namespace {
 
 // The grid shows only while the form view is hidden: the form view lies over the grid in the same panel, and

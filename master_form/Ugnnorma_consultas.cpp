@@ -246,8 +246,7 @@ void TfrmFormaMaestro::PublicarConsultas() {
     Bind(QStringLiteral("SpFiltroFecha"), &TControlMixin::OnClick, QStringLiteral("SpFiltroFechaClick"));
 }
 
-// ---- saved queries
-// -----------------------------------------------------------------------------------------
+// ---- saved queries ----------------------------------------------------------------------------------------
 
 void TfrmFormaMaestro::TBtnFiltroClick(TObject*) {
     gStCarpetaConsultas = kCarpetaConsultas + QLatin1Char('T') + objectName();

@@ -266,8 +266,7 @@ void TfrmFormaMaestro::RegistrarLogGrupo(const QString& pStSentencia, const QStr
                         motivo);
 }
 
-// ---- the field list
-// ----------------------------------------------------------------------------------------
+// ---- the field list ---------------------------------------------------------------------------------------
 
 void TfrmFormaMaestro::GenerarEstructuraActualizacion() {
     Screen->SetCursor(crDefault);

@@ -94,8 +94,7 @@ public:
 
     int PagesMade() const { return FPageNo; }
 
-    // -- expression host
-    // ---------------------------------------------------------------------------------------
+    // -- expression host ------------------------------------------------------------------------------------
 
     Variant GetField(const QString& dataset, const QString& field) override {
         TfrxDataSet* ds = dataSetNamed(dataset);
@@ -172,8 +171,7 @@ public:
     }
 
 private:
-    // -- set-up
-    // ------------------------------------------------------------------------------------------------
+    // -- set-up ---------------------------------------------------------------------------------------------
 
     void resolveAggregateBand(Aggregate& a) {
         if (a.bandName.isEmpty()) {
@@ -238,8 +236,7 @@ private:
         return nullptr;
     }
 
-    // -- pages
-    // -------------------------------------------------------------------------------------------------
+    // -- pages ----------------------------------------------------------------------------------------------
 
     void runPage(TfrxReportPage* page) {
         QList<TfrxBand*> bands = page->Bands();
@@ -333,8 +330,7 @@ private:
         if (FLine > 0 && g.footer) printBand(g.footer);
     }
 
-    // -- bands
-    // -------------------------------------------------------------------------------------------------
+    // -- bands ----------------------------------------------------------------------------------------------
 
     void printBand(TfrxBand* band) {
         if (!band->Visible) return;

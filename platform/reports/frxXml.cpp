@@ -16,8 +16,7 @@ namespace {
 const QString kRoot = QStringLiteral("MireloReport");
 const QString kVersion = QStringLiteral("1");
 
-// -- writing
-// ----------------------------------------------------------------------------------------------------
+// -- writing ------------------------------------------------------------------------------------------------
 
 struct Collect : TfrxPropVisitor {
     std::vector<std::pair<QString, QString>> props;
@@ -122,8 +121,7 @@ void writeValue(QXmlStreamWriter& w, const QString& owner, const Variant& v) {
     if (!text.isEmpty()) writeAttr(w, owner, QStringLiteral("Value"), text);
 }
 
-// -- reading
-// ----------------------------------------------------------------------------------------------------
+// -- reading ------------------------------------------------------------------------------------------------
 
 struct LoadError {
     QString message;

@@ -145,8 +145,7 @@ protected:
     std::shared_ptr<TCargadorFalso> cargador;
 };
 
-// ---- plug-in libraries
-// --------------------------------------------------------------------------------------
+// ---- plug-in libraries ------------------------------------------------------------------------------------
 
 TEST_F(Servicios, ALibraryIsLoadedOnceAndAFailedLoadIsTriedAgain) {
     ConCargadorFalso();
@@ -482,8 +481,7 @@ TEST_F(Servicios, TheColumnChooserListsTitlesSortedAndSelectsTheColumn) {
     EXPECT_EQ(forma->DBGFrm->Columns().Items(forma->DBGFrm->SelectedIndex())->Title.Caption(), "COD_GRUT");
 }
 
-// ---- hints, help and the calculator
-// ------------------------------------------------------------------------
+// ---- hints, help and the calculator -----------------------------------------------------------------------
 
 TEST_F(Servicios, HintsGoToTheStatusPanel) {
     Crear();

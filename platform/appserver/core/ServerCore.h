@@ -3,11 +3,11 @@
 //
 // Creating one:
 //     TServerOptions o;
-//     o.DbSpec = "sqlite:/var/lib/mirelo/mirelo.db";          // or "postgresql://user@host/db", "host=...
-//     dbname=..." auto core = TServerCore::Create(o);                     // opens, creates the schema on an
-//     empty database FillDemo(*core);                                        // optional: the demo company
-//     set (idempotent) auto session = core->NewSession("127.0.0.1:5123");      // one per connection, own
-//     database handle session->Invoke("ProgramLogin", args);
+//     o.DbSpec = "sqlite:/var/lib/mirelo/mirelo.db"; // or "postgresql://user@host/db", "host=... dbname=..."
+//     auto core = TServerCore::Create(o);            // opens; creates the schema on an empty database
+//     FillDemo(*core);                               // optional: the demo company set (idempotent)
+//     auto session = core->NewSession("127.0.0.1:5123"); // one per connection, own database handle
+//     session->Invoke("ProgramLogin", args);
 //
 // A session may run on any thread, one call at a time; different sessions may run at once. The core itself is
 // shared by all sessions and thread-safe.
@@ -15,10 +15,10 @@
 // Methods reached through Invoke (arguments are the elements of args; "var" ones are written back into args):
 //   ProgramLogin(var data[8], var result, var error) -> int: 1 refused (error set), 2 launch token required
 //       (only with TServerOptions::RequireLaunchToken), 0 signed on.
-//   Set_Appserver(var protocol, var address) -> Unassigned. Chosen on the client side; accepted and ignored
-//   here. AsignaEmpresa(var [company]) -> Unassigned; raises when the user does not have that company (0 =
-//   none). BuscarFechaServidor() -> the server's date and time (varDate). EjecutarSQL(var [statement, p1, p2,
-//   ...], var output, var error) -> int: 1 failed (error set), 0 done;
+//   Set_Appserver(var protocol, var address) -> Unassigned; chosen on the client side, accepted and ignored.
+//   AsignaEmpresa(var [company]) -> Unassigned; raises when the user does not have that company (0 = none).
+//   BuscarFechaServidor() -> the server's date and time (varDate).
+//   EjecutarSQL(var [statement, p1, p2, ...], var output, var error) -> int: 1 failed (error set), 0 done;
 //       output = rows affected (a SELECT gives its data packet, PacketToVariant).
 //   ActualizarSalidas(var program) -> Unassigned; records the program's exit.
 //   BuscarPathProgramaArreglo(var [codes as comma text], userText, var userType, var userCode, var output)

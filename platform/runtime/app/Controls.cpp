@@ -11,8 +11,7 @@
 #include <algorithm>
 #include <mutex>
 
-// ---- handle table
-// ------------------------------------------------------------------------------------------
+// ---- handle table -----------------------------------------------------------------------------------------
 
 namespace {
 
@@ -72,8 +71,7 @@ void SetControlHintSink(std::function<void(const QString&)> sink) {
     hintSink() = std::move(sink);
 }
 
-// ---- values
-// ------------------------------------------------------------------------------------------------
+// ---- values -----------------------------------------------------------------------------------------------
 
 Qt::CursorShape CursorShape(TCursor c) {
     switch (c) {
@@ -281,8 +279,7 @@ int DesignEnumValue(const QVariant& value, std::initializer_list<const char*> na
     return -1;
 }
 
-// ---- font
-// --------------------------------------------------------------------------------------------------
+// ---- font -------------------------------------------------------------------------------------------------
 
 QFont TFont::ToQFont() const {
     return m_w ? m_w->font() : QFont();
@@ -345,8 +342,7 @@ void TFont::SetColor(TColor c) {
     m_w->setPalette(p);
 }
 
-// ---- alignment
-// ---------------------------------------------------------------------------------------------
+// ---- alignment --------------------------------------------------------------------------------------------
 
 namespace {
 
@@ -439,8 +435,7 @@ void ArrangeAlignedControls(QWidget* parent) {
     parent->setProperty("_rtArranging", false);
 }
 
-// ---- the event bridge
-// --------------------------------------------------------------------------------------
+// ---- the event bridge -------------------------------------------------------------------------------------
 
 class ControlEventBridge : public QObject {
 public:
@@ -599,8 +594,7 @@ bool ControlEventBridge::key(QKeyEvent* ke, QWidget* target) {
     return consumed;
 }
 
-// ---- the mix-in
-// ----------------------------------------------------------------------------------------------
+// ---- the mix-in -------------------------------------------------------------------------------------------
 
 TControlMixin::~TControlMixin() {
     if (m_widget && m_bridge) {

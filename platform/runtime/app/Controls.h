@@ -22,10 +22,9 @@ class TForm;
 using HWND = uint32_t;
 using Word = uint16_t;
 
-// ---- handle table
-// ------------------------------------------------------------------------------------------ Handles start at
-// a value that is never 0; a released handle is not reused while the process lives, so a stale handle finds
-// nothing instead of someone else's window.
+// ---- handle table -----------------------------------------------------------------------------------------
+// Handles start at a value that is never 0; a released handle is not reused while the process lives, so a
+// stale handle finds nothing instead of someone else's window.
 RT_EXPORT HWND AllocateHandle(QObject* object);
 RT_EXPORT void ReleaseHandle(HWND handle);
 RT_EXPORT QObject* HandleObject(HWND handle);
@@ -36,8 +35,7 @@ RT_EXPORT TControlMixin* FindControl(HWND handle);
 // The widget behind a handle (a control's widget, or a plain widget registered by the host).
 RT_EXPORT QWidget* FindWidget(HWND handle);
 
-// ---- values
-// ------------------------------------------------------------------------------------------------
+// ---- values -----------------------------------------------------------------------------------------------
 enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient, alCustom };
 
 using TCursor = int;
@@ -155,8 +153,7 @@ constexpr TModalResult mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry 
 RT_EXPORT QString GetShortHint(const QString& hint);
 RT_EXPORT QString GetLongHint(const QString& hint);
 
-// ---- font
-// --------------------------------------------------------------------------------------------------
+// ---- font -------------------------------------------------------------------------------------------------
 enum TFontStyle : uint8_t { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
 using TFontStyles = uint8_t;
 
@@ -179,8 +176,7 @@ private:
     QPointer<QWidget> m_w;
 };
 
-// ---- the mix-in
-// ----------------------------------------------------------------------------------------------
+// ---- the mix-in -------------------------------------------------------------------------------------------
 class RT_EXPORT TControlMixin : public TComponentMixin {
 public:
     ~TControlMixin() override;

@@ -11,8 +11,7 @@
 #include <QTimer>
 #include <cstdio>
 
-// ---- event binding
-// ---------------------------------------------------------------------------------------------
+// ---- event binding ----------------------------------------------------------------------------------------
 
 void TEventBinder::throwMissing(const QString& name) {
     throw EInvalidOperation(QStringLiteral("No published handler named %1").arg(name));
@@ -55,8 +54,7 @@ QStringList TEventBinder::BoundComponents(const QString& handler) const {
     return names;
 }
 
-// ---- application
-// -----------------------------------------------------------------------------------------------
+// ---- application ------------------------------------------------------------------------------------------
 
 namespace {
 
@@ -262,8 +260,7 @@ TApplicationEvents::~TApplicationEvents() {
     if (Application.Exists()) Application->RemoveEvents(this);
 }
 
-// ---- screen
-// ----------------------------------------------------------------------------------------------------
+// ---- screen -----------------------------------------------------------------------------------------------
 
 TScreen* TScreenRef::get() const {
     TScreen*& s = screenInstance();
@@ -321,8 +318,7 @@ void TScreen::RemoveForm(TForm* f) {
     m_forms.removeAll(f);
 }
 
-// ---- size constraints
-// ------------------------------------------------------------------------------------------
+// ---- size constraints -------------------------------------------------------------------------------------
 
 void TSizeConstraints::SetMaxHeight(int v) {
     m_maxHeight = v;
@@ -348,8 +344,7 @@ void TSizeConstraints::apply() {
                         m_maxHeight > 0 ? m_maxHeight : QWIDGETSIZE_MAX);
 }
 
-// ---- forms
-// -----------------------------------------------------------------------------------------------------
+// ---- forms ------------------------------------------------------------------------------------------------
 
 namespace {
 
@@ -741,8 +736,7 @@ bool TForm::SetDesignProperty(const QByteArray& name, const QVariant& v) {
     return true;
 }
 
-// ---- data modules
-// ----------------------------------------------------------------------------------------------
+// ---- data modules -----------------------------------------------------------------------------------------
 
 TDataModule::TDataModule(QObject* owner) : TComponent(owner) {
     if (auto* app = qobject_cast<TApplication*>(owner)) app->AddOwned(this);

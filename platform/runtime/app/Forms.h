@@ -48,8 +48,7 @@ class TApplicationEvents;
 
 using TExceptionEvent = std::function<void(TObject* Sender, Exception& E)>;
 
-// ---- event binding
-// ---------------------------------------------------------------------------------------------
+// ---- event binding ----------------------------------------------------------------------------------------
 class RT_EXPORT TEventBinder {
 public:
     // Makes a member function available to bindings under a name; a later Publish of the same name replaces
@@ -102,8 +101,7 @@ private:
     QList<Binding> m_bindings;
 };
 
-// ---- application
-// -----------------------------------------------------------------------------------------------
+// ---- application ------------------------------------------------------------------------------------------
 class RT_EXPORT TApplication : public TComponent {
     Q_OBJECT
 public:
@@ -204,8 +202,7 @@ public:
     TNotifyEvent OnHint;
 };
 
-// ---- screen
-// ----------------------------------------------------------------------------------------------------
+// ---- screen -----------------------------------------------------------------------------------------------
 class RT_EXPORT TScreen : public QObject {
     Q_OBJECT
 public:
@@ -239,8 +236,7 @@ public:
 };
 RT_EXPORT extern TScreenRef Screen;
 
-// ---- forms
-// -----------------------------------------------------------------------------------------------------
+// ---- forms ------------------------------------------------------------------------------------------------
 enum TCloseAction { caNone, caHide, caFree, caMinimize };
 using TCloseEvent = std::function<void(TObject* Sender, TCloseAction& Action)>;
 using TCloseQueryEvent = std::function<void(TObject* Sender, bool& CanClose)>;
@@ -382,8 +378,7 @@ private:
     HWND m_parentWindow = 0;
 };
 
-// ---- data modules
-// ----------------------------------------------------------------------------------------------
+// ---- data modules -----------------------------------------------------------------------------------------
 class RT_EXPORT TDataModule : public TComponent, public TEventBinder {
     Q_OBJECT
 public:

@@ -4,8 +4,7 @@
 #include <QTabBar>
 #include <limits>
 
-// ---- status bar
-// ------------------------------------------------------------------------------------------------
+// ---- status bar -------------------------------------------------------------------------------------------
 
 void TStatusPanel::SetText(const QString& t) {
     m_text = t;
@@ -120,8 +119,7 @@ bool TStatusBar::SetDesignProperty(const QByteArray& name, const QVariant& v) {
     return true;
 }
 
-// ---- tool bar
-// --------------------------------------------------------------------------------------------------
+// ---- tool bar ---------------------------------------------------------------------------------------------
 
 TToolButton::TToolButton(QWidget* parent) : QToolButton(parent) {
     InitControl();
@@ -259,8 +257,7 @@ bool TToolBar::SetDesignProperty(const QByteArray& name, const QVariant& v) {
     return true;
 }
 
-// ---- page control
-// ----------------------------------------------------------------------------------------------
+// ---- page control -----------------------------------------------------------------------------------------
 
 TTabSheet::TTabSheet(QWidget* parent) : QWidget(parent) {
     InitControl();

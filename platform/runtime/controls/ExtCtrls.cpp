@@ -7,8 +7,7 @@
 #include <QPainter>
 #include <QScrollBar>
 
-// ---- panel
-// -----------------------------------------------------------------------------------------------------
+// ---- panel ------------------------------------------------------------------------------------------------
 
 TPanel::TPanel(QWidget* parent) : QFrame(parent) {
     InitControl();
@@ -80,8 +79,7 @@ bool TPanel::SetDesignProperty(const QByteArray& name, const QVariant& v) {
     return true;
 }
 
-// ---- bevel
-// -----------------------------------------------------------------------------------------------------
+// ---- bevel ------------------------------------------------------------------------------------------------
 
 TBevel::TBevel(QWidget* parent) : QFrame(parent) {
     InitControl();
@@ -134,8 +132,7 @@ bool TBevel::SetDesignProperty(const QByteArray& name, const QVariant& v) {
     return true;
 }
 
-// ---- image
-// -----------------------------------------------------------------------------------------------------
+// ---- image ------------------------------------------------------------------------------------------------
 
 TImage::TImage(QWidget* parent) : QLabel(parent) {
     InitControl();
@@ -165,8 +162,7 @@ bool TImage::SetDesignProperty(const QByteArray& name, const QVariant& v) {
     return true;
 }
 
-// ---- splitter
-// --------------------------------------------------------------------------------------------------
+// ---- splitter ---------------------------------------------------------------------------------------------
 
 TSplitter::TSplitter(QWidget* parent) : QFrame(parent) {
     InitControl();
@@ -240,8 +236,7 @@ void TSplitter::mouseReleaseEvent(QMouseEvent* e) {
     QFrame::mouseReleaseEvent(e);
 }
 
-// ---- scroll box
-// ------------------------------------------------------------------------------------------------
+// ---- scroll box -------------------------------------------------------------------------------------------
 
 TScrollBox::TScrollBox(QWidget* parent) : QScrollArea(parent) {
     auto* content = new QWidget;

@@ -41,8 +41,7 @@ QString StripHotkey(const QString& caption) {
     return out;
 }
 
-// ---- TMenuItem
-// ------------------------------------------------------------------------------------------------
+// ---- TMenuItem --------------------------------------------------------------------------------------------
 
 TMenuItem::TMenuItem(QObject* owner) : TComponent(owner) {
     m_action = new QAction(this);
@@ -218,8 +217,7 @@ void TMenuItem::Rebuild() {
         target->addAction(i->m_action);
 }
 
-// ---- menus
-// ---------------------------------------------------------------------------------------------------
+// ---- menus ------------------------------------------------------------------------------------------------
 
 TMenu::TMenu(QObject* owner) : TComponent(owner) {
     // The root is a part of the menu, not a component of the form.
@@ -292,8 +290,7 @@ void TPopupMenu::Popup(int x, int y) {
     if (m_menu) m_menu->popup(QPoint(x, y));
 }
 
-// ---- what the controls call
-// -----------------------------------------------------------------------------------
+// ---- what the controls call -------------------------------------------------------------------------------
 
 TPopupMenu* TControlMixin::PopupMenu() const {
     return qobject_cast<TPopupMenu*>(m_popup.data());

@@ -7,8 +7,7 @@
 #include <QKeyEvent>
 #include <QVBoxLayout>
 
-// ---- comma text
-// ------------------------------------------------------------------------------------------------
+// ---- comma text -------------------------------------------------------------------------------------------
 
 QStringList SplitCommaText(const QString& text) {
     TStringList l;
@@ -23,8 +22,7 @@ QString JoinCommaText(const QStringList& items) {
     return l.CommaText();
 }
 
-// ---- item lists
-// ------------------------------------------------------------------------------------------------
+// ---- item lists -------------------------------------------------------------------------------------------
 
 TItemStrings::~TItemStrings() = default;
 
@@ -287,8 +285,7 @@ private:
     TRadioGroup* m_g;
 };
 
-// ---- labels
-// ----------------------------------------------------------------------------------------------------
+// ---- labels -----------------------------------------------------------------------------------------------
 
 TLabel::TLabel(QWidget* parent) : QLabel(parent) {
     InitControl();
@@ -335,8 +332,7 @@ bool TLabel::SetDesignProperty(const QByteArray& name, const QVariant& v) {
     return true;
 }
 
-// ---- edits
-// -----------------------------------------------------------------------------------------------------
+// ---- edits ------------------------------------------------------------------------------------------------
 
 TEdit::TEdit(QWidget* parent) : QLineEdit(parent) {
     InitControl();
@@ -448,8 +444,7 @@ bool TMemo::SetDesignProperty(const QByteArray& name, const QVariant& v) {
     return true;
 }
 
-// ---- buttons
-// ---------------------------------------------------------------------------------------------------
+// ---- buttons ----------------------------------------------------------------------------------------------
 
 TButton::TButton(QWidget* parent) : QPushButton(parent) {
     InitControl();
@@ -645,8 +640,7 @@ bool TRadioGroup::SetDesignProperty(const QByteArray& name, const QVariant& v) {
     return true;
 }
 
-// ---- combo and list boxes
-// --------------------------------------------------------------------------------------
+// ---- combo and list boxes ---------------------------------------------------------------------------------
 
 TComboBox::TComboBox(QWidget* parent) : QComboBox(parent), m_items(std::make_unique<ComboItems>(this)) {
     InitControl();

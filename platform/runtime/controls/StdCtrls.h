@@ -71,8 +71,7 @@ private:
     QList<qintptr> m_objects;
 };
 
-// ---- labels
-// --------------------------------------------------------------------------------------------------
+// ---- labels -----------------------------------------------------------------------------------------------
 class RT_EXPORT TLabel : public QLabel, public TControlMixin {
     Q_OBJECT
 public:
@@ -96,8 +95,7 @@ private:
     bool m_autoSize = true;
 };
 
-// ---- edits
-// ---------------------------------------------------------------------------------------------------
+// ---- edits ------------------------------------------------------------------------------------------------
 class RT_EXPORT TEdit : public QLineEdit, public TControlMixin {
     Q_OBJECT
 public:
@@ -158,9 +156,8 @@ private:
     std::unique_ptr<TItemStrings> m_lines;
 };
 
-// ---- buttons
-// ------------------------------------------------------------------------------------------------- A button
-// with a modal result closes its modal form with that result after its OnClick.
+// ---- buttons ----------------------------------------------------------------------------------------------
+// A button with a modal result closes its modal form with that result after its OnClick.
 class RT_EXPORT TButton : public QPushButton, public TControlMixin {
     Q_OBJECT
 public:
@@ -259,8 +256,7 @@ private:
     int m_index = -1;
 };
 
-// ---- combo and list boxes
-// ------------------------------------------------------------------------------------
+// ---- combo and list boxes ---------------------------------------------------------------------------------
 class RT_EXPORT TComboBox : public QComboBox, public TControlMixin {
     Q_OBJECT
 public:

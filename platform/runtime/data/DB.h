@@ -223,8 +223,7 @@ public:
     // Attaches a data-aware control's request to move the focus to the control showing this field.
     void FocusControl();
 
-    // --- for the dataset and the row store
-    // --------------------------------------------------------------------
+    // --- for the dataset and the row store -----------------------------------------------------------------
     int StorageSlot() const { return m_slot; }
     int CalcSlot() const { return m_calcSlot; }
     void BindStorage(int fieldNo, int slot, int calcSlot) {
@@ -918,10 +917,9 @@ public:
     TDataSetErrorEvent OnPostError, OnDeleteError, OnEditError;
     bool AutoCalcFields = true;
 
-    // --- the grid's lazy reading
-    // ----------------------------------------------------------------------------- Runs fn with the fields
-    // reading the row at 0-based index recIdx (its calculated fields computed for it), as a grid paints rows
-    // that are not current. Nothing moves and no scroll event fires.
+    // --- the grid's lazy reading ---------------------------------------------------------------------------
+    // Runs fn with the fields reading the row at 0-based index recIdx (its calculated fields computed for
+    // it), as a grid paints rows that are not current. Nothing moves and no scroll event fires.
     void WithDisplayRow(int recIdx, const std::function<void()>& fn);
     // Counts how many times the calculated fields were computed (for tests and benchmarks).
     qint64 CalcFieldsRuns() const { return m_calcRuns; }
@@ -936,8 +934,7 @@ public:
     // 0-based index of the first row whose key fields match, -1 for none; nothing moves.
     int FindRow(const QString& keyFields, const Variant& keyValues, TLocateOptions options);
 
-    // --- for the row store and field access
-    // -------------------------------------------------------------------
+    // --- for the row store and field access ----------------------------------------------------------------
     TRowStore& Store() const { return *m_store; }
     // The row the fields read now: the edit buffer, the display row, the current row; UINT32_MAX for none.
     quint32 ActiveRowId() const {

@@ -12,8 +12,7 @@
 #include <QPushButton>
 #include <cstdio>
 
-// ---- vocabulary
-// ------------------------------------------------------------------------------------------------
+// ---- vocabulary -------------------------------------------------------------------------------------------
 
 TModalResult ButtonResult(TMsgDlgBtn b) {
     switch (b) {
@@ -125,8 +124,7 @@ QString FilterToQt(const QString& filter) {
     return out.join(QStringLiteral(";;"));
 }
 
-// ---- the service in use
-// ----------------------------------------------------------------------------------------
+// ---- the service in use -----------------------------------------------------------------------------------
 
 IDialogService::~IDialogService() = default;
 
@@ -202,8 +200,7 @@ void SetDialogService(IDialogService* service) {
     currentService() = service;
 }
 
-// ---- Qt dialogs
-// ------------------------------------------------------------------------------------------------
+// ---- Qt dialogs -------------------------------------------------------------------------------------------
 
 TModalResult TQtDialogService::Message(const TDialogRequest& r) {
     QMessageBox box(qtIcon(r.Icon), r.Title, displayText(r.Text), QMessageBox::NoButton, dialogParent());
@@ -280,8 +277,7 @@ TDialogAnswer TQtDialogService::Query(const TDialogRequest& r) {
     return a;
 }
 
-// ---- scripted dialogs
-// ------------------------------------------------------------------------------------------
+// ---- scripted dialogs -------------------------------------------------------------------------------------
 
 TScriptedDialogService::TScriptedDialogService() = default;
 
@@ -397,8 +393,7 @@ TDialogAnswer TScriptedDialogService::Query(const TDialogRequest& r) {
     return out;
 }
 
-// ---- the routines the code calls
-// ---------------------------------------------------------------------------
+// ---- the routines the code calls --------------------------------------------------------------------------
 
 TModalScope::TModalScope() {
     Application->ModalStarted();
@@ -585,8 +580,7 @@ bool SelectDirectory(const QString& caption, const QString& root, QString& direc
     return true;
 }
 
-// ---- dialog components
-// -----------------------------------------------------------------------------------------
+// ---- dialog components ------------------------------------------------------------------------------------
 
 bool TOpenDialog::run(TDialogKind kind) {
     TDialogRequest r;

@@ -17,8 +17,7 @@
 #include <memory>
 #include <optional>
 
-// ---- the component library's vocabulary
-// --------------------------------------------------------------------
+// ---- the component library's vocabulary -------------------------------------------------------------------
 enum TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
 enum TMsgDlgBtn {
     mbYes,
@@ -54,8 +53,7 @@ RT_EXPORT TModalResult ButtonResult(TMsgDlgBtn button);
 // The Spanish caption a button shows ("Sí", "No", "Aceptar", "Cancelar" ...).
 RT_EXPORT QString ButtonCaption(TMsgDlgBtn button);
 
-// ---- requests and the service
-// ------------------------------------------------------------------------------
+// ---- requests and the service -----------------------------------------------------------------------------
 enum class TDialogKind {
     MessageBox,   // Application->MessageBox: caption, text, icon and buttons from the flags
     MessageDlg,   // the standard dialogs: confirmation, error, warning, information
@@ -127,8 +125,7 @@ private:
 RT_EXPORT IDialogService& DialogService();
 RT_EXPORT void SetDialogService(IDialogService* service);
 
-// ---- scripted service for tests
-// ----------------------------------------------------------------------------
+// ---- scripted service for tests ---------------------------------------------------------------------------
 RT_DECLARE_EXCEPTION(EDialogNotScripted, Exception)
 
 // Records every dialog and answers from a queue, in order. A dialog with no answer waiting, or whose answer
@@ -183,9 +180,8 @@ private:
 // A readable one-line description of a dialog ("MessageDlg 'Confirmación' [Sí,No]: Desea ...").
 RT_EXPORT QString DescribeDialog(const TDialogRequest& r);
 
-// ---- the routines the code calls
-// --------------------------------------------------------------------------- Raises the application's modal
-// begin notification now and the end notification when it goes out of scope.
+// ---- the routines the code calls --------------------------------------------------------------------------
+// Raises the application's modal begin notification now and the end notification when it goes out of scope.
 class RT_EXPORT TModalScope {
 public:
     TModalScope();
@@ -210,8 +206,7 @@ RT_EXPORT QString InputBox(const QString& caption, const QString& prompt, const 
 // Folder choice starting at directory; on confirmation directory receives the chosen folder.
 RT_EXPORT bool SelectDirectory(const QString& caption, const QString& root, QString& directory);
 
-// ---- dialog components
-// -------------------------------------------------------------------------------------
+// ---- dialog components ------------------------------------------------------------------------------------
 enum TOpenOption : uint32_t {
     ofReadOnly = 1,
     ofOverwritePrompt = 2,
