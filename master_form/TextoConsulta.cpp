@@ -77,8 +77,7 @@ QStringList SqlBorrado(const QString& pStSql) {
             "La consulta principal no tiene condiciones: el borrado en grupo se limita a los registros "
             "consultados."));
     const int order = up.indexOf(QLatin1String("ORDER BY"), where - 1) + 1;
-    QString condicion =
-        Trim(order > 0 ? Copy(pStSql, where, order - where) : CopyHastaFin(pStSql, where));
+    QString condicion = Trim(order > 0 ? Copy(pStSql, where, order - where) : CopyHastaFin(pStSql, where));
     if (tabla.contains(QLatin1Char(' '))) {
         const QString alias = Trim(CopyHastaFin(tabla, Pos(QStringLiteral(" "), tabla)));
         if (!Trim(condicion.toUpper()).contains(QLatin1String("SELECT")))

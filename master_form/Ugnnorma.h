@@ -69,7 +69,6 @@ extern QString gStSqlExcel;
 // Clears every session value, as unloading the library does.
 void LimpiarSesion();
 
-
 // ---- the master form -------------------------------------------------------------------------------------
 // One class, one file per capability: each Ugnnorma_<capability>.cpp implements the members of its section
 // below and publishes and binds its own handlers in its Publicar<Capability>(), so that the capabilities grow
@@ -225,7 +224,6 @@ private:
     void AplicarColoresGuardados();
 
 public:
-
     // ---- help, hints and About box (Ugnnorma_ayuda.cpp) ----
     void MostrarAyuda(TObject* Sender);
     void ObjectMouseEnter(TObject* Sender);
@@ -250,11 +248,10 @@ private:
     // Rebuilds the definition submenu at that place of "Herramientas": the three fixed items with their
     // commands, then, when the program has stored definitions, a separator and one item per row.
     void LlenarSubmenuDefiniciones(int pInPosicion, const QString& pStSql, const QString& pStParametro,
-                                   const QString& pStNumero, const QString& pStNombre, const QStringList& pLsFijos,
-                                   const QString& pStFila);
+                                   const QString& pStNumero, const QString& pStNombre,
+                                   const QStringList& pLsFijos, const QString& pStFila);
 
 public:
-
     // ---- plug-in libraries and the exception display (Ugnnorma_librerias.cpp) ----
     void AppException(TObject* Sender, Exception& E);
     void GenerarReportes1Click(TObject* Sender);
@@ -267,8 +264,8 @@ public:
     quintptr gHMOpError = 0, gHMOpManRepo = 0, gHMOprGrafica = 0, gHMOpCorreo = 0;
 
 private:
-    // The error display's kind letter for an exception ("R", "D", "C", "X"; "G" without one); none for running
-    // out of memory, which is never shown.
+    // The error display's kind letter for an exception ("R", "D", "C", "X"; "G" without one); none for
+    // running out of memory, which is never shown.
     static QChar LetraExcepcion(const Exception* E);
     // The export of a library kept in the handle, loading it first when the handle is zero; nullptr when the
     // library lacks it. A library that cannot be loaded raises the message.
@@ -280,7 +277,6 @@ private:
     void ListaGraficas(const char* pExportacion);
 
 public:
-
     // ---- dynamic-report commands (Ugnnorma_reportes.cpp) ----
     void SpdBttnReportesClick(TObject* Sender);
     void ClickReporteDinamico(TObject* Sender);

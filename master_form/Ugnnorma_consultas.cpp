@@ -173,8 +173,7 @@ QString CondicionGuardada(TDataSet* pDsPrincipal, const QString& pStAlias, const
     else if (esTexto)
         c = F + QLatin1Char('=') + QuotedStr(pStValor);
     else
-        c = nombre + QLatin1Char('=') +
-            (EsNumero(Trim(pStValor)) ? Trim(pStValor) : QuotedStr(pStValor));
+        c = nombre + QLatin1Char('=') + (EsNumero(Trim(pStValor)) ? Trim(pStValor) : QuotedStr(pStValor));
     if (!CondicionCerrada(c)) return rechazar();
     return c;
 }

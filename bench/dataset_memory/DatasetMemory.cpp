@@ -1,6 +1,6 @@
-// A million rows of NM_TESAL in a client dataset (13 stored fields, 4 calculated ones without storage), filled
-// through CreateDataSet/Append/Post and scanned First..Eof reading every stored field. Beside it: the raw payload
-// of the same rows and a loop over a std::vector of structs holding them.
+// A million rows of NM_TESAL in a client dataset (13 stored fields, 4 calculated ones without storage),
+// filled through CreateDataSet/Append/Post and scanned First..Eof reading every stored field. Beside it: the
+// raw payload of the same rows and a loop over a std::vector of structs holding them.
 #include "DB.h"
 #include "DBClient.h"
 #include "DBRows.h"
@@ -20,7 +20,9 @@ size_t heapInUse() {
     return mi.uordblks + mi.hblkhd;
 }
 
-double secondsSince(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
+double secondsSince(Clock::time_point t0) {
+    return std::chrono::duration<double>(Clock::now() - t0).count();
+}
 
 struct Row {
     short codEmpr, codGrut, proSala, proNsal;
@@ -54,7 +56,7 @@ void makeRow(int i, Row& r) {
 int main(int argc, char** argv) {
     int n = 1000000;
     if (argc > 1) n = std::atoi(argv[1]);
-    const int rawPerRow = 4 * 2 + 6 * 8 + 8 + 8 + 1;   // small integers, floats, date-time, texts of 8 and 1
+    const int rawPerRow = 4 * 2 + 6 * 8 + 8 + 8 + 1; // small integers, floats, date-time, texts of 8 and 1
 
     size_t heap0 = heapInUse();
     auto* ds = new TClientDataSet();
@@ -77,7 +79,7 @@ int main(int argc, char** argv) {
     AddField(ds, ftString, QStringLiteral("DtfNmbProSalarial"), 40, fkCalculated);
     AddField(ds, ftString, QStringLiteral("DtfProNoSalarial"), 40, fkCalculated);
     ds->CreateDataSet();
-    ds->LogChanges = false;   // a fill, not changes to send
+    ds->LogChanges = false; // a fill, not changes to send
     size_t heap1 = heapInUse();
 
     auto t0 = Clock::now();
@@ -119,7 +121,8 @@ int main(int argc, char** argv) {
 
     // The same rows in a plain vector, read into the same types (texts as QString, as a field gives them).
     std::vector<Row> rows(n);
-    for (int i = 0; i < n; ++i) makeRow(i, rows[i]);
+    for (int i = 0; i < n; ++i)
+        makeRow(i, rows[i]);
     double vsum = 0;
     qint64 vchars = 0;
     t0 = Clock::now();
@@ -136,8 +139,8 @@ int main(int argc, char** argv) {
     double bsum = 0;
     t0 = Clock::now();
     for (const Row& x : rows) {
-        bsum += x.codEmpr + x.codGrut + x.proSala + x.proNsal + x.porSala + x.porNsal + x.valSeho + x.proDome +
-                x.porInem + x.numHome + x.actHora + x.actUsua[0] + x.actEsta[0];
+        bsum += x.codEmpr + x.codGrut + x.proSala + x.proNsal + x.porSala + x.porNsal + x.valSeho +
+                x.proDome + x.porInem + x.numHome + x.actHora + x.actUsua[0] + x.actEsta[0];
     }
     double bareS = secondsSince(t0);
 
@@ -147,16 +150,19 @@ int main(int argc, char** argv) {
     std::printf("raw payload per row  %d bytes\n", rawPerRow);
     std::printf("fill                 %.3f s (Append, 13 assignments, Post per row)\n", fillS);
     std::printf("scan dataset         %.3f s (First..Eof, 13 fields read)\n", scanS);
-    std::printf("scan vector          %.3f s (same reads from std::vector<Row>, texts made as QString)\n", vecS);
+    std::printf("scan vector          %.3f s (same reads from std::vector<Row>, texts made as QString)\n",
+                vecS);
     std::printf("scan vector bare     %.4f s (no texts made)\n", bareS);
-    std::printf("checks               %.6g %.6g %lld %lld %.3g\n", sum, vsum, (long long)chars, (long long)vchars, bsum);
+    std::printf("checks               %.6g %.6g %lld %lld %.3g\n", sum, vsum, (long long)chars,
+                (long long)vchars, bsum);
     if (chars != vchars || std::abs(sum - vsum) > 1e-6 * std::abs(vsum)) {
         std::printf("MISMATCH between dataset and vector\n");
         return 1;
     }
-    std::printf("RESULT dataset_memory bytes_per_row=%.1f raw_bytes_per_row=%d memory_ratio=%.3f scan_ratio=%.2f "
-                "fill_s=%.3f scan_s=%.3f\n",
-                bytesPerRow, rawPerRow, bytesPerRow / rawPerRow, scanS / vecS, fillS, scanS);
+    std::printf(
+        "RESULT dataset_memory bytes_per_row=%.1f raw_bytes_per_row=%d memory_ratio=%.3f scan_ratio=%.2f "
+        "fill_s=%.3f scan_s=%.3f\n",
+        bytesPerRow, rawPerRow, bytesPerRow / rawPerRow, scanS / vecS, fillS, scanS);
     delete ds;
     return 0;
 }

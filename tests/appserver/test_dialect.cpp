@@ -224,8 +224,8 @@ TEST(appserverDialect, SqliteReadsBackWhatItsColumnTypesDeclare) {
         TFieldType Read;
     };
     const Decl decls[] = {
-        {"int", ftInteger}, {"real", ftFloat},        {"Float", ftFloat},      {"date", ftDateTime},
-        {"blob", ftBlob},   {"bigint", ftLargeint},   {"smallint", ftSmallint}, {"", ftString},
+        {"int", ftInteger},    {"real", ftFloat},        {"Float", ftFloat},       {"date", ftDateTime},
+        {"blob", ftBlob},      {"bigint", ftLargeint},   {"smallint", ftSmallint}, {"", ftString},
         {"NUMERIC", ftString}, {"VARCHAR(8)", ftString},
     };
     for (const auto& d : decls)

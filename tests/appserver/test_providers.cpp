@@ -366,7 +366,8 @@ TEST_P(Providers, GeneratorTakesMoreCompaniesWhenTheGroupCodesRunOutAndSaysWhich
     const struct {
         const char* Group;
         double Sala, NoSala, ValorHora, Promedio;
-    } expected[] = {{"Grupo 1", 60, 40, 4000, 150000}, {"Grupo 40", 99, 1, 4039, 150039},
+    } expected[] = {{"Grupo 1", 60, 40, 4000, 150000},
+                    {"Grupo 40", 99, 1, 4039, 150039},
                     {"Grupo 41", 60, 40, 4040, 150040}};
     for (size_t r = 0; r < 3; ++r) {
         SCOPED_TRACE(expected[r].Group);

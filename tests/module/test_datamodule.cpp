@@ -85,8 +85,8 @@ protected:
     QString Clave() const override { return QStringLiteral("Digita.2025"); }
     // The stored stamp of one work group of company 1, read again from the server.
     std::tuple<QString, double, QString> Sello(int grupo) {
-        XClientDataSet* q = Leer(
-            QStringLiteral("SELECT * FROM NM_TESAL WHERE COD_EMPR = 1 AND COD_GRUT = %1").arg(grupo));
+        XClientDataSet* q =
+            Leer(QStringLiteral("SELECT * FROM NM_TESAL WHERE COD_EMPR = 1 AND COD_GRUT = %1").arg(grupo));
         EXPECT_EQ(q->RecordCount(), 1) << "work group " << grupo;
         return {q->FieldByName(QStringLiteral("ACT_USUA"))->AsString().trimmed(),
                 q->FieldByName(QStringLiteral("ACT_HORA"))->AsDateTime().Val,

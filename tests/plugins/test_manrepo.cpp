@@ -6,13 +6,13 @@
 #include "Buttons.h"
 #include "DemoConnection.h"
 #include "DemoDatabase.h"
-#include "frxClass.h"
-#include "frxPrepared.h"
-#include "frxPreview.h"
 #include "Grids.h"
 #include "MNotas.h"
 #include "StdCtrls.h"
 #include "UiTestSupport.h"
+#include "frxClass.h"
+#include "frxPrepared.h"
+#include "frxPreview.h"
 
 #include <QTimer>
 

@@ -1,5 +1,5 @@
-// The client dataset against a fake provider: opening, persistent fields, the change log, ApplyUpdates with its
-// delta and refused rows, CancelUpdates, and the XML data packet.
+// The client dataset against a fake provider: opening, persistent fields, the change log, ApplyUpdates with
+// its delta and refused rows, CancelUpdates, and the XML data packet.
 #include "DB.h"
 #include "DBClient.h"
 #include "TestSupport.h"
@@ -16,7 +16,7 @@ public:
     QString lastProvider, lastCommand;
     TPacketParams lastParams;
     std::vector<TDelta> deltas;
-    std::vector<int> refuse;   // delta record indexes to refuse
+    std::vector<int> refuse; // delta record indexes to refuse
     int opens = 0;
     int maxErrorsSeen = -2;
 
@@ -26,15 +26,18 @@ public:
                         {"POR_SALA", ftFloat, 0, false, false, false},
                         {"ACT_USUA", ftFixedChar, 8, false, false, false}};
         for (int g = 1; g <= 4; ++g)
-            table.Rows.push_back({Variant(short(1)), Variant(short(g)), Variant(g * 1.5), Variant(QStringLiteral("ADMIN"))});
+            table.Rows.push_back(
+                {Variant(short(1)), Variant(short(g)), Variant(g * 1.5), Variant(QStringLiteral("ADMIN"))});
         table.Rows[3][2] = Null();
     }
-    TDataPacket ProviderOpen(const QString& provider, const QString& commandText, const TPacketParams& params) override {
+    TDataPacket ProviderOpen(const QString& provider, const QString& commandText,
+                             const TPacketParams& params) override {
         ++opens;
         lastProvider = provider;
         lastCommand = commandText;
         lastParams = params;
-        if (provider == QLatin1String("DtsMissing")) throw EDatabaseError(QStringLiteral("Provider not found"));
+        if (provider == QLatin1String("DtsMissing"))
+            throw EDatabaseError(QStringLiteral("Provider not found"));
         return table;
     }
     std::vector<TReconcileErrorInfo> ProviderApply(const QString&, const QString&, const TDelta& delta,
@@ -43,7 +46,8 @@ public:
         maxErrorsSeen = maxErrors;
         std::vector<TReconcileErrorInfo> out;
         for (int i : refuse)
-            if (i < static_cast<int>(delta.Records.size())) out.push_back({i, 19, QStringLiteral("violates key %1").arg(i)});
+            if (i < static_cast<int>(delta.Records.size()))
+                out.push_back({i, 19, QStringLiteral("violates key %1").arg(i)});
         return out;
     }
     int ProviderExecute(const QString&, const QString& commandText, const TPacketParams&) override {
@@ -81,7 +85,7 @@ TEST(ClientDataSet, OpenFetchesFieldsAndRows) {
     fx.cds.Last();
     EXPECT_TRUE(fx.cds.FieldByName(QStringLiteral("POR_SALA"))->IsNull());
     fx.cds.Close();
-    EXPECT_EQ(fx.cds.FieldCount(), 0);   // fields made from the definitions go with the close
+    EXPECT_EQ(fx.cds.FieldCount(), 0); // fields made from the definitions go with the close
 
     TClientDataSet noServer;
     noServer.ProviderName = QStringLiteral("X");
@@ -101,10 +105,10 @@ TEST(ClientDataSet, PersistentFieldsMatchedByName) {
     auto* calc = AddField(&fx.cds, ftString, QStringLiteral("DtfNmbGrupoTipo"), 50, fkCalculated);
     fx.cds.OnCalcFields = [&](TDataSet*) { calc->SetAsString(QStringLiteral("G") + grut->AsString()); };
     fx.cds.Open();
-    EXPECT_EQ(fx.cds.FieldCount(), 2);   // only the declared fields
+    EXPECT_EQ(fx.cds.FieldCount(), 2); // only the declared fields
     EXPECT_EQ(calc->AsString(), QStringLiteral("G1"));
     fx.cds.Close();
-    EXPECT_EQ(fx.cds.FieldCount(), 2);   // persistent fields stay
+    EXPECT_EQ(fx.cds.FieldCount(), 2); // persistent fields stay
     AddField(&fx.cds, ftFloat, QStringLiteral("NOT_THERE"));
     try {
         fx.cds.Open();
@@ -125,7 +129,7 @@ TEST(ClientDataSet, ApplyUpdatesSendsDeltaAndMerges) {
     por->SetAsFloat(7.0);
     fx.cds.Post();
     EXPECT_EQ(fx.cds.UpdateStatus(), usModified);
-    fx.cds.Edit();   // a second edit of the same row stays one change with the first original values
+    fx.cds.Edit(); // a second edit of the same row stays one change with the first original values
     por->SetAsFloat(8.0);
     fx.cds.Post();
     EXPECT_EQ(por->OldValue().AsDouble(), 1.5);
@@ -148,7 +152,7 @@ TEST(ClientDataSet, ApplyUpdatesSendsDeltaAndMerges) {
     EXPECT_EQ(d.Records[0].Kind, ukModify);
     EXPECT_DOUBLE_EQ(d.Records[0].OldValues[2].AsDouble(), 1.5);
     EXPECT_DOUBLE_EQ(d.Records[0].NewValues[2].AsDouble(), 8.0);
-    EXPECT_TRUE(d.Records[0].NewValues[1].IsEmpty());   // unchanged column: Unassigned
+    EXPECT_TRUE(d.Records[0].NewValues[1].IsEmpty()); // unchanged column: Unassigned
     EXPECT_EQ(d.Records[0].OldValues[1].AsInteger(), 1);
     EXPECT_EQ(d.Records[1].Kind, ukInsert);
     EXPECT_EQ(d.Records[1].NewValues[1].AsInteger(), 9);
@@ -159,7 +163,7 @@ TEST(ClientDataSet, ApplyUpdatesSendsDeltaAndMerges) {
     EXPECT_EQ(fx.cds.RecordCount(), 4);
     fx.cds.First();
     EXPECT_EQ(fx.cds.UpdateStatus(), usUnmodified);
-    EXPECT_DOUBLE_EQ(por->OldValue().AsDouble(), 8.0);   // merged
+    EXPECT_DOUBLE_EQ(por->OldValue().AsDouble(), 8.0); // merged
 }
 
 TEST(ClientDataSet, RefusedRowsStayInTheLog) {
@@ -174,10 +178,12 @@ TEST(ClientDataSet, RefusedRowsStayInTheLog) {
     }
     fx.server.refuse = {1};
     QStringList seen;
-    fx.cds.OnReconcileError = [&](TClientDataSet* ds, EReconcileError& e, TUpdateKind kind, TReconcileAction& action) {
+    fx.cds.OnReconcileError = [&](TClientDataSet* ds, EReconcileError& e, TUpdateKind kind,
+                                  TReconcileAction& action) {
         seen << e.Message;
         EXPECT_EQ(kind, ukModify);
-        EXPECT_EQ(ds->FieldByName(QStringLiteral("COD_GRUT"))->AsInteger(), 2);   // positioned on the refused row
+        EXPECT_EQ(ds->FieldByName(QStringLiteral("COD_GRUT"))->AsInteger(),
+                  2); // positioned on the refused row
         EXPECT_EQ(action, raSkip);
     };
     EXPECT_EQ(fx.cds.ApplyUpdates(-1), 1);
@@ -205,14 +211,16 @@ TEST(ClientDataSet, TooManyErrorsAppliesNothingAndCancelActionUndoes) {
     fx.cds.Post();
     fx.server.refuse = {0};
     EXPECT_EQ(fx.cds.ApplyUpdates(0), 1);
-    EXPECT_EQ(fx.cds.ChangeCount(), 2);   // over the limit: nothing was applied
-    fx.cds.OnReconcileError = [](TClientDataSet*, EReconcileError&, TUpdateKind, TReconcileAction& a) { a = raCancel; };
+    EXPECT_EQ(fx.cds.ChangeCount(), 2); // over the limit: nothing was applied
+    fx.cds.OnReconcileError = [](TClientDataSet*, EReconcileError&, TUpdateKind, TReconcileAction& a) {
+        a = raCancel;
+    };
     EXPECT_EQ(fx.cds.ApplyUpdates(-1), 1);
     EXPECT_EQ(fx.cds.ChangeCount(), 0);
     fx.cds.First();
-    EXPECT_DOUBLE_EQ(por->AsFloat(), 1.5);   // the refused change was undone
+    EXPECT_DOUBLE_EQ(por->AsFloat(), 1.5); // the refused change was undone
     fx.cds.Next();
-    EXPECT_DOUBLE_EQ(por->AsFloat(), 60.0);   // the applied one stands
+    EXPECT_DOUBLE_EQ(por->AsFloat(), 60.0); // the applied one stands
 }
 
 TEST(ClientDataSet, CancelUpdatesRestoresTheFetchedRows) {
@@ -234,7 +242,7 @@ TEST(ClientDataSet, CancelUpdatesRestoresTheFetchedRows) {
     grut->SetAsInteger(77);
     fx.cds.Post();
     fx.cds.Last();
-    fx.cds.Edit();   // a modified row that is then deleted
+    fx.cds.Edit(); // a modified row that is then deleted
     usua->SetAsString(QStringLiteral("X"));
     fx.cds.Post();
     fx.cds.Delete();
@@ -244,7 +252,8 @@ TEST(ClientDataSet, CancelUpdatesRestoresTheFetchedRows) {
     EXPECT_EQ(fx.cds.ChangeCount(), 0);
     ASSERT_EQ(fx.cds.RecordCount(), 4);
     QStringList rows;
-    for (fx.cds.First(); !fx.cds.Eof(); fx.cds.Next()) rows << grut->AsString() + ":" + usua->AsString();
+    for (fx.cds.First(); !fx.cds.Eof(); fx.cds.Next())
+        rows << grut->AsString() + ":" + usua->AsString();
     EXPECT_EQ(rows, (QStringList{"1:ADMIN", "2:ADMIN", "3:ADMIN", "4:ADMIN"}));
 }
 
@@ -258,7 +267,8 @@ TEST(ClientDataSet, LocalDataSetAndXmlPacket) {
     cds.CreateDataSet();
     EXPECT_TRUE(cds.Active());
     EXPECT_TRUE(cds.IsEmpty());
-    cds.AppendRecord({Variant(QStringLiteral("D")), Variant(EncodeDate(2024, 3, 1)), Variant(QStringLiteral("DELETE <x> & \"y\"")), Variant(5)});
+    cds.AppendRecord({Variant(QStringLiteral("D")), Variant(EncodeDate(2024, 3, 1)),
+                      Variant(QStringLiteral("DELETE <x> & \"y\"")), Variant(5)});
     cds.AppendRecord({Variant(QStringLiteral("E")), Null(), Null(), Variant(-1)});
     EXPECT_EQ(cds.RecordCount(), 2);
     const QString path = tmp.file(QStringLiteral("out.xml"));
@@ -279,7 +289,8 @@ TEST(ClientDataSet, LocalDataSetAndXmlPacket) {
     back.LoadFromFile(path);
     EXPECT_EQ(back.RecordCount(), 2);
     EXPECT_EQ(back.FieldByName(QStringLiteral("LOG_REGI"))->AsString(), QStringLiteral("DELETE <x> & \"y\""));
-    EXPECT_DOUBLE_EQ(back.FieldByName(QStringLiteral("LOG_FECH"))->AsDateTime().Val, EncodeDate(2024, 3, 1).Val);
+    EXPECT_DOUBLE_EQ(back.FieldByName(QStringLiteral("LOG_FECH"))->AsDateTime().Val,
+                     EncodeDate(2024, 3, 1).Val);
     back.Next();
     EXPECT_TRUE(back.FieldByName(QStringLiteral("LOG_FECH"))->IsNull());
     EXPECT_EQ(back.FieldByName(QStringLiteral("NUM"))->AsInteger(), -1);
@@ -300,8 +311,8 @@ TEST(ClientDataSet, ExecuteAndRefresh) {
     fx.cds.Edit();
     fx.cds.FieldByName(QStringLiteral("POR_SALA"))->SetAsFloat(1);
     fx.cds.Post();
-    EXPECT_THROW(fx.cds.Refresh(), EDatabaseError);   // changes pending
-    EXPECT_THROW(fx.cds.SetCommandText(QStringLiteral("SELECT 1")), EDatabaseError);   // open
+    EXPECT_THROW(fx.cds.Refresh(), EDatabaseError);                                  // changes pending
+    EXPECT_THROW(fx.cds.SetCommandText(QStringLiteral("SELECT 1")), EDatabaseError); // open
 }
 
 } // namespace

@@ -40,7 +40,9 @@ struct Fixture {
     }
 
     void hookAll() {
-        auto rec = [this](const char* name) { return [this, name](TDataSet*) { log << QLatin1String(name); }; };
+        auto rec = [this](const char* name) {
+            return [this, name](TDataSet*) { log << QLatin1String(name); };
+        };
         ds->BeforeOpen = rec("BeforeOpen");
         ds->AfterOpen = rec("AfterOpen");
         ds->BeforeClose = rec("BeforeClose");
@@ -65,14 +67,15 @@ TEST(DataSet, EventsInOrder) {
     Fixture fx;
     fx.hookAll();
     fx.ds->Insert();
-    EXPECT_EQ(fx.log, (QStringList{"BeforeInsert", "BeforeScroll", "OnNewRecord", "AfterInsert", "AfterScroll"}));
+    EXPECT_EQ(fx.log,
+              (QStringList{"BeforeInsert", "BeforeScroll", "OnNewRecord", "AfterInsert", "AfterScroll"}));
     EXPECT_EQ(fx.ds->State(), dsInsert);
     fx.log.clear();
     fx.codGrut->SetAsInteger(5);
     fx.ds->Post();
     EXPECT_EQ(fx.log, (QStringList{"BeforePost", "AfterPost"}));
     EXPECT_EQ(fx.ds->RecordCount(), 4);
-    EXPECT_EQ(fx.ds->RecNo(), 1);   // inserted before the first row
+    EXPECT_EQ(fx.ds->RecNo(), 1); // inserted before the first row
     fx.log.clear();
     fx.ds->Edit();
     EXPECT_EQ(fx.log, (QStringList{"BeforeEdit", "AfterEdit"}));
@@ -90,7 +93,8 @@ TEST(DataSet, EventsInOrder) {
     fx.ds->Edit();
     fx.porSala->SetAsFloat(9);
     fx.ds->Next();
-    EXPECT_EQ(fx.log, (QStringList{"BeforeEdit", "AfterEdit", "BeforePost", "AfterPost", "BeforeScroll", "AfterScroll"}));
+    EXPECT_EQ(fx.log, (QStringList{"BeforeEdit", "AfterEdit", "BeforePost", "AfterPost", "BeforeScroll",
+                                   "AfterScroll"}));
     fx.log.clear();
     fx.ds->Close();
     EXPECT_EQ(fx.log, (QStringList{"BeforeClose", "AfterClose"}));
@@ -112,7 +116,7 @@ TEST(DataSet, ValidateRefusingKeepsOldValue) {
     int seen = 0;
     int changes = 0;
     fx.codGrut->OnValidate = [&](TField* f) {
-        seen = f->AsInteger();   // the handler reads the value being assigned
+        seen = f->AsInteger(); // the handler reads the value being assigned
         if (f->AsInteger() == 20) throw EDatabaseError(QStringLiteral("El Grupo de Trabajo Ya Existe  !!!"));
     };
     fx.codGrut->OnChange = [&](TField*) { ++changes; };
@@ -134,7 +138,9 @@ TEST(DataSet, ValidateRefusingKeepsOldValue) {
 
 TEST(DataSet, FailingBeforePostKeepsEditState) {
     Fixture fx;
-    fx.ds->BeforePost = [](TDataSet*) { throw EDatabaseError(QStringLiteral("El Prototipo Base Salarial NO Existe !!!")); };
+    fx.ds->BeforePost = [](TDataSet*) {
+        throw EDatabaseError(QStringLiteral("El Prototipo Base Salarial NO Existe !!!"));
+    };
     fx.ds->Edit();
     fx.porSala->SetAsString(QStringLiteral("12,5"));
     fx.actUsua->SetAsString(QStringLiteral("PEDRO"));
@@ -186,14 +192,15 @@ TEST(DataSet, CalculatedFieldsPerRow) {
     int runs = 0;
     fx.ds->OnCalcFields = [&](TDataSet* d) {
         ++runs;
-        d->FieldByName(QStringLiteral("NOMBRE"))->SetAsString(QStringLiteral("Grupo ") + d->FieldByName("COD_GRUT")->AsString());
+        d->FieldByName(QStringLiteral("NOMBRE"))
+            ->SetAsString(QStringLiteral("Grupo ") + d->FieldByName("COD_GRUT")->AsString());
     };
     fx.ds->First();
     EXPECT_EQ(fx.nombre->AsString(), QStringLiteral("Grupo 10"));
     fx.ds->Next();
     EXPECT_EQ(fx.nombre->AsString(), QStringLiteral("Grupo 20"));
     fx.ds->Edit();
-    fx.codGrut->SetAsInteger(25);   // recalculated on each change while editing
+    fx.codGrut->SetAsInteger(25); // recalculated on each change while editing
     EXPECT_EQ(fx.nombre->AsString(), QStringLiteral("Grupo 25"));
     fx.ds->Post();
     EXPECT_EQ(fx.nombre->AsString(), QStringLiteral("Grupo 25"));
@@ -233,7 +240,8 @@ TEST(DataSet, NavigationAndDeleteLoop) {
     EXPECT_EQ(fx.codGrut->AsInteger(), 20);
     // So "while not Eof do Delete" from the middle empties the dataset.
     fx.ds->First();
-    while (!fx.ds->Eof()) fx.ds->Delete();
+    while (!fx.ds->Eof())
+        fx.ds->Delete();
     EXPECT_TRUE(fx.ds->IsEmpty());
     EXPECT_THROW(fx.ds->Delete(), EDatabaseError);
     // Edit on an empty dataset inserts.
@@ -250,7 +258,7 @@ TEST(DataSet, FieldChecks) {
         EXPECT_EQ(e.Message, QStringLiteral("QryTest: Field 'NOPE' not found"));
     }
     EXPECT_EQ(fx.ds->FindField(QStringLiteral("cod_grut")), fx.codGrut);
-    EXPECT_THROW(fx.codGrut->SetAsInteger(1), EDatabaseError);   // not editing
+    EXPECT_THROW(fx.codGrut->SetAsInteger(1), EDatabaseError); // not editing
     fx.codGrut->SetRequired(true);
     fx.ds->Append();
     try {
@@ -290,20 +298,21 @@ TEST(DataSet, FieldConversionsTable) {
     fx.ds->Edit();
     struct Row {
         TField* field;
-        const char* assign;     // assigned with SetAsString
-        const char* error;      // nullptr: accepted
-        const char* asString;   // read back
+        const char* assign;   // assigned with SetAsString
+        const char* error;    // nullptr: accepted
+        const char* asString; // read back
     };
     const Row rows[] = {
         {fx.codGrut, "42", nullptr, "42"},
         {fx.codGrut, "abc", "'abc' is not a valid integer value for field 'COD_GRUT'", "42"},
-        {fx.codGrut, "40000", "40000 is not a valid value for field 'COD_GRUT'. The allowed range is -32768 to 32767", "42"},
+        {fx.codGrut, "40000",
+         "40000 is not a valid value for field 'COD_GRUT'. The allowed range is -32768 to 32767", "42"},
         {fx.codGrut, "", nullptr, ""},
         {fx.porSala, "12,5", nullptr, "12,5"},
         {fx.porSala, "1x", "'1x' is not a valid floating point value for field 'POR_SALA'", "12,5"},
-        {fx.actUsua, "ADMINISTRADOR", nullptr, "ADMINIST"},   // cut to the field's 8 characters
+        {fx.actUsua, "ADMINISTRADOR", nullptr, "ADMINIST"}, // cut to the field's 8 characters
         {fx.actUsua, "Ñandú", nullptr, "Ñandú"},
-        {fx.actUsua, "€uro", nullptr, "€uro"},                // outside Latin-1: kept out of line
+        {fx.actUsua, "€uro", nullptr, "€uro"}, // outside Latin-1: kept out of line
         {fx.actHora, "29/02/2024 10:30:00", nullptr, "29/02/2024 10:30:00"},
         {fx.actHora, "31/02/2024", "'31/02/2024' is not a valid date and time", "29/02/2024 10:30:00"},
     };
@@ -333,13 +342,13 @@ TEST(DataSet, FieldConversionsTable) {
     EXPECT_EQ(fx.actHora->Value().VarType(), varDate);
     EXPECT_EQ(fx.actUsua->Value().VarType(), varString);
     EXPECT_THROW(fx.codGrut->SetValue(Variant(QStringLiteral("x1"))), EVariantTypeCastError);
-    fx.codGrut->SetValue(Variant());   // Unassigned clears
+    fx.codGrut->SetValue(Variant()); // Unassigned clears
     EXPECT_TRUE(fx.codGrut->IsNull());
     fx.porSala->SetAsInteger(3);
     EXPECT_EQ(fx.porSala->AsString(), QStringLiteral("3"));
     fx.porSala->SetAsFloat(2.5);
-    EXPECT_EQ(fx.porSala->AsInteger(), 2);   // rounds half to even
-    EXPECT_THROW(fx.actHora->AsInteger(), EDatabaseError);   // "Cannot access field 'ACT_HORA' as type Integer"
+    EXPECT_EQ(fx.porSala->AsInteger(), 2);                 // rounds half to even
+    EXPECT_THROW(fx.actHora->AsInteger(), EDatabaseError); // "Cannot access field 'ACT_HORA' as type Integer"
     fx.actUsua->SetAsString(QStringLiteral("12"));
     EXPECT_EQ(fx.actUsua->AsInteger(), 12);
     fx.actUsua->SetAsString(QStringLiteral("T"));
@@ -364,10 +373,12 @@ TEST(DataSet, LocateLookupAndBookmarks) {
     EXPECT_FALSE(fx.ds->Locate(QStringLiteral("COD_GRUT"), Variant(31)));
     EXPECT_EQ(fx.ds->RecNo(), 2);
     EXPECT_FALSE(fx.ds->Locate(QStringLiteral("COD_GRUT"), Variant(QStringLiteral("abc"))));
-    EXPECT_TRUE(fx.ds->Locate(QStringLiteral("ACT_USUA"), Variant(QStringLiteral("adm")), loCaseInsensitive | loPartialKey));
+    EXPECT_TRUE(fx.ds->Locate(QStringLiteral("ACT_USUA"), Variant(QStringLiteral("adm")),
+                              loCaseInsensitive | loPartialKey));
     EXPECT_EQ(fx.ds->RecNo(), 1);
     EXPECT_FALSE(fx.ds->Locate(QStringLiteral("ACT_USUA"), Variant(QStringLiteral("adm")), loPartialKey));
-    EXPECT_DOUBLE_EQ(fx.ds->Lookup(QStringLiteral("COD_GRUT"), Variant(20), QStringLiteral("POR_SALA")).AsDouble(), 2.0);
+    EXPECT_DOUBLE_EQ(
+        fx.ds->Lookup(QStringLiteral("COD_GRUT"), Variant(20), QStringLiteral("POR_SALA")).AsDouble(), 2.0);
     EXPECT_TRUE(fx.ds->Lookup(QStringLiteral("COD_GRUT"), Variant(21), QStringLiteral("POR_SALA")).IsNull());
     EXPECT_EQ(fx.ds->RecNo(), 1);
 
@@ -403,7 +414,7 @@ TEST(DataSet, DataSourceEventsAndDisableControls) {
     EXPECT_EQ(src.State(), dsBrowse);
     fx.ds->Next();
     EXPECT_EQ(changes, 1);
-    src.Edit();   // AutoEdit puts the dataset in edit state
+    src.Edit(); // AutoEdit puts the dataset in edit state
     EXPECT_EQ(fx.ds->State(), dsEdit);
     fx.ds->Cancel();
     EXPECT_EQ(states, (QList<TDataSetState>{dsEdit, dsBrowse}));
@@ -411,7 +422,8 @@ TEST(DataSet, DataSourceEventsAndDisableControls) {
     fx.ds->DisableControls();
     EXPECT_TRUE(fx.ds->ControlsDisabled());
     fx.ds->First();
-    while (!fx.ds->Eof()) fx.ds->Next();
+    while (!fx.ds->Eof())
+        fx.ds->Next();
     EXPECT_EQ(changes, 0);
     fx.ds->EnableControls();
     EXPECT_EQ(changes, 1);
@@ -425,8 +437,10 @@ TEST(DataSet, DataSourceEventsAndDisableControls) {
 TEST(DataSet, RowsAreCompact) {
     // The thirteen stored columns of NM_TESAL: 4 small integers, 6 floats, a date-time, texts of 8 and 1.
     TClientDataSet ds;
-    for (const char* n : {"COD_EMPR", "COD_GRUT", "PRO_SALA", "PRO_NSAL"}) AddField(&ds, ftSmallint, n);
-    for (const char* n : {"POR_SALA", "POR_NSAL", "VAL_SEHO", "PRO_DOME", "POR_INEM", "NUM_HOME"}) AddField(&ds, ftFloat, n);
+    for (const char* n : {"COD_EMPR", "COD_GRUT", "PRO_SALA", "PRO_NSAL"})
+        AddField(&ds, ftSmallint, n);
+    for (const char* n : {"POR_SALA", "POR_NSAL", "VAL_SEHO", "PRO_DOME", "POR_INEM", "NUM_HOME"})
+        AddField(&ds, ftFloat, n);
     AddField(&ds, ftFixedChar, "ACT_USUA", 8);
     AddField(&ds, ftDateTime, "ACT_HORA");
     AddField(&ds, ftFixedChar, "ACT_ESTA", 1);
@@ -454,7 +468,8 @@ TEST(DataSet, ShortTextOutsideLatin1SurvivesEditAndPost) {
     f.ds->Next();
     f.ds->Prior();
     EXPECT_EQ(f.actUsua->AsString(), fuera) << "read again after moving";
-    EXPECT_EQ(f.actUsua->OldValue().AsString(), QStringLiteral("ADMIN")) << "the change log keeps the original";
+    EXPECT_EQ(f.actUsua->OldValue().AsString(), QStringLiteral("ADMIN"))
+        << "the change log keeps the original";
     f.ds->Edit();
     f.actUsua->SetAsString(QStringLiteral("Ñandú"));
     f.ds->Post();

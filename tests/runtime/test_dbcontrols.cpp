@@ -60,12 +60,14 @@ TEST_F(DbControls, GridModelPassesTheModelTester) {
     QAbstractItemModelTester tester(grid.Model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     grid.SetDataSource(src.get());
     EXPECT_EQ(grid.Model()->rowCount(), 50);
-    EXPECT_EQ(grid.Model()->columnCount(), 3);   // default columns: every visible field
-    EXPECT_EQ(grid.Model()->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Grupo de Trabajo"));
-    EXPECT_EQ(grid.Model()->data(grid.Model()->index(3, 2), Qt::DisplayRole).toString(), QStringLiteral("Grupo 4"));
+    EXPECT_EQ(grid.Model()->columnCount(), 3); // default columns: every visible field
+    EXPECT_EQ(grid.Model()->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(),
+              QStringLiteral("Grupo de Trabajo"));
+    EXPECT_EQ(grid.Model()->data(grid.Model()->index(3, 2), Qt::DisplayRole).toString(),
+              QStringLiteral("Grupo 4"));
     ds->Last();
     ds->Insert();
-    EXPECT_EQ(grid.Model()->rowCount(), 51);   // the row being inserted shows
+    EXPECT_EQ(grid.Model()->rowCount(), 51); // the row being inserted shows
     grut->SetAsInteger(500);
     ds->Post();
     ds->Delete();
@@ -80,13 +82,15 @@ TEST_F(DbControls, GridModelPassesTheModelTester) {
     c->SetFieldName(QStringLiteral("COD_GRUT"));
     c->Title.SetCaption(QStringLiteral("Código"));
     EXPECT_EQ(grid.Model()->columnCount(), 2);
-    EXPECT_EQ(grid.Model()->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Código"));
-    EXPECT_EQ(grid.Model()->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Porc. Salarial"));
+    EXPECT_EQ(grid.Model()->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(),
+              QStringLiteral("Código"));
+    EXPECT_EQ(grid.Model()->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(),
+              QStringLiteral("Porc. Salarial"));
     c->SetVisible(false);
     EXPECT_EQ(grid.Model()->columnCount(), 1);
     ds->Close();
     EXPECT_EQ(grid.Model()->rowCount(), 0);
-    ds->Open();   // a local dataset reopens empty
+    ds->Open(); // a local dataset reopens empty
     EXPECT_EQ(grid.Model()->rowCount(), 0);
 }
 
@@ -103,14 +107,16 @@ TEST_F(DbControls, GridReadsOnlyTheRowsItShows) {
     const int shown = grid.viewport()->height() / grid.DefaultRowHeight() + 2;
     EXPECT_GT(grid.Model()->RowsReadSet().size(), 0);
     EXPECT_LE(grid.Model()->RowsReadSet().size(), shown + 2);
-    for (int r : grid.Model()->RowsReadSet()) EXPECT_LT(r, shown + 2);
-    EXPECT_LE(calcRuns, shown + 4);   // calculated fields once per shown row, not per cell
+    for (int r : grid.Model()->RowsReadSet())
+        EXPECT_LT(r, shown + 2);
+    EXPECT_LE(calcRuns, shown + 4); // calculated fields once per shown row, not per cell
     // Going to the end reads the last rows only.
     grid.Model()->ResetReadCount();
     ds->Last();
     QApplication::processEvents();
     EXPECT_LE(grid.Model()->RowsReadSet().size(), shown + 2);
-    for (int r : grid.Model()->RowsReadSet()) EXPECT_GE(r, 20000 - shown - 2);
+    for (int r : grid.Model()->RowsReadSet())
+        EXPECT_GE(r, 20000 - shown - 2);
     EXPECT_EQ(grid.currentIndex().row(), 19999);
 }
 
@@ -133,7 +139,8 @@ TEST_F(DbControls, CurrentRowFollowsBothWays) {
     grid.setFocus();
     QTest::keyClick(&grid, Qt::Key_Down);
     EXPECT_EQ(ds->RecNo(), 9);
-    EXPECT_EQ(grid.Model()->headerData(8, Qt::Vertical, Qt::DisplayRole).toString(), QStringLiteral("\u25B8"));
+    EXPECT_EQ(grid.Model()->headerData(8, Qt::Vertical, Qt::DisplayRole).toString(),
+              QStringLiteral("\u25B8"));
 }
 
 TEST_F(DbControls, EditingInACellWritesTheField) {
@@ -142,7 +149,7 @@ TEST_F(DbControls, EditingInACellWritesTheField) {
     grid.SetDataSource(src.get());
     QModelIndex ix = grid.Model()->index(2, 1);
     EXPECT_TRUE(grid.Model()->flags(ix) & Qt::ItemIsEditable);
-    EXPECT_FALSE(grid.Model()->flags(grid.Model()->index(2, 2)) & Qt::ItemIsEditable);   // calculated
+    EXPECT_FALSE(grid.Model()->flags(grid.Model()->index(2, 2)) & Qt::ItemIsEditable); // calculated
     EXPECT_TRUE(grid.Model()->setData(ix, QStringLiteral("12,5"), Qt::EditRole));
     EXPECT_EQ(ds->RecNo(), 3);
     EXPECT_EQ(ds->State(), dsEdit);
@@ -185,7 +192,7 @@ TEST_F(DbControls, DownOnTheLastRowAppendsUnlessTheKeyIsTaken) {
     QTest::keyClick(&grid, Qt::Key_Down);
     EXPECT_EQ(ds->State(), dsInsert);
     EXPECT_EQ(grid.Model()->rowCount(), 4);
-    QTest::keyClick(&grid, Qt::Key_Down);   // an untouched new row is not repeated
+    QTest::keyClick(&grid, Qt::Key_Down); // an untouched new row is not repeated
     EXPECT_EQ(grid.Model()->rowCount(), 4);
     QTest::keyClick(&grid, Qt::Key_Escape);
     EXPECT_EQ(ds->State(), dsBrowse);
@@ -234,7 +241,7 @@ TEST_F(DbControls, NavigatorButtonsFollowTheState) {
     makeData(3);
     TDBNavigator nav;
     auto enabled = [&](TNavigateBtn b) { return nav.Buttons(b)->isEnabled(); };
-    EXPECT_FALSE(enabled(nbFirst));   // no data source
+    EXPECT_FALSE(enabled(nbFirst)); // no data source
     nav.SetDataSource(src.get());
     ds->First();
     EXPECT_FALSE(enabled(nbFirst));
@@ -315,8 +322,8 @@ TEST_F(DbControls, DbEditShowsAndWritesItsField) {
     edit.setFocus();
     edit.selectAll();
     QTest::keyClicks(&edit, QStringLiteral("7,25"));
-    EXPECT_EQ(ds->State(), dsEdit);   // typing started the edit
-    ds->Post();                       // posting writes the typed text
+    EXPECT_EQ(ds->State(), dsEdit); // typing started the edit
+    ds->Post();                     // posting writes the typed text
     EXPECT_DOUBLE_EQ(por->AsFloat(), 7.25);
     EXPECT_EQ(edit.text(), QStringLiteral("7,25"));
     // Without automatic editing, the edit is read-only while browsing.

@@ -443,9 +443,10 @@ TEST(Trim, BlanksAndControlCharactersAtTheEndsOnly) {
         QString in, both, left, right;
     } casos[] = {
         {QStringLiteral("  a b  "), QStringLiteral("a b"), QStringLiteral("a b  "), QStringLiteral("  a b")},
-        {QStringLiteral("\t\r\n\x01x\x1f"), QStringLiteral("x"), QStringLiteral("x\x1f"), QStringLiteral("\t\r\n\x01x")},
-        {nbsp + QStringLiteral("x") + nbsp, nbsp + QStringLiteral("x") + nbsp, nbsp + QStringLiteral("x") + nbsp,
-         nbsp + QStringLiteral("x") + nbsp},
+        {QStringLiteral("\t\r\n\x01x\x1f"), QStringLiteral("x"), QStringLiteral("x\x1f"),
+         QStringLiteral("\t\r\n\x01x")},
+        {nbsp + QStringLiteral("x") + nbsp, nbsp + QStringLiteral("x") + nbsp,
+         nbsp + QStringLiteral("x") + nbsp, nbsp + QStringLiteral("x") + nbsp},
         {QStringLiteral("   "), QString(), QString(), QString()},
     };
     for (const auto& c : casos) {

@@ -8,7 +8,8 @@ namespace {
 
 QStringList names(const TParams& p) {
     QStringList out;
-    for (int i = 0; i < p.Count(); ++i) out << p[i].Name;
+    for (int i = 0; i < p.Count(); ++i)
+        out << p[i].Name;
     return out;
 }
 
@@ -19,13 +20,19 @@ TEST(Params, ParseSqlFindsMarkersOutsideQuotes) {
         const char* rewritten;
     };
     const Case cases[] = {
-        {"SELECT * FROM NM_TESAL\r\nWHERE COD_EMPR =:COD_EMPR\r\n    AND  COD_GRUT =:COD_GRUT ", {"COD_EMPR", "COD_GRUT"},
+        {"SELECT * FROM NM_TESAL\r\nWHERE COD_EMPR =:COD_EMPR\r\n    AND  COD_GRUT =:COD_GRUT ",
+         {"COD_EMPR", "COD_GRUT"},
          "SELECT * FROM NM_TESAL\r\nWHERE COD_EMPR =?\r\n    AND  COD_GRUT =? "},
-        {"SELECT ':NOPE' AS A, \"x:y\" FROM T WHERE A = :P1", {"P1"}, "SELECT ':NOPE' AS A, \"x:y\" FROM T WHERE A = ?"},
+        {"SELECT ':NOPE' AS A, \"x:y\" FROM T WHERE A = :P1",
+         {"P1"},
+         "SELECT ':NOPE' AS A, \"x:y\" FROM T WHERE A = ?"},
         {"WHERE A = 'it''s :X' AND B = :B", {"B"}, "WHERE A = 'it''s :X' AND B = ?"},
-        {"SELECT a::int FROM t WHERE b = :b1 AND c = :b1 AND d = :D2", {"b1", "D2"},
+        {"SELECT a::int FROM t WHERE b = :b1 AND c = :b1 AND d = :D2",
+         {"b1", "D2"},
          "SELECT a::int FROM t WHERE b = ? AND c = ? AND d = ?"},
-        {" WHERE UPPER(LTRIM(RTRIM(COD_PROG))) = :P_COD_PROG ", {"P_COD_PROG"}, " WHERE UPPER(LTRIM(RTRIM(COD_PROG))) = ? "},
+        {" WHERE UPPER(LTRIM(RTRIM(COD_PROG))) = :P_COD_PROG ",
+         {"P_COD_PROG"},
+         " WHERE UPPER(LTRIM(RTRIM(COD_PROG))) = ? "},
         {"WHERE X = :\"my param\"", {"my param"}, "WHERE X = ?"},
         {"SELECT 1", {}, "SELECT 1"},
         {"A := 1", {}, "A := 1"},
@@ -68,11 +75,11 @@ TEST(Params, TypedValuesAndLookup) {
 
     TParam& a = p.CreateParam(ftUnknown, QStringLiteral("A"), ptUnknown);
     a.SetValue(Variant(3));
-    EXPECT_EQ(a.DataType, ftInteger);   // inferred from the value
+    EXPECT_EQ(a.DataType, ftInteger); // inferred from the value
     a.SetAsString(QStringLiteral("txt"));
     EXPECT_EQ(a.DataType, ftString);
     EXPECT_EQ(a.Value().VarType(), varString);
-    a.SetAsSmallInt(70000);   // cut to 16 bits
+    a.SetAsSmallInt(70000); // cut to 16 bits
     EXPECT_EQ(a.AsInteger(), 4464);
     EXPECT_EQ(a.DataType, ftSmallint);
     a.SetAsDateTime(EncodeDate(2024, 3, 1));

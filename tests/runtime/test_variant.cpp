@@ -10,8 +10,8 @@ namespace {
 struct ConvCase {
     const char* name;
     Variant value;
-    const char* asString;   // nullptr: raises
-    double asDouble;        // NaN: raises
+    const char* asString; // nullptr: raises
+    double asDouble;      // NaN: raises
     bool doubleRaises;
 };
 
@@ -31,12 +31,18 @@ TEST(Variant, TypeCodes) {
 TEST(Variant, ConversionsTable) {
     FormatSettings().DecimalSeparator = QLatin1Char(',');
     FormatSettings().ShortDateFormat = QStringLiteral("dd/MM/yyyy");
-    struct Row { Variant v; QString str; bool strRaises; int i; bool intRaises; };
+    struct Row {
+        Variant v;
+        QString str;
+        bool strRaises;
+        int i;
+        bool intRaises;
+    };
     const Row rows[] = {
         {Variant(), "", false, 0, false},
         {Null(), "", true, 0, true},
         {Variant(42), "42", false, 42, false},
-        {Variant(2.5), "2,5", false, 2, false},       // banker's rounding
+        {Variant(2.5), "2,5", false, 2, false}, // banker's rounding
         {Variant(3.5), "3,5", false, 4, false},
         {Variant(true), "True", false, -1, false},
         {Variant(QStringLiteral(" 17 ")), " 17 ", false, 17, false},
@@ -45,10 +51,14 @@ TEST(Variant, ConversionsTable) {
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(Variant::TypeName(r.v.VarType()).toStdString() + " " + r.str.toStdString());
-        if (r.strRaises) EXPECT_THROW(r.v.AsString(), EVariantTypeCastError);
-        else EXPECT_EQ(r.v.AsString(), r.str);
-        if (r.intRaises) EXPECT_THROW(r.v.AsInteger(), EVariantTypeCastError);
-        else EXPECT_EQ(r.v.AsInteger(), r.i);
+        if (r.strRaises)
+            EXPECT_THROW(r.v.AsString(), EVariantTypeCastError);
+        else
+            EXPECT_EQ(r.v.AsString(), r.str);
+        if (r.intRaises)
+            EXPECT_THROW(r.v.AsInteger(), EVariantTypeCastError);
+        else
+            EXPECT_EQ(r.v.AsInteger(), r.i);
     }
     EXPECT_EQ(VarToStr(Null()), QString());
     try {

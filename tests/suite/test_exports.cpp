@@ -9,12 +9,12 @@
 #include "DemoDatabase.h"
 #include "ExternalReaders.h"
 #include "MAccessExport.h"
-#include "scExcelExport.h"
 #include "Shell.h"
 #include "StdCtrls.h"
 #include "TestSupport.h"
 #include "UiTestSupport.h"
 #include "XClientDataSet.h"
+#include "scExcelExport.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,11 +1,11 @@
 // The connection brings the local server object into the process only when it is asked for: its library is
 // loaded from the plug-in folder and registers its class, and every way that can fail leaves the connection
 // closed with the reason in Spanish.
+#include "DemoConnection.h"
+#include "DemoDatabase.h"
 #include "Libraries.h"
 #include "LocalAppServer.h"
 #include "LocalServerRegistry.h"
-#include "DemoConnection.h"
-#include "DemoDatabase.h"
 #include "ServerIdentities.h"
 
 #include <gtest/gtest.h>

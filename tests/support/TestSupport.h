@@ -1,7 +1,7 @@
 #pragma once
 // Helpers shared by the tests of every folder.
-#include <QTemporaryDir>
 #include <QString>
+#include <QTemporaryDir>
 
 // A temporary folder that lives as long as the object; its path is valid at once.
 class TestTempDir {

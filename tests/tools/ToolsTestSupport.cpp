@@ -24,9 +24,8 @@ std::map<int, std::pair<QString, QByteArray>> DRepoTest::stored(const QString& p
     XClientDataSet q;
     q.ProviderName = QStringLiteral("DtsPTemporal");
     q.SetRemoteServer(&conn);
-    q.SetCommandText(
-        QStringLiteral("SELECT RMT_DREP, NOM_DREP, REP_PLAN FROM GN_DREPO WHERE FOR_DREP = '") + program +
-        QStringLiteral("'"));
+    q.SetCommandText(QStringLiteral("SELECT RMT_DREP, NOM_DREP, REP_PLAN FROM GN_DREPO WHERE FOR_DREP = '") +
+                     program + QStringLiteral("'"));
     q.Open();
     std::map<int, std::pair<QString, QByteArray>> out;
     for (q.First(); !q.Eof(); q.Next())

@@ -19,8 +19,7 @@ void WordTest::SetUp() {
     conexion = new XDCOMConnection(Application);
     conexion->SetName(QStringLiteral("DCOMCnction"));
     conexion->SetAppServerOverride(sesion.get());
-    SignOnAndChoose(*conexion, QStringLiteral("ADMIN"), QStringLiteral("Admin.2025"), QLatin1Char('C'),
-                    1);
+    SignOnAndChoose(*conexion, QStringLiteral("ADMIN"), QStringLiteral("Admin.2025"), QLatin1Char('C'), 1);
     qry = new XClientDataSet(Application);
     qry->SetName(QStringLiteral("QryNmTesal"));
     qry->ProviderName = QStringLiteral("DtsPNmTesal");

@@ -47,20 +47,20 @@ TDateTime stamp(int daysAgo, int minute) {
 }
 
 // Chart definitions of the demo: a small data-only document each, over the columns of NM_TESAL.
-const char* kChartAltas = R"({"MireloGrafica":1,"Titulo":"Valor del servicio por hora, por grupo de trabajo",)"
-                          R"("Tipo":"BARRAS","Categoria":"COD_GRUT","Valor":"VAL_SEHO","Agregado":"SUMA",)";
+const char* kChartAltas =
+    R"({"MireloGrafica":1,"Titulo":"Valor del servicio por hora, por grupo de trabajo",)"
+    R"("Tipo":"BARRAS","Categoria":"COD_GRUT","Valor":"VAL_SEHO","Agregado":"SUMA",)";
 const char* kChartBajas = R"({"MireloGrafica":1,"Titulo":"Grupos de trabajo por prototipo de salario",)"
                           R"("Tipo":"TORTA","Categoria":"PRO_SALA","Valor":"","Agregado":"CANTIDAD",)";
-const char* kChartColumns =
-    R"("Columnas":[{"Campo":"COD_GRUT","Titulo":"Grupo de trabajo","Numerico":true},)"
-    R"({"Campo":"POR_SALA","Titulo":"% salarial","Numerico":true},)"
-    R"({"Campo":"POR_NSAL","Titulo":"% no salarial","Numerico":true},)"
-    R"({"Campo":"PRO_SALA","Titulo":"Prototipo salarial","Numerico":true},)"
-    R"({"Campo":"PRO_NSAL","Titulo":"Prototipo no salarial","Numerico":true},)"
-    R"({"Campo":"VAL_SEHO","Titulo":"Valor servicio hora","Numerico":true},)"
-    R"({"Campo":"PRO_DOME","Titulo":"Promedio mensual","Numerico":true},)"
-    R"({"Campo":"POR_INEM","Titulo":"% incapacidad","Numerico":true},)"
-    R"({"Campo":"NUM_HOME","Titulo":"Horas mes","Numerico":true}]})";
+const char* kChartColumns = R"("Columnas":[{"Campo":"COD_GRUT","Titulo":"Grupo de trabajo","Numerico":true},)"
+                            R"({"Campo":"POR_SALA","Titulo":"% salarial","Numerico":true},)"
+                            R"({"Campo":"POR_NSAL","Titulo":"% no salarial","Numerico":true},)"
+                            R"({"Campo":"PRO_SALA","Titulo":"Prototipo salarial","Numerico":true},)"
+                            R"({"Campo":"PRO_NSAL","Titulo":"Prototipo no salarial","Numerico":true},)"
+                            R"({"Campo":"VAL_SEHO","Titulo":"Valor servicio hora","Numerico":true},)"
+                            R"({"Campo":"PRO_DOME","Titulo":"Promedio mensual","Numerico":true},)"
+                            R"({"Campo":"POR_INEM","Titulo":"% incapacidad","Numerico":true},)"
+                            R"({"Campo":"NUM_HOME","Titulo":"Horas mes","Numerico":true}]})";
 
 QByteArray demoChart(const char* head) {
     return QByteArray(head) + kChartColumns;

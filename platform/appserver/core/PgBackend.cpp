@@ -193,8 +193,7 @@ private:
         TDbErrorKind k = r ? kindOfState(PQresultErrorField(r, PG_DIAG_SQLSTATE)) : TDbErrorKind::Connection;
         if (r) PQclear(r);
         if (PQstatus(m_conn) != CONNECTION_OK) k = TDbErrorKind::Connection;
-        if (k == TDbErrorKind::Denied)
-            throw EDbError(k, DeniedText(m_lastError));
+        if (k == TDbErrorKind::Denied) throw EDbError(k, DeniedText(m_lastError));
         if (k == TDbErrorKind::Cancelled) throw EDbError(k, CancelledText(m_interrupted.load(), m_timeoutMs));
         throw EDbError(k, m_lastError);
     }

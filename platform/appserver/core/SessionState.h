@@ -60,8 +60,8 @@ struct TSessionState {
     void Interrupt();
     // Whom the fence is for: the user, his companies, the tables he sees no row of.
     TFenceScope FenceScope() const;
-    QSet<QString> Fenced;     // upper-case names of the tables behind the session fence (SQLite)
-    QStringList FenceDrops;   // what takes the objects of the session fence away again, as they were made
+    QSet<QString> Fenced;   // upper-case names of the tables behind the session fence (SQLite)
+    QStringList FenceDrops; // what takes the objects of the session fence away again, as they were made
     std::mutex ClientLock;
     std::map<QString, std::unique_ptr<IDbBackend>> Clients; // PostgreSQL: role -> connection
     std::atomic<bool> Interrupted{false};
@@ -77,8 +77,8 @@ void RegisterPgConnection(IDbBackend& db, qint64 pid, const TFenceScope& scope, 
 void UnregisterPgConnection(IDbBackend& db, qint64 pid);
 
 // Notes of the screens' records and a program's attachments (ServerSession_notas.cpp): LeerNota(form,
-// record) -> text, GuardarNota(form, record, text), an empty text deleting the note; ListarAdjuntos() -> names,
-// LeerAdjunto(name) -> bytes, GuardarAdjunto(name, bytes), EliminarAdjunto(name).
+// record) -> text, GuardarNota(form, record, text), an empty text deleting the note; ListarAdjuntos() ->
+// names, LeerAdjunto(name) -> bytes, GuardarAdjunto(name, bytes), EliminarAdjunto(name).
 bool EsMetodoNotas(const QString& method);
 Variant InvocarNotas(TSessionState& s, const QString& method, TVariantArray& args);
 

@@ -136,9 +136,9 @@ TSessionFence TSqliteDialect::SessionFence(const TFenceScope& scope) const {
         const QString outside = QStringLiteral("coalesce(%2.%1 NOT IN (%3), 1)").arg(col, "%1", companies);
         const QString oldOutside = outside.arg(QStringLiteral("OLD"));
         const QString shown = blind ? QStringLiteral("0") : QStringLiteral("%1 IN (%2)").arg(col, companies);
-        f.Objects.push_back({QStringLiteral("CREATE TEMP VIEW %1 AS SELECT * FROM %2 WHERE %3")
-                                 .arg(t.Name, real, shown),
-                             QStringLiteral("DROP VIEW IF EXISTS temp.") + t.Name});
+        f.Objects.push_back(
+            {QStringLiteral("CREATE TEMP VIEW %1 AS SELECT * FROM %2 WHERE %3").arg(t.Name, real, shown),
+             QStringLiteral("DROP VIEW IF EXISTS temp.") + t.Name});
         trigger("i", t.Name,
                 QStringLiteral("CREATE TEMP TRIGGER mirelo_i_%1 BEFORE INSERT ON %2 BEGIN SELECT "
                                "RAISE(ABORT, %3) WHERE %4; END")

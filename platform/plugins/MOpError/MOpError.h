@@ -2,8 +2,8 @@
 // The suite's error display: a window titled with the screen's title that shows the message, what kind of
 // failure it was, and details (the exception's class, the time, the program) that the user can copy for a
 // report. The kind letter is the one the master form chooses: "R" resources, "D" database, "C" conversion,
-// "X" any other exception, "G" without an exception object. While another dialog service than the desktop's is
-// installed (the tests' scripted one), the error goes to it as the application's own error message box.
+// "X" any other exception, "G" without an exception object. While another dialog service than the desktop's
+// is installed (the tests' scripted one), the error goes to it as the application's own error message box.
 #include "WideStrings.h"
 
 #include <cstdint>

@@ -19,12 +19,15 @@ TDBEdit::TDBEdit(QWidget* parent) : TEdit(parent) {
     m_link.OnFocusControl = [this] {
         if (isVisible() && isEnabled()) setFocus();
     };
-    connect(this, &QLineEdit::textEdited, this, [this](const QString&) { RtDispatch([this] { userEdited(); }); });
+    connect(this, &QLineEdit::textEdited, this,
+            [this](const QString&) { RtDispatch([this] { userEdited(); }); });
     connect(this, &QLineEdit::returnPressed, this, [this] { RtDispatch([this] { UpdateRecord(); }); });
     setReadOnly(true);
 }
 
-TDBEdit::~TDBEdit() { m_link.SetDataSource(nullptr); }
+TDBEdit::~TDBEdit() {
+    m_link.SetDataSource(nullptr);
+}
 
 void TDBEdit::SetDataSource(TDataSource* ds) {
     m_link.SetDataSource(ds);
@@ -109,7 +112,7 @@ void TDBEdit::focusOutEvent(QFocusEvent* e) {
 
 void TDBEdit::keyPressEvent(QKeyEvent* e) {
     if (e->key() == Qt::Key_Escape && m_link.Modified()) {
-        m_link.Reset();   // back to the field's value
+        m_link.Reset(); // back to the field's value
         selectAll();
         e->accept();
         return;
@@ -146,15 +149,15 @@ private:
 
 namespace {
 
-const char* const kGlyphs[kNavButtonCount] = {"|\u25C0", "\u25C0", "\u25B6", "\u25B6|", "+", "\u2212", "\u25B3",
-                                              "\u2713", "\u2715", "\u21BB"};
-const char* const kNames[kNavButtonCount] = {"First", "Prior", "Next", "Last", "Insert",
-                                             "Delete", "Edit", "Post", "Cancel", "Refresh"};
+const char* const kGlyphs[kNavButtonCount] = {"|\u25C0", "\u25C0", "\u25B6", "\u25B6|", "+",
+                                              "\u2212",  "\u25B3", "\u2713", "\u2715",  "\u21BB"};
+const char* const kNames[kNavButtonCount] = {"First",  "Prior", "Next", "Last",   "Insert",
+                                             "Delete", "Edit",  "Post", "Cancel", "Refresh"};
 
 } // namespace
 
 QStringList TDBNavigator::DefaultHints() {
-    return {QStringLiteral("First record"), QStringLiteral("Prior record"), QStringLiteral("Next record"),
+    return {QStringLiteral("First record"), QStringLiteral("Prior record"),  QStringLiteral("Next record"),
             QStringLiteral("Last record"),  QStringLiteral("Insert record"), QStringLiteral("Delete record"),
             QStringLiteral("Edit record"),  QStringLiteral("Post edit"),     QStringLiteral("Cancel edit"),
             QStringLiteral("Refresh data")};
@@ -186,9 +189,13 @@ TDBNavigator::TDBNavigator(QWidget* parent) : QWidget(parent), m_link(std::make_
     UpdateButtons();
 }
 
-TDBNavigator::~TDBNavigator() { m_link->SetDataSource(nullptr); }
+TDBNavigator::~TDBNavigator() {
+    m_link->SetDataSource(nullptr);
+}
 
-TDataSource* TDBNavigator::DataSource() const { return m_link->DataSource(); }
+TDataSource* TDBNavigator::DataSource() const {
+    return m_link->DataSource();
+}
 
 void TDBNavigator::SetDataSource(TDataSource* ds) {
     m_link->SetDataSource(ds);
@@ -197,7 +204,8 @@ void TDBNavigator::SetDataSource(TDataSource* ds) {
 
 void TDBNavigator::SetVisibleButtons(TButtonSet set) {
     m_visible = set & kAllNavButtons;
-    for (int i = 0; i < kNavButtonCount; ++i) m_buttons[i]->setVisible(m_visible & (1u << i));
+    for (int i = 0; i < kNavButtonCount; ++i)
+        m_buttons[i]->setVisible(m_visible & (1u << i));
 }
 
 void TDBNavigator::SetHints(const QStringList& hints) {
@@ -211,7 +219,8 @@ void TDBNavigator::SetHints(const QStringList& hints) {
 
 void TDBNavigator::SetFlat(bool f) {
     m_flat = f;
-    for (TNavButton* b : m_buttons) b->SetFlat(f);
+    for (TNavButton* b : m_buttons)
+        b->SetFlat(f);
 }
 
 void TDBNavigator::UpdateButtons() {
@@ -219,7 +228,8 @@ void TDBNavigator::UpdateButtons() {
     TDataSet* ds = m_link->DataSet();
     const bool on = isEnabled() && m_link->Active() && ds;
     if (!on) {
-        for (TNavButton* b : m_buttons) b->setEnabled(false);
+        for (TNavButton* b : m_buttons)
+            b->setEnabled(false);
         return;
     }
     const bool up = !ds->Bof();
@@ -244,18 +254,36 @@ void TDBNavigator::BtnClick(TNavigateBtn b) {
         CallEvent(BeforeAction, this, b);
         TDataSet* ds = src->DataSet();
         switch (b) {
-        case nbFirst: ds->First(); break;
-        case nbPrior: ds->Prior(); break;
-        case nbNext: ds->Next(); break;
-        case nbLast: ds->Last(); break;
-        case nbInsert: ds->Insert(); break;
-        case nbEdit: ds->Edit(); break;
-        case nbCancel: ds->Cancel(); break;
-        case nbPost: ds->Post(); break;
-        case nbRefresh: ds->Refresh(); break;
+        case nbFirst:
+            ds->First();
+            break;
+        case nbPrior:
+            ds->Prior();
+            break;
+        case nbNext:
+            ds->Next();
+            break;
+        case nbLast:
+            ds->Last();
+            break;
+        case nbInsert:
+            ds->Insert();
+            break;
+        case nbEdit:
+            ds->Edit();
+            break;
+        case nbCancel:
+            ds->Cancel();
+            break;
+        case nbPost:
+            ds->Post();
+            break;
+        case nbRefresh:
+            ds->Refresh();
+            break;
         case nbDelete:
-            if (!ConfirmDelete ||
-                MessageDlg(QStringLiteral("¿Eliminar el registro?"), mtConfirmation, mbOKCancel, 0) != mrCancel)
+            if (!ConfirmDelete || MessageDlg(QStringLiteral("¿Eliminar el registro?"), mtConfirmation,
+                                             mbOKCancel, 0) != mrCancel)
                 ds->Delete();
             break;
         }

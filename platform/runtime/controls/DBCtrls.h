@@ -1,8 +1,8 @@
 #pragma once
 // Data-aware edit and navigator. The edit shows its field (display text while browsing, edit text while
-// editing), starts an edit of the dataset when the user types (if the data source allows automatic editing) and
-// writes the field when the row is posted or the edit loses the focus. The navigator's buttons move and change
-// the dataset and are enabled as the data source's state, Bof, Eof and CanModify allow.
+// editing), starts an edit of the dataset when the user types (if the data source allows automatic editing)
+// and writes the field when the row is posted or the edit loses the focus. The navigator's buttons move and
+// change the dataset and are enabled as the data source's state, Bof, Eof and CanModify allow.
 #include "Buttons.h"
 #include "Controls.h"
 #include "DB.h"
@@ -42,10 +42,23 @@ private:
     bool m_filling = false;
 };
 
-enum TNavigateBtn { nbFirst, nbPrior, nbNext, nbLast, nbInsert, nbDelete, nbEdit, nbPost, nbCancel, nbRefresh };
+enum TNavigateBtn {
+    nbFirst,
+    nbPrior,
+    nbNext,
+    nbLast,
+    nbInsert,
+    nbDelete,
+    nbEdit,
+    nbPost,
+    nbCancel,
+    nbRefresh
+};
 constexpr int kNavButtonCount = 10;
-using TButtonSet = unsigned;   // bit n for button n
-constexpr TButtonSet NavButton(TNavigateBtn b) { return 1u << b; }
+using TButtonSet = unsigned; // bit n for button n
+constexpr TButtonSet NavButton(TNavigateBtn b) {
+    return 1u << b;
+}
 constexpr TButtonSet kAllNavButtons = (1u << kNavButtonCount) - 1;
 
 class TDBNavigator;

@@ -14,9 +14,12 @@ namespace {
 
 Qt::Alignment qtAlign(TAlignment a) {
     switch (a) {
-    case taRightJustify: return Qt::AlignRight | Qt::AlignVCenter;
-    case taCenter: return Qt::AlignHCenter | Qt::AlignVCenter;
-    default: return Qt::AlignLeft | Qt::AlignVCenter;
+    case taRightJustify:
+        return Qt::AlignRight | Qt::AlignVCenter;
+    case taCenter:
+        return Qt::AlignHCenter | Qt::AlignVCenter;
+    default:
+        return Qt::AlignLeft | Qt::AlignVCenter;
     }
 }
 
@@ -45,13 +48,14 @@ private:
 class TDBGrid::Delegate : public QStyledItemDelegate {
 public:
     explicit Delegate(TDBGrid* g) : QStyledItemDelegate(g), m_grid(g) {}
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& o, const QModelIndex& i) const override {
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& o,
+                          const QModelIndex& i) const override {
         QWidget* w = QStyledItemDelegate::createEditor(parent, o, i);
         if (auto* le = qobject_cast<QLineEdit*>(w)) {
             const auto& cols = m_grid->Model()->VisibleColumns();
             if (i.column() < static_cast<int>(cols.size()))
-                if (TField* f = cols[i.column()]->Field(); f && f->Size() > 0 &&
-                                                           (f->DataType() == ftString || f->DataType() == ftFixedChar))
+                if (TField* f = cols[i.column()]->Field();
+                    f && f->Size() > 0 && (f->DataType() == ftString || f->DataType() == ftFixedChar))
                     le->setMaxLength(f->Size());
         }
         m_editor = w;
@@ -70,8 +74,10 @@ public:
             // The handler reads the fields of the row being painted.
             TDataSet* ds = m_grid->DataSet();
             auto call = [&] { m_grid->OnDrawColumnCell(m_grid, p, o.rect, i.column(), col, st); };
-            if (ds && ds->Active()) ds->WithDisplayRow(i.row(), call);
-            else call();
+            if (ds && ds->Active())
+                ds->WithDisplayRow(i.row(), call);
+            else
+                call();
         });
         p->restore();
     }
@@ -132,7 +138,9 @@ TAlignment TColumn::Alignment() const {
     return taLeftJustify;
 }
 
-int TColumn::Index() const { return m_grid ? m_grid->Columns().IndexOf(this) : -1; }
+int TColumn::Index() const {
+    return m_grid ? m_grid->Columns().IndexOf(this) : -1;
+}
 
 void TColumn::Changed() {
     if (m_grid) m_grid->ColumnsChanged();
@@ -144,7 +152,7 @@ TColumn* TDBGridColumns::Items(int i) const {
 }
 
 TColumn* TDBGridColumns::Add() {
-    if (m_state == csDefault) m_items.clear();   // the first declared column replaces the default ones
+    if (m_state == csDefault) m_items.clear(); // the first declared column replaces the default ones
     m_state = csCustomized;
     m_items.push_back(std::make_unique<TColumn>(m_grid));
     m_grid->ColumnsChanged();
@@ -227,8 +235,10 @@ void TBookmarkList::SetCurrentRowSelected(bool v) {
     TBookmark b = ds->GetBookmark();
     if (b.isEmpty()) return;
     int i = IndexOf(b);
-    if (v && i < 0) m_list << b;
-    else if (!v && i >= 0) m_list.removeAt(i);
+    if (v && i < 0)
+        m_list << b;
+    else if (!v && i >= 0)
+        m_list.removeAt(i);
     m_grid->Model()->RecordChanged(ds->DisplayCurrentIndex());
 }
 
@@ -277,7 +287,9 @@ void TBookmarkList::Delete() {
 
 TDBGridModel::TDBGridModel(TDBGrid* grid) : QAbstractTableModel(grid), m_grid(grid) {}
 
-int TDBGridModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : m_rows; }
+int TDBGridModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : m_rows;
+}
 
 int TDBGridModel::columnCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(m_columns.size());
@@ -321,12 +333,16 @@ const TDBGridModel::CachedRow& TDBGridModel::row(int r) const {
 }
 
 QVariant TDBGridModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= m_rows || index.column() >= static_cast<int>(m_columns.size())) return {};
+    if (!index.isValid() || index.row() >= m_rows || index.column() >= static_cast<int>(m_columns.size()))
+        return {};
     TColumn* col = m_columns[index.column()];
     switch (role) {
-    case Qt::DisplayRole: return row(index.row()).Texts.value(index.column());
-    case Qt::EditRole: return row(index.row()).EditTexts.value(index.column());
-    case Qt::TextAlignmentRole: return QVariant::fromValue(qtAlign(col->Alignment()));
+    case Qt::DisplayRole:
+        return row(index.row()).Texts.value(index.column());
+    case Qt::EditRole:
+        return row(index.row()).EditTexts.value(index.column());
+    case Qt::TextAlignmentRole:
+        return QVariant::fromValue(qtAlign(col->Alignment()));
     case Qt::BackgroundRole:
         if (m_grid->Options() & dgMultiSelect && m_grid->SelectedRows().Count() > 0 &&
             m_grid->SelectedRows().IsRowSelected(row(index.row()).RowId))
@@ -338,12 +354,14 @@ QVariant TDBGridModel::data(const QModelIndex& index, int role) const {
             m_grid->SelectedRows().IsRowSelected(row(index.row()).RowId))
             return m_grid->palette().brush(QPalette::HighlightedText);
         return {};
-    default: return {};
+    default:
+        return {};
     }
 }
 
 bool TDBGridModel::setData(const QModelIndex& index, const QVariant& value, int role) {
-    if (role != Qt::EditRole || !index.isValid() || index.column() >= static_cast<int>(m_columns.size())) return false;
+    if (role != Qt::EditRole || !index.isValid() || index.column() >= static_cast<int>(m_columns.size()))
+        return false;
     TDataSet* ds = m_grid->DataSet();
     TField* f = m_columns[index.column()]->Field();
     if (!ds || !f) return false;
@@ -372,9 +390,12 @@ QVariant TDBGridModel::headerData(int section, Qt::Orientation o, int role) cons
     TDataSet* ds = m_grid->DataSet();
     if (!ds || !ds->Active() || section != ds->DisplayCurrentIndex()) return QString();
     switch (ds->State()) {
-    case dsInsert: return QStringLiteral("*");
-    case dsEdit: return QStringLiteral("I");
-    default: return QStringLiteral("\u25B8");
+    case dsInsert:
+        return QStringLiteral("*");
+    case dsEdit:
+        return QStringLiteral("I");
+    default:
+        return QStringLiteral("\u25B8");
     }
 }
 
@@ -385,8 +406,8 @@ Qt::ItemFlags TDBGridModel::flags(const QModelIndex& index) const {
         TColumn* c = m_columns[index.column()];
         TField* f = c->Field();
         TDataSource* src = m_grid->DataSource();
-        if (m_grid->Options() & dgEditing && !m_grid->ReadOnly() && !c->ReadOnly && f && f->CanModify() && src &&
-            (src->AutoEdit || src->State() == dsEdit || src->State() == dsInsert))
+        if (m_grid->Options() & dgEditing && !m_grid->ReadOnly() && !c->ReadOnly && f && f->CanModify() &&
+            src && (src->AutoEdit || src->State() == dsEdit || src->State() == dsInsert))
             fl |= Qt::ItemIsEditable;
     }
     return fl;
@@ -400,7 +421,7 @@ void TDBGridModel::DataSetChanged() {
     rebuildColumns();
     std::vector<TColumn*> after = m_columns;
     if (n != m_rows || before != after) {
-        m_columns = before;   // what the view knew until the reset begins
+        m_columns = before; // what the view knew until the reset begins
         beginResetModel();
         m_columns = after;
         m_rows = n;
@@ -421,7 +442,7 @@ void TDBGridModel::RecordChanged(int r) {
 void TDBGridModel::LayoutChanged() {
     beginResetModel();
     m_cache.clear();
-    rebuildColumns();   // inside the reset, so the view never sees the new columns early
+    rebuildColumns(); // inside the reset, so the view never sees the new columns early
     TDataSet* ds = m_grid->DataSet();
     m_rows = ds && ds->Active() ? ds->DisplayRowCount() : 0;
     endResetModel();
@@ -431,8 +452,9 @@ void TDBGridModel::LayoutChanged() {
 // The grid
 
 TDBGrid::TDBGrid(QWidget* parent)
-    : QTableView(parent), m_link(std::make_unique<Link>(this)), m_columns(std::make_unique<TDBGridColumns>(this)),
-      m_selected(std::make_unique<TBookmarkList>(this)), m_model(new TDBGridModel(this)),
+    : QTableView(parent), m_link(std::make_unique<Link>(this)),
+      m_columns(std::make_unique<TDBGridColumns>(this)), m_selected(std::make_unique<TBookmarkList>(this)),
+      m_model(new TDBGridModel(this)),
       m_options(dgEditing | dgTitles | dgIndicator | dgColumnResize | dgColLines | dgRowLines | dgTabs |
                 dgConfirmDelete | dgCancelOnExit) {
     setModel(m_model);
@@ -467,14 +489,18 @@ TDBGrid::~TDBGrid() {
     m_link->SetDataSource(nullptr);
 }
 
-TDataSource* TDBGrid::DataSource() const { return m_link->DataSource(); }
+TDataSource* TDBGrid::DataSource() const {
+    return m_link->DataSource();
+}
 
 void TDBGrid::SetDataSource(TDataSource* ds) {
     m_link->SetDataSource(ds);
     LinkActiveChanged();
 }
 
-TDataSet* TDBGrid::DataSet() const { return m_link->DataSet(); }
+TDataSet* TDBGrid::DataSet() const {
+    return m_link->DataSet();
+}
 
 void TDBGrid::SetOptions(TDBGridOptions o) {
     m_options = o;
@@ -484,13 +510,18 @@ void TDBGrid::SetOptions(TDBGridOptions o) {
     setTabKeyNavigation(o & dgTabs);
     setSelectionBehavior(o & dgRowSelect ? QAbstractItemView::SelectRows : QAbstractItemView::SelectItems);
     horizontalHeader()->setSectionsMovable(false);
-    horizontalHeader()->setSectionResizeMode(o & dgColumnResize ? QHeaderView::Interactive : QHeaderView::Fixed);
+    horizontalHeader()->setSectionResizeMode(o & dgColumnResize ? QHeaderView::Interactive
+                                                                : QHeaderView::Fixed);
     if (!(o & dgMultiSelect)) m_selected->Clear();
     viewport()->update();
 }
 
-int TDBGrid::DefaultRowHeight() const { return verticalHeader()->defaultSectionSize(); }
-void TDBGrid::SetDefaultRowHeight(int h) { verticalHeader()->setDefaultSectionSize(h); }
+int TDBGrid::DefaultRowHeight() const {
+    return verticalHeader()->defaultSectionSize();
+}
+void TDBGrid::SetDefaultRowHeight(int h) {
+    verticalHeader()->setDefaultSectionSize(h);
+}
 
 int TDBGrid::SelectedIndex() const {
     QModelIndex i = currentIndex();
@@ -522,7 +553,8 @@ void TDBGrid::SetSelectedField(TField* f) {
 
 TField* TDBGrid::Fields(int i) const {
     const auto& cols = m_model->VisibleColumns();
-    if (i < 0 || i >= static_cast<int>(cols.size())) throw EListError(QStringLiteral("List index out of bounds (%1)").arg(i));
+    if (i < 0 || i >= static_cast<int>(cols.size()))
+        throw EListError(QStringLiteral("List index out of bounds (%1)").arg(i));
     return cols[i]->Field();
 }
 
@@ -531,7 +563,8 @@ void TDBGrid::ColumnsChanged() {
     m_model->LayoutChanged();
     const auto& cols = m_model->VisibleColumns();
     m_syncing = true;
-    for (int i = 0; i < static_cast<int>(cols.size()); ++i) horizontalHeader()->resizeSection(i, cols[i]->Width());
+    for (int i = 0; i < static_cast<int>(cols.size()); ++i)
+        horizontalHeader()->resizeSection(i, cols[i]->Width());
     m_syncing = false;
     syncCurrentFromDataSet();
 }
@@ -555,8 +588,10 @@ void TDBGrid::LinkRecordChanged(TField*) {
 void TDBGrid::LinkEditingChanged() {
     TDataSet* ds = DataSet();
     if (!ds || !ds->Active()) return;
-    if (ds->DisplayRowCount() != m_model->rowCount()) LinkDataSetChanged();
-    else m_model->RecordChanged(ds->DisplayCurrentIndex());
+    if (ds->DisplayRowCount() != m_model->rowCount())
+        LinkDataSetChanged();
+    else
+        m_model->RecordChanged(ds->DisplayCurrentIndex());
 }
 
 void TDBGrid::LinkUpdateData() {
@@ -570,7 +605,8 @@ void TDBGrid::syncCurrentFromDataSet() {
     if (!ds || !ds->Active() || m_model->rowCount() == 0 || m_model->columnCount() == 0) return;
     int r = ds->DisplayCurrentIndex();
     if (r < 0) return;
-    int c = currentIndex().isValid() ? currentIndex().column() : std::min(m_lastCol, m_model->columnCount() - 1);
+    int c =
+        currentIndex().isValid() ? currentIndex().column() : std::min(m_lastCol, m_model->columnCount() - 1);
     if (currentIndex().row() == r && currentIndex().column() == c) return;
     m_syncing = true;
     QModelIndex ix = m_model->index(r, c);
@@ -613,8 +649,9 @@ void TDBGrid::currentChanged(const QModelIndex& current, const QModelIndex& prev
 bool TDBGrid::canAppend() const {
     TDataSet* ds = DataSet();
     TDataSource* src = DataSource();
-    if (!(m_options & dgEditing) || m_readOnly || !ds || !ds->Active() || !ds->CanModify() || !src) return false;
-    if (ds->State() == dsInsert && !ds->Modified()) return false;   // an untouched new row is not repeated
+    if (!(m_options & dgEditing) || m_readOnly || !ds || !ds->Active() || !ds->CanModify() || !src)
+        return false;
+    if (ds->State() == dsInsert && !ds->Modified()) return false; // an untouched new row is not repeated
     return true;
 }
 
@@ -647,7 +684,8 @@ void TDBGrid::keyPressEvent(QKeyEvent* e) {
             e->accept();
             return;
         }
-        if (e->key() == Qt::Key_Space && (e->modifiers() & Qt::ControlModifier) && (m_options & dgMultiSelect)) {
+        if (e->key() == Qt::Key_Space && (e->modifiers() & Qt::ControlModifier) &&
+            (m_options & dgMultiSelect)) {
             m_selected->SetCurrentRowSelected(!m_selected->CurrentRowSelected());
             e->accept();
             return;

@@ -1,8 +1,8 @@
 #pragma once
-// The data grid: a QTableView over a model that reads the dataset lazily (only the rows the view asks for, each
-// read once per change of the dataset, calculated fields computed for that row), with persistent columns, the
-// current row following the dataset and the dataset following the view, in-cell editing that writes the field,
-// and multi-select by bookmarks.
+// The data grid: a QTableView over a model that reads the dataset lazily (only the rows the view asks for,
+// each read once per change of the dataset, calculated fields computed for that row), with persistent
+// columns, the current row following the dataset and the dataset following the view, in-cell editing that
+// writes the field, and multi-select by bookmarks.
 #include "Controls.h"
 #include "DB.h"
 
@@ -17,9 +17,19 @@ class TDBGrid;
 class TColumn;
 
 enum TDBGridOption {
-    dgEditing = 0x1, dgAlwaysShowEditor = 0x2, dgTitles = 0x4, dgIndicator = 0x8, dgColumnResize = 0x10,
-    dgColLines = 0x20, dgRowLines = 0x40, dgTabs = 0x80, dgRowSelect = 0x100, dgAlwaysShowSelection = 0x200,
-    dgConfirmDelete = 0x400, dgCancelOnExit = 0x800, dgMultiSelect = 0x1000
+    dgEditing = 0x1,
+    dgAlwaysShowEditor = 0x2,
+    dgTitles = 0x4,
+    dgIndicator = 0x8,
+    dgColumnResize = 0x10,
+    dgColLines = 0x20,
+    dgRowLines = 0x40,
+    dgTabs = 0x80,
+    dgRowSelect = 0x100,
+    dgAlwaysShowSelection = 0x200,
+    dgConfirmDelete = 0x400,
+    dgCancelOnExit = 0x800,
+    dgMultiSelect = 0x1000
 };
 Q_DECLARE_FLAGS(TDBGridOptions, TDBGridOption)
 Q_DECLARE_OPERATORS_FOR_FLAGS(TDBGridOptions)
@@ -56,7 +66,10 @@ public:
     void SetVisible(bool v);
     bool ReadOnly = false;
     TAlignment Alignment() const;
-    void SetAlignment(TAlignment a) { m_alignment = a; m_alignmentSet = true; }
+    void SetAlignment(TAlignment a) {
+        m_alignment = a;
+        m_alignmentSet = true;
+    }
     TColor Color = clWindow;
     int Index() const;
     TDBGrid* Grid() const { return m_grid; }
@@ -78,9 +91,9 @@ class RT_EXPORT TDBGridColumns {
 public:
     explicit TDBGridColumns(TDBGrid* grid) : m_grid(grid) {}
     int Count() const { return static_cast<int>(m_items.size()); }
-    TColumn* Items(int i) const;   // EListError outside the bounds
+    TColumn* Items(int i) const; // EListError outside the bounds
     TColumn* operator[](int i) const { return Items(i); }
-    TColumn* Add();   // a persistent column: the grid's columns become customized
+    TColumn* Add(); // a persistent column: the grid's columns become customized
     void Clear();
     void Delete(int i);
     TDBGridColumnsState State() const { return m_state; }
@@ -141,7 +154,10 @@ public:
     // How many rows were read from the dataset (each read computes the row's calculated fields once).
     qint64 RowsRead() const { return m_rowsRead; }
     QSet<int> RowsReadSet() const { return m_readRows; }
-    void ResetReadCount() { m_rowsRead = 0; m_readRows.clear(); }
+    void ResetReadCount() {
+        m_rowsRead = 0;
+        m_readRows.clear();
+    }
 
 private:
     struct CachedRow {
@@ -200,7 +216,8 @@ public:
         OnDrawColumnCell;
     bool DefaultDrawing = true;
     // Paints the cell's text as the grid would (for OnDrawColumnCell handlers).
-    void DefaultDrawColumnCell(QPainter* p, const QRect& rect, int dataCol, TColumn* column, TGridDrawState state);
+    void DefaultDrawColumnCell(QPainter* p, const QRect& rect, int dataCol, TColumn* column,
+                               TGridDrawState state);
 
     // For the columns and the link.
     void ColumnsChanged();

@@ -153,9 +153,9 @@ TColor StringToColor(const QString& text) {
 }
 
 QPixmap StockGlyph(TStockGlyph glyph, int size) {
-    static const QStyle::StandardPixmap roles[] = {QStyle::SP_DialogYesButton, QStyle::SP_DialogNoButton,
-                                                   QStyle::SP_MessageBoxQuestion, QStyle::SP_MessageBoxInformation,
-                                                   QStyle::SP_MessageBoxWarning};
+    static const QStyle::StandardPixmap roles[] = {
+        QStyle::SP_DialogYesButton, QStyle::SP_DialogNoButton, QStyle::SP_MessageBoxQuestion,
+        QStyle::SP_MessageBoxInformation, QStyle::SP_MessageBoxWarning};
     QStyle* style = QApplication::style();
     if (!style) return {};
     return style->standardIcon(roles[glyph]).pixmap(size, size);

@@ -15,17 +15,18 @@ const Variant& at(const Variant& a, int i) {
 Variant rowsToVariant(const std::vector<TVariantArray>& rows) {
     TVariantArray out;
     out.reserve(rows.size());
-    for (const auto& r : rows) out.push_back(Variant::Array(r));
+    for (const auto& r : rows)
+        out.push_back(Variant::Array(r));
     return Variant::Array(std::move(out));
 }
-
 
 } // namespace
 
 Variant FieldsToVariant(const std::vector<TPacketField>& fields) {
     TVariantArray out;
     for (const auto& f : fields)
-        out.push_back(VarArrayOf({f.Name, static_cast<int>(f.DataType), f.Size, f.Required, f.InKey, f.ReadOnly}));
+        out.push_back(
+            VarArrayOf({f.Name, static_cast<int>(f.DataType), f.Size, f.Required, f.InKey, f.ReadOnly}));
     return Variant::Array(std::move(out));
 }
 
@@ -68,7 +69,8 @@ TDataPacket PacketFromVariant(const Variant& v) {
 Variant ParamsToVariant(const TPacketParams& params) {
     TVariantArray out;
     for (const auto& p : params)
-        out.push_back(VarArrayOf({p.Name, static_cast<int>(p.DataType), static_cast<int>(p.ParamType), p.Value}));
+        out.push_back(
+            VarArrayOf({p.Name, static_cast<int>(p.DataType), static_cast<int>(p.ParamType), p.Value}));
     return Variant::Array(std::move(out));
 }
 
@@ -94,7 +96,8 @@ TPacketParams ParamsFromVariant(const Variant& v) {
 Variant DeltaToVariant(const TDelta& d) {
     TVariantArray recs;
     for (const auto& r : d.Records)
-        recs.push_back(VarArrayOf({static_cast<int>(r.Kind), Variant::Array(r.OldValues), Variant::Array(r.NewValues)}));
+        recs.push_back(
+            VarArrayOf({static_cast<int>(r.Kind), Variant::Array(r.OldValues), Variant::Array(r.NewValues)}));
     return VarArrayOf({FieldsToVariant(d.Fields), Variant::Array(std::move(recs))});
 }
 
@@ -124,7 +127,8 @@ TDelta DeltaFromVariant(const Variant& v) {
 
 Variant ErrorsToVariant(const std::vector<TReconcileErrorInfo>& e) {
     TVariantArray out;
-    for (const auto& x : e) out.push_back(VarArrayOf({x.RecordIndex, x.ErrorCode, x.Message}));
+    for (const auto& x : e)
+        out.push_back(VarArrayOf({x.RecordIndex, x.ErrorCode, x.Message}));
     return Variant::Array(std::move(out));
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// What a client dataset and a provider exchange: field metadata and rows, the change log (delta) and the rows the
-// server refused. The same structures travel in-process and, turned into Variants, over the network.
+// What a client dataset and a provider exchange: field metadata and rows, the change log (delta) and the rows
+// the server refused. The same structures travel in-process and, turned into Variants, over the network.
 #include "RtExport.h"
 #include "Variant.h"
 
@@ -9,10 +9,45 @@
 
 // Field data types, in the component library's order.
 enum TFieldType {
-    ftUnknown, ftString, ftSmallint, ftInteger, ftWord, ftBoolean, ftFloat, ftCurrency, ftBCD, ftDate, ftTime,
-    ftDateTime, ftBytes, ftVarBytes, ftAutoInc, ftBlob, ftMemo, ftGraphic, ftFmtMemo, ftParadoxOle, ftDBaseOle,
-    ftTypedBinary, ftCursor, ftFixedChar, ftWideString, ftLargeint, ftADT, ftArray, ftReference, ftDataSet,
-    ftOraBlob, ftOraClob, ftVariant, ftInterface, ftIDispatch, ftGuid, ftTimeStamp, ftFMTBcd, ftFixedWideChar,
+    ftUnknown,
+    ftString,
+    ftSmallint,
+    ftInteger,
+    ftWord,
+    ftBoolean,
+    ftFloat,
+    ftCurrency,
+    ftBCD,
+    ftDate,
+    ftTime,
+    ftDateTime,
+    ftBytes,
+    ftVarBytes,
+    ftAutoInc,
+    ftBlob,
+    ftMemo,
+    ftGraphic,
+    ftFmtMemo,
+    ftParadoxOle,
+    ftDBaseOle,
+    ftTypedBinary,
+    ftCursor,
+    ftFixedChar,
+    ftWideString,
+    ftLargeint,
+    ftADT,
+    ftArray,
+    ftReference,
+    ftDataSet,
+    ftOraBlob,
+    ftOraClob,
+    ftVariant,
+    ftInterface,
+    ftIDispatch,
+    ftGuid,
+    ftTimeStamp,
+    ftFMTBcd,
+    ftFixedWideChar,
     ftWideMemo
 };
 
@@ -22,15 +57,15 @@ enum TUpdateKind { ukModify, ukInsert, ukDelete };
 struct RT_EXPORT TPacketField {
     QString Name;
     TFieldType DataType = ftUnknown;
-    int Size = 0;            // characters for text fields, 0 otherwise
+    int Size = 0; // characters for text fields, 0 otherwise
     bool Required = false;
-    bool InKey = false;      // part of the receiving table's key
-    bool ReadOnly = false;   // not written by an apply (computed or joined columns)
+    bool InKey = false;    // part of the receiving table's key
+    bool ReadOnly = false; // not written by an apply (computed or joined columns)
 };
 
 struct RT_EXPORT TDataPacket {
     std::vector<TPacketField> Fields;
-    std::vector<TVariantArray> Rows;   // one value per field, Null for a null column
+    std::vector<TVariantArray> Rows; // one value per field, Null for a null column
 };
 
 struct RT_EXPORT TPacketParam {
@@ -41,8 +76,8 @@ struct RT_EXPORT TPacketParam {
 };
 using TPacketParams = std::vector<TPacketParam>;
 
-// One change: a modify carries the values as read (OldValues) and the new values, Unassigned where the field did
-// not change; an insert carries only NewValues; a delete only OldValues.
+// One change: a modify carries the values as read (OldValues) and the new values, Unassigned where the field
+// did not change; an insert carries only NewValues; a delete only OldValues.
 struct RT_EXPORT TDeltaRecord {
     TUpdateKind Kind = ukModify;
     TVariantArray OldValues;
@@ -55,21 +90,23 @@ struct RT_EXPORT TDelta {
 };
 
 struct RT_EXPORT TReconcileErrorInfo {
-    int RecordIndex = -1;   // index into TDelta::Records
+    int RecordIndex = -1; // index into TDelta::Records
     int ErrorCode = 0;
-    QString Message;        // the server's text, shown to the user
+    QString Message; // the server's text, shown to the user
 };
 
-// The provider side that a client dataset reaches through its remote server. Failures raise EDatabaseError with
-// the server's message.
+// The provider side that a client dataset reaches through its remote server. Failures raise EDatabaseError
+// with the server's message.
 class RT_EXPORT IProviderServer {
 public:
     virtual ~IProviderServer();
     virtual TDataPacket ProviderOpen(const QString& provider, const QString& commandText,
                                      const TPacketParams& params) = 0;
-    // Applies the change log; returns the refused records (at most maxErrors + 1 when maxErrors >= 0 stops it).
-    virtual std::vector<TReconcileErrorInfo> ProviderApply(const QString& provider, const QString& commandText,
-                                                           const TDelta& delta, int maxErrors) = 0;
+    // Applies the change log; returns the refused records (at most maxErrors + 1 when maxErrors >= 0 stops
+    // it).
+    virtual std::vector<TReconcileErrorInfo> ProviderApply(const QString& provider,
+                                                           const QString& commandText, const TDelta& delta,
+                                                           int maxErrors) = 0;
     virtual int ProviderExecute(const QString& provider, const QString& commandText,
                                 const TPacketParams& params) = 0;
 };

@@ -1,3 +1,4 @@
 #pragma once
-// Classes whose type crosses a shared-library boundary (caught by type, dynamic_cast) keep default visibility.
+// Classes whose type crosses a shared-library boundary (caught by type, dynamic_cast) keep default
+// visibility.
 #define RT_EXPORT __attribute__((visibility("default")))

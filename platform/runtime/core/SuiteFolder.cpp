@@ -7,8 +7,8 @@ bool MireloHomeIsSet() {
 }
 
 QString MireloHome() {
-    const QString home =
-        MireloHomeIsSet() ? qEnvironmentVariable("MIRELO_HOME") : QDir::homePath() + QStringLiteral("/Mirelo");
+    const QString home = MireloHomeIsSet() ? qEnvironmentVariable("MIRELO_HOME")
+                                           : QDir::homePath() + QStringLiteral("/Mirelo");
     const QString clean = QDir::cleanPath(QDir(home).absolutePath());
     return clean == QLatin1String("/") ? QString() : clean;
 }

@@ -1,6 +1,6 @@
 #pragma once
-// The suite's root folder, which the system's code knows as "c:\Mirelo". Computed here only, in the core, so the
-// OS layer, the application server and the plug-ins agree on it.
+// The suite's root folder, which the system's code knows as "c:\Mirelo". Computed here only, in the core, so
+// the OS layer, the application server and the plug-ins agree on it.
 #include "RtExport.h"
 
 #include <QString>

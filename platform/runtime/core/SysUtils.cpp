@@ -1,8 +1,8 @@
 #include "SysUtils.h"
 
 #include <QLocale>
-#include <charconv>
 #include <cctype>
+#include <charconv>
 #include <climits>
 #include <cmath>
 
@@ -48,8 +48,10 @@ void appendPadded(QString& out, int v, int width) {
         u /= 10;
     } while (u);
     if (negative) out += QLatin1Char('-');
-    for (int k = n; k < width; ++k) out += QLatin1Char('0');
-    while (n) out += QLatin1Char(buffer[--n]);
+    for (int k = n; k < width; ++k)
+        out += QLatin1Char('0');
+    while (n)
+        out += QLatin1Char(buffer[--n]);
 }
 
 bool startsWithCI(const QString& s, qsizetype i, QLatin1String what) {

@@ -21,11 +21,11 @@ private:
     mutable QByteArray m_what;
 };
 
-#define RT_DECLARE_EXCEPTION(Name, Base)                                                                        \
-    class RT_EXPORT Name : public Base {                                                                        \
-    public:                                                                                                     \
-        using Base::Base;                                                                                       \
-        const char* ClassName() const override { return #Name; }                                               \
+#define RT_DECLARE_EXCEPTION(Name, Base)                                                                     \
+    class RT_EXPORT Name : public Base {                                                                     \
+    public:                                                                                                  \
+        using Base::Base;                                                                                    \
+        const char* ClassName() const override { return #Name; }                                             \
     };
 
 // EAbort is the silent exception: the dispatcher drops it without showing anything.
@@ -72,19 +72,22 @@ struct RT_EXPORT TFormatSettings {
     QString TimeAMString = QStringLiteral("a.m.");
     QString TimePMString = QStringLiteral("p.m.");
     QString CurrencyString = QStringLiteral("$");
-    // A two-digit year read by StrToDate lands within this many years before the current one (the rest after).
+    // A two-digit year read by StrToDate lands within this many years before the current one (the rest
+    // after).
     int TwoDigitYearCenturyWindow = 50;
     QStringList ShortMonthNames, LongMonthNames, ShortDayNames, LongDayNames;
     TFormatSettings();
 };
 RT_EXPORT TFormatSettings& FormatSettings();
 
-// Date and time, with the component library's format letters (d, m, y, h, n, s, z, t, c, am/pm, quotes, / and :).
+// Date and time, with the component library's format letters (d, m, y, h, n, s, z, t, c, am/pm, quotes, / and
+// :).
 RT_EXPORT QString FormatDateTime(const QString& format, TDateTime value);
 RT_EXPORT QString DateToStr(TDateTime value);
 RT_EXPORT QString TimeToStr(TDateTime value);
 RT_EXPORT QString DateTimeToStr(TDateTime value);
-// Parse in the order of ShortDateFormat (day, month, year), optionally followed by a time; EConvertError on failure.
+// Parse in the order of ShortDateFormat (day, month, year), optionally followed by a time; EConvertError on
+// failure.
 RT_EXPORT TDateTime StrToDateTime(const QString& text);
 RT_EXPORT TDateTime StrToDate(const QString& text);
 RT_EXPORT TDateTime StrToTime(const QString& text);
@@ -96,10 +99,10 @@ RT_EXPORT TDateTime Date();
 RT_EXPORT QString FormatFloat(const QString& format, double value);
 RT_EXPORT QString FloatToStr(double value);
 RT_EXPORT QString IntToStr(qint64 value);
-RT_EXPORT int StrToInt(const QString& text);         // EConvertError "'x' is not a valid integer value"
+RT_EXPORT int StrToInt(const QString& text); // EConvertError "'x' is not a valid integer value"
 RT_EXPORT int StrToIntDef(const QString& text, int def);
 RT_EXPORT bool TryStrToInt(const QString& text, int& value);
-RT_EXPORT double StrToFloat(const QString& text);    // EConvertError "'x' is not a valid floating point value"
+RT_EXPORT double StrToFloat(const QString& text); // EConvertError "'x' is not a valid floating point value"
 RT_EXPORT bool TryStrToFloat(const QString& text, double& value);
 
 // Text helpers the system's code calls by these names.
@@ -113,7 +116,13 @@ inline QString Trim(const QString& s) {
         --b;
     return s.mid(a, b - a);
 }
-inline QString UpperCase(const QString& s) { return s.toUpper(); }
-inline QString LowerCase(const QString& s) { return s.toLower(); }
+inline QString UpperCase(const QString& s) {
+    return s.toUpper();
+}
+inline QString LowerCase(const QString& s) {
+    return s.toLower();
+}
 // 1-based, as the code that calls it counts; 0 when absent.
-inline int Pos(const QString& sub, const QString& s) { return s.indexOf(sub) + 1; }
+inline int Pos(const QString& sub, const QString& s) {
+    return s.indexOf(sub) + 1;
+}

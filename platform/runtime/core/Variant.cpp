@@ -8,7 +8,7 @@ namespace {
 
 // Banker's rounding, as the component library rounds a double converted to an integer.
 qint64 roundHalfEven(double d) {
-    double r = std::nearbyint(d);   // default rounding mode: to nearest, ties to even
+    double r = std::nearbyint(d); // default rounding mode: to nearest, ties to even
     return static_cast<qint64>(r);
 }
 
@@ -31,10 +31,19 @@ bool textToDouble(const QString& s, double& out) {
 
 bool textToBool(const QString& s, bool& out) {
     QString t = s.trimmed();
-    if (t.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0) { out = true; return true; }
-    if (t.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0) { out = false; return true; }
+    if (t.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0) {
+        out = true;
+        return true;
+    }
+    if (t.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0) {
+        out = false;
+        return true;
+    }
     double d;
-    if (textToDouble(t, d)) { out = d != 0; return true; }
+    if (textToDouble(t, d)) {
+        out = d != 0;
+        return true;
+    }
     return false;
 }
 
@@ -62,35 +71,61 @@ Variant Variant::Array(TVariantArray items) {
 
 bool Variant::IsNumeric() const {
     switch (m_type) {
-    case varSmallint: case varInteger: case varInt64: case varDouble: case varByte: return true;
-    default: return false;
+    case varSmallint:
+    case varInteger:
+    case varInt64:
+    case varDouble:
+    case varByte:
+        return true;
+    default:
+        return false;
     }
 }
 
 bool Variant::IsOrdinal() const {
     switch (m_type) {
-    case varSmallint: case varInteger: case varInt64: case varByte: case varBoolean: return true;
-    default: return false;
+    case varSmallint:
+    case varInteger:
+    case varInt64:
+    case varByte:
+    case varBoolean:
+        return true;
+    default:
+        return false;
     }
 }
 
 QString Variant::TypeName(TVarType t) {
     if (t & varArray) return QStringLiteral("Array ") + TypeName(t & varTypeMask);
     switch (t) {
-    case varEmpty: return QStringLiteral("(Empty)");
-    case varNull: return QStringLiteral("(Null)");
-    case varSmallint: return QStringLiteral("Smallint");
-    case varInteger: return QStringLiteral("Integer");
-    case varDouble: return QStringLiteral("Double");
-    case varDate: return QStringLiteral("Date");
-    case varOleStr: return QStringLiteral("OleStr");
-    case varBoolean: return QStringLiteral("Boolean");
-    case varVariant: return QStringLiteral("Variant");
-    case varByte: return QStringLiteral("Byte");
-    case varInt64: return QStringLiteral("Int64");
-    case varString: return QStringLiteral("String");
-    case varUString: return QStringLiteral("UnicodeString");
-    default: return QStringLiteral("Unknown");
+    case varEmpty:
+        return QStringLiteral("(Empty)");
+    case varNull:
+        return QStringLiteral("(Null)");
+    case varSmallint:
+        return QStringLiteral("Smallint");
+    case varInteger:
+        return QStringLiteral("Integer");
+    case varDouble:
+        return QStringLiteral("Double");
+    case varDate:
+        return QStringLiteral("Date");
+    case varOleStr:
+        return QStringLiteral("OleStr");
+    case varBoolean:
+        return QStringLiteral("Boolean");
+    case varVariant:
+        return QStringLiteral("Variant");
+    case varByte:
+        return QStringLiteral("Byte");
+    case varInt64:
+        return QStringLiteral("Int64");
+    case varString:
+        return QStringLiteral("String");
+    case varUString:
+        return QStringLiteral("UnicodeString");
+    default:
+        return QStringLiteral("Unknown");
     }
 }
 
@@ -102,13 +137,22 @@ void Variant::castError(TVarType to) const {
 
 qint64 Variant::AsInt64() const {
     switch (m_type) {
-    case varEmpty: return 0;
-    case varSmallint: case varInteger: case varInt64: case varByte: return m_i;
-    case varBoolean: return m_i ? -1 : 0;
-    case varDouble: case varDate:
+    case varEmpty:
+        return 0;
+    case varSmallint:
+    case varInteger:
+    case varInt64:
+    case varByte:
+        return m_i;
+    case varBoolean:
+        return m_i ? -1 : 0;
+    case varDouble:
+    case varDate:
         if (!std::isfinite(m_d) || std::fabs(m_d) > 9.2e18) castError(varInt64);
         return roundHalfEven(m_d);
-    case varOleStr: case varString: case varUString: {
+    case varOleStr:
+    case varString:
+    case varUString: {
         QString t = m_s->trimmed();
         bool ok = false;
         qint64 r = t.toLongLong(&ok);
@@ -119,7 +163,8 @@ qint64 Variant::AsInt64() const {
         if (textToBool(t, b)) return b ? -1 : 0;
         castError(varInteger);
     }
-    default: castError(varInteger);
+    default:
+        castError(varInteger);
     }
 }
 
@@ -137,67 +182,117 @@ short Variant::AsSmallint() const {
 
 double Variant::AsDouble() const {
     switch (m_type) {
-    case varEmpty: return 0.0;
-    case varSmallint: case varInteger: case varInt64: case varByte: return static_cast<double>(m_i);
-    case varBoolean: return m_i ? -1.0 : 0.0;
-    case varDouble: case varDate: return m_d;
-    case varOleStr: case varString: case varUString: {
+    case varEmpty:
+        return 0.0;
+    case varSmallint:
+    case varInteger:
+    case varInt64:
+    case varByte:
+        return static_cast<double>(m_i);
+    case varBoolean:
+        return m_i ? -1.0 : 0.0;
+    case varDouble:
+    case varDate:
+        return m_d;
+    case varOleStr:
+    case varString:
+    case varUString: {
         double d;
         if (textToDouble(*m_s, d)) return d;
         bool b;
         if (textToBool(*m_s, b)) return b ? -1.0 : 0.0;
         castError(varDouble);
     }
-    default: castError(varDouble);
+    default:
+        castError(varDouble);
     }
 }
 
 bool Variant::AsBoolean() const {
     switch (m_type) {
-    case varEmpty: return false;
-    case varSmallint: case varInteger: case varInt64: case varByte: case varBoolean: return m_i != 0;
-    case varDouble: case varDate: return m_d != 0.0;
-    case varOleStr: case varString: case varUString: {
+    case varEmpty:
+        return false;
+    case varSmallint:
+    case varInteger:
+    case varInt64:
+    case varByte:
+    case varBoolean:
+        return m_i != 0;
+    case varDouble:
+    case varDate:
+        return m_d != 0.0;
+    case varOleStr:
+    case varString:
+    case varUString: {
         bool b;
         if (textToBool(*m_s, b)) return b;
         castError(varBoolean);
     }
-    default: castError(varBoolean);
+    default:
+        castError(varBoolean);
     }
 }
 
 QString Variant::AsString() const {
     switch (m_type) {
-    case varEmpty: return QString();
-    case varSmallint: case varInteger: case varInt64: case varByte: return QString::number(m_i);
-    case varBoolean: return m_i ? QStringLiteral("True") : QStringLiteral("False");
-    case varDouble: return FloatToStr(m_d);
-    case varDate: return DateTimeToStr(TDateTime(m_d));
-    case varOleStr: case varString: case varUString: return *m_s;
-    default: castError(varOleStr);
+    case varEmpty:
+        return QString();
+    case varSmallint:
+    case varInteger:
+    case varInt64:
+    case varByte:
+        return QString::number(m_i);
+    case varBoolean:
+        return m_i ? QStringLiteral("True") : QStringLiteral("False");
+    case varDouble:
+        return FloatToStr(m_d);
+    case varDate:
+        return DateTimeToStr(TDateTime(m_d));
+    case varOleStr:
+    case varString:
+    case varUString:
+        return *m_s;
+    default:
+        castError(varOleStr);
     }
 }
 
 TDateTime Variant::AsDateTime() const {
     switch (m_type) {
-    case varEmpty: return TDateTime(0.0);
-    case varSmallint: case varInteger: case varInt64: case varByte: return TDateTime(static_cast<double>(m_i));
-    case varDouble: case varDate: return TDateTime(m_d);
-    case varOleStr: case varString: case varUString: {
+    case varEmpty:
+        return TDateTime(0.0);
+    case varSmallint:
+    case varInteger:
+    case varInt64:
+    case varByte:
+        return TDateTime(static_cast<double>(m_i));
+    case varDouble:
+    case varDate:
+        return TDateTime(m_d);
+    case varOleStr:
+    case varString:
+    case varUString: {
         TDateTime dt;
         if (TryStrToDateTime(*m_s, dt)) return dt;
         castError(varDate);
     }
-    default: castError(varDate);
+    default:
+        castError(varDate);
     }
 }
 
 QByteArray Variant::AsBytes() const {
     switch (m_type) {
-    case varEmpty: return QByteArray();
-    case varArray | varByte: return *m_b;
-    case varOleStr: case varString: case varUString: return m_s->toUtf8();
-    default: castError(varArray | varByte);
+    case varEmpty:
+        return QByteArray();
+    case varArray | varByte:
+        return *m_b;
+    case varOleStr:
+    case varString:
+    case varUString:
+        return m_s->toUtf8();
+    default:
+        castError(varArray | varByte);
     }
 }
 
@@ -282,8 +377,12 @@ bool Variant::Equals(const Variant& o) const {
     return Compare(o) == 0;
 }
 
-Variant VarArrayOf(std::initializer_list<Variant> items) { return Variant::Array(TVariantArray(items)); }
-Variant VarArrayOf(const TVariantArray& items) { return Variant::Array(items); }
+Variant VarArrayOf(std::initializer_list<Variant> items) {
+    return Variant::Array(TVariantArray(items));
+}
+Variant VarArrayOf(const TVariantArray& items) {
+    return Variant::Array(items);
+}
 
 Variant VarArrayCreate(int low, int high, TVarType elem) {
     if (low != 0) throw EVariantError(QStringLiteral("Only zero-based variant arrays are supported"));
@@ -292,8 +391,12 @@ Variant VarArrayCreate(int low, int high, TVarType elem) {
     return Variant::Array(TVariantArray(static_cast<size_t>(high + 1)));
 }
 
-Variant Null() { return Variant::Null(); }
-Variant Unassigned() { return Variant(); }
+Variant Null() {
+    return Variant::Null();
+}
+Variant Unassigned() {
+    return Variant();
+}
 
 QString VarToStr(const Variant& v) {
     if (v.IsNull() || v.IsEmpty()) return QString();
@@ -302,15 +405,27 @@ QString VarToStr(const Variant& v) {
 
 Variant VarAsType(const Variant& v, TVarType t) {
     switch (t) {
-    case varEmpty: return Variant();
-    case varNull: return Variant::Null();
-    case varSmallint: return Variant(v.AsSmallint());
-    case varInteger: return Variant(v.AsInteger());
-    case varInt64: return Variant(v.AsInt64());
-    case varDouble: return Variant(v.AsDouble());
-    case varDate: return Variant(v.AsDateTime());
-    case varBoolean: return Variant(v.AsBoolean());
-    case varOleStr: case varString: case varUString: return Variant(v.AsString(), t);
-    default: throw EVariantTypeCastError(QStringLiteral("Invalid variant type conversion"));
+    case varEmpty:
+        return Variant();
+    case varNull:
+        return Variant::Null();
+    case varSmallint:
+        return Variant(v.AsSmallint());
+    case varInteger:
+        return Variant(v.AsInteger());
+    case varInt64:
+        return Variant(v.AsInt64());
+    case varDouble:
+        return Variant(v.AsDouble());
+    case varDate:
+        return Variant(v.AsDateTime());
+    case varBoolean:
+        return Variant(v.AsBoolean());
+    case varOleStr:
+    case varString:
+    case varUString:
+        return Variant(v.AsString(), t);
+    default:
+        throw EVariantTypeCastError(QStringLiteral("Invalid variant type conversion"));
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
-// Variant with the component library's semantics: Unassigned and Null are different values, each value carries a
-// type code, arrays are zero-based and shared on copy-write, and conversions raise EVariantTypeCastError.
+// Variant with the component library's semantics: Unassigned and Null are different values, each value
+// carries a type code, arrays are zero-based and shared on copy-write, and conversions raise
+// EVariantTypeCastError.
 #include "RtExport.h"
 #include "TDateTime.h"
 
@@ -32,7 +33,7 @@ using TVariantArray = std::vector<Variant>;
 
 class RT_EXPORT Variant {
 public:
-    Variant() = default;   // Unassigned
+    Variant() = default; // Unassigned
     Variant(const Variant&) = default;
     Variant(Variant&&) noexcept = default;
     Variant& operator=(const Variant&) = default;
@@ -44,8 +45,8 @@ public:
     Variant(double v) : m_type(varDouble), m_d(v) {}
     Variant(TDateTime v) : m_type(varDate), m_d(v.Val) {}
     Variant(bool v) : m_type(varBoolean), m_i(v ? 1 : 0) {}
-    // Text of the system's own code is varOleStr (wide string, type 8); varString (256) is kept for values that
-    // arrive as such, and both behave alike everywhere.
+    // Text of the system's own code is varOleStr (wide string, type 8); varString (256) is kept for values
+    // that arrive as such, and both behave alike everywhere.
     Variant(const QString& v, TVarType t = varOleStr) : m_type(t), m_s(std::make_shared<QString>(v)) {}
     Variant(const char16_t* v) : Variant(QString::fromUtf16(v)) {}
     Variant(const char* v) : Variant(QString::fromUtf8(v)) {}
@@ -62,11 +63,11 @@ public:
     bool IsArray() const { return (m_type & varArray) != 0; }
     bool IsBytes() const { return m_type == (varArray | varByte); }
     bool IsText() const { return m_type == varOleStr || m_type == varString || m_type == varUString; }
-    bool IsNumeric() const;   // small integer, integer, int64, double, byte
-    bool IsOrdinal() const;   // small integer, integer, int64, byte, boolean
+    bool IsNumeric() const; // small integer, integer, int64, double, byte
+    bool IsOrdinal() const; // small integer, integer, int64, byte, boolean
 
-    // Conversions, raising EVariantTypeCastError where the component library does (Null to anything, text that
-    // is not a number, ...). Unassigned converts to 0, "" and false.
+    // Conversions, raising EVariantTypeCastError where the component library does (Null to anything, text
+    // that is not a number, ...). Unassigned converts to 0, "" and false.
     int AsInteger() const;
     qint64 AsInt64() const;
     short AsSmallint() const;
@@ -82,16 +83,17 @@ public:
     operator QString() const { return AsString(); }
 
     // Arrays.
-    int ArrayHighBound() const;   // -1 for an empty array; EVariantError for a non-array
+    int ArrayHighBound() const; // -1 for an empty array; EVariantError for a non-array
     int ArrayLength() const { return ArrayHighBound() + 1; }
-    const Variant& operator[](int index) const;   // EVariantBadIndexError outside the bounds
-    Variant& operator[](int index);               // detaches a shared array first
+    const Variant& operator[](int index) const; // EVariantBadIndexError outside the bounds
+    Variant& operator[](int index);             // detaches a shared array first
     const TVariantArray& Items() const;
     TVariantArray& Items();
 
     // Equality as the '=' operator of the component library compares variants: Null equals only Null,
-    // Unassigned equals Unassigned, empty text and 0; numbers compare numerically, text with a number compares
-    // as a number when the text is one (EVariantTypeCastError otherwise), text with text case-sensitively.
+    // Unassigned equals Unassigned, empty text and 0; numbers compare numerically, text with a number
+    // compares as a number when the text is one (EVariantTypeCastError otherwise), text with text
+    // case-sensitively.
     bool Equals(const Variant& other) const;
     // -1, 0, 1; Null and Unassigned sort first.
     int Compare(const Variant& other) const;
@@ -110,21 +112,36 @@ private:
         qint64 m_i = 0;
         double m_d;
     };
-    std::shared_ptr<QString> m_s;           // text
-    std::shared_ptr<QByteArray> m_b;        // blob bytes
-    std::shared_ptr<TVariantArray> m_a;     // array items
+    std::shared_ptr<QString> m_s;       // text
+    std::shared_ptr<QByteArray> m_b;    // blob bytes
+    std::shared_ptr<TVariantArray> m_a; // array items
 };
 
 RT_EXPORT Variant VarArrayOf(std::initializer_list<Variant> items);
 RT_EXPORT Variant VarArrayOf(const TVariantArray& items);
-RT_EXPORT Variant VarArrayCreate(int low, int high, TVarType elem);   // zero-based only: low must be 0
-inline int VarArrayHighBound(const Variant& v, int /*dim*/ = 1) { return v.ArrayHighBound(); }
-inline int VarArrayLowBound(const Variant& v, int /*dim*/ = 1) { (void)v.ArrayHighBound(); return 0; }
-inline bool VarIsNull(const Variant& v) { return v.IsNull(); }
-inline bool VarIsEmpty(const Variant& v) { return v.IsEmpty(); }
-inline bool VarIsClear(const Variant& v) { return v.IsEmpty(); }
-inline bool VarIsArray(const Variant& v) { return v.IsArray(); }
-inline TVarType VarType(const Variant& v) { return v.VarType(); }
+RT_EXPORT Variant VarArrayCreate(int low, int high, TVarType elem); // zero-based only: low must be 0
+inline int VarArrayHighBound(const Variant& v, int /*dim*/ = 1) {
+    return v.ArrayHighBound();
+}
+inline int VarArrayLowBound(const Variant& v, int /*dim*/ = 1) {
+    (void)v.ArrayHighBound();
+    return 0;
+}
+inline bool VarIsNull(const Variant& v) {
+    return v.IsNull();
+}
+inline bool VarIsEmpty(const Variant& v) {
+    return v.IsEmpty();
+}
+inline bool VarIsClear(const Variant& v) {
+    return v.IsEmpty();
+}
+inline bool VarIsArray(const Variant& v) {
+    return v.IsArray();
+}
+inline TVarType VarType(const Variant& v) {
+    return v.VarType();
+}
 RT_EXPORT Variant Null();
 RT_EXPORT Variant Unassigned();
 // Text of any variant; Null and Unassigned give "" (as VarToStr does).

@@ -13,12 +13,14 @@ struct UStrHeader {
 };
 
 UStrHeader* header(PCWideChar s) {
-    return reinterpret_cast<UStrHeader*>(const_cast<char*>(reinterpret_cast<const char*>(s)) - sizeof(UStrHeader));
+    return reinterpret_cast<UStrHeader*>(const_cast<char*>(reinterpret_cast<const char*>(s)) -
+                                         sizeof(UStrHeader));
 }
 
 size_t wlen(PCWideChar s) {
     size_t n = 0;
-    while (s[n]) ++n;
+    while (s[n])
+        ++n;
     return n;
 }
 
@@ -27,13 +29,16 @@ size_t wlen(PCWideChar s) {
 extern "C" {
 
 BSTR SysAllocStringLen(PCWideChar text, uint32_t length) {
-    auto* raw = static_cast<char*>(std::malloc(sizeof(uint32_t) + (static_cast<size_t>(length) + 1) * sizeof(WideChar)));
+    auto* raw = static_cast<char*>(
+        std::malloc(sizeof(uint32_t) + (static_cast<size_t>(length) + 1) * sizeof(WideChar)));
     if (!raw) return nullptr;
     uint32_t bytes = length * static_cast<uint32_t>(sizeof(WideChar));
     std::memcpy(raw, &bytes, sizeof bytes);
     auto* chars = reinterpret_cast<WideChar*>(raw + sizeof(uint32_t));
-    if (text) std::memcpy(chars, text, length * sizeof(WideChar));
-    else std::memset(chars, 0, length * sizeof(WideChar));
+    if (text)
+        std::memcpy(chars, text, length * sizeof(WideChar));
+    else
+        std::memset(chars, 0, length * sizeof(WideChar));
     chars[length] = 0;
     return chars;
 }
@@ -64,12 +69,15 @@ int SysReAllocString(BSTR* s, PCWideChar text) {
 
 PWideChar UStrNew(PCWideChar text, int32_t length) {
     if (length <= 0) return nullptr;
-    auto* raw = static_cast<char*>(std::malloc(sizeof(UStrHeader) + (static_cast<size_t>(length) + 1) * sizeof(WideChar)));
+    auto* raw = static_cast<char*>(
+        std::malloc(sizeof(UStrHeader) + (static_cast<size_t>(length) + 1) * sizeof(WideChar)));
     if (!raw) throw std::bad_alloc();
     auto* h = new (raw) UStrHeader{{1}, length};
     auto* chars = reinterpret_cast<WideChar*>(raw + sizeof(UStrHeader));
-    if (text) std::memcpy(chars, text, static_cast<size_t>(length) * sizeof(WideChar));
-    else std::memset(chars, 0, static_cast<size_t>(length) * sizeof(WideChar));
+    if (text)
+        std::memcpy(chars, text, static_cast<size_t>(length) * sizeof(WideChar));
+    else
+        std::memset(chars, 0, static_cast<size_t>(length) * sizeof(WideChar));
     chars[length] = 0;
     (void)h;
     return chars;
@@ -88,8 +96,12 @@ void UStrRelease(PWideChar s) {
     }
 }
 
-int32_t UStrLength(PCWideChar s) { return s ? header(s)->length : 0; }
-int32_t UStrRefCount(PCWideChar s) { return s ? header(s)->refCount.load() : 0; }
+int32_t UStrLength(PCWideChar s) {
+    return s ? header(s)->length : 0;
+}
+int32_t UStrRefCount(PCWideChar s) {
+    return s ? header(s)->refCount.load() : 0;
+}
 
 } // extern "C"
 
@@ -117,7 +129,9 @@ UnicodeString UnicodeString::FromRaw(PWideChar s) {
     return r;
 }
 
-UnicodeString::UnicodeString(const UnicodeString& o) : m_p(o.m_p) { UStrAddRef(m_p); }
+UnicodeString::UnicodeString(const UnicodeString& o) : m_p(o.m_p) {
+    UStrAddRef(m_p);
+}
 
 UnicodeString& UnicodeString::operator=(const UnicodeString& o) {
     if (m_p != o.m_p) {
@@ -137,7 +151,9 @@ UnicodeString& UnicodeString::operator=(UnicodeString&& o) noexcept {
     return *this;
 }
 
-UnicodeString::~UnicodeString() { UStrRelease(m_p); }
+UnicodeString::~UnicodeString() {
+    UStrRelease(m_p);
+}
 
 QString UnicodeString::ToQString() const {
     if (!m_p) return QString();

@@ -10,27 +10,27 @@
 using WideChar = char16_t;
 using PWideChar = WideChar*;
 using PCWideChar = const WideChar*;
-using BSTR = WideChar*;   // points at the first character; the byte length sits in the 4 bytes before it
+using BSTR = WideChar*; // points at the first character; the byte length sits in the 4 bytes before it
 
 extern "C" {
 RT_EXPORT BSTR SysAllocString(PCWideChar text);                     // nullptr in -> nullptr out
-RT_EXPORT BSTR SysAllocStringLen(PCWideChar text, uint32_t length);  // text may be nullptr: zero-filled
-RT_EXPORT void SysFreeString(BSTR s);                                 // nullptr is fine
-RT_EXPORT uint32_t SysStringLen(BSTR s);                              // characters; 0 for nullptr
+RT_EXPORT BSTR SysAllocStringLen(PCWideChar text, uint32_t length); // text may be nullptr: zero-filled
+RT_EXPORT void SysFreeString(BSTR s);                               // nullptr is fine
+RT_EXPORT uint32_t SysStringLen(BSTR s);                            // characters; 0 for nullptr
 RT_EXPORT int SysReAllocString(BSTR* s, PCWideChar text);
 
 // Reference-counted UTF-16 string: a header {int32 refCount; int32 length} before the characters, which are
 // zero-terminated. nullptr is the empty string. A new string starts with one reference.
 RT_EXPORT PWideChar UStrNew(PCWideChar text, int32_t length);
 RT_EXPORT void UStrAddRef(PWideChar s);
-RT_EXPORT void UStrRelease(PWideChar s);   // frees at zero; nullptr is fine
+RT_EXPORT void UStrRelease(PWideChar s); // frees at zero; nullptr is fine
 RT_EXPORT int32_t UStrLength(PCWideChar s);
 RT_EXPORT int32_t UStrRefCount(PCWideChar s);
 }
 
 QString BstrToQString(BSTR s);
-BSTR QStringToBstr(const QString& s);   // the caller owns it: SysFreeString
-QString WideToQString(PCWideChar s);    // zero-terminated; nullptr -> ""
+BSTR QStringToBstr(const QString& s); // the caller owns it: SysFreeString
+QString WideToQString(PCWideChar s);  // zero-terminated; nullptr -> ""
 
 // A BSTR owned for the length of a call into another library, freed when it goes out of scope.
 class OwnedBstr {
@@ -58,11 +58,15 @@ public:
     UnicodeString& operator=(UnicodeString&& o) noexcept;
     ~UnicodeString();
 
-    PWideChar c_str() const { return m_p; }   // may be nullptr for the empty string
+    PWideChar c_str() const { return m_p; } // may be nullptr for the empty string
     int32_t Length() const { return UStrLength(m_p); }
     QString ToQString() const;
     // Hands the reference to the caller (for an out parameter).
-    PWideChar Detach() { PWideChar p = m_p; m_p = nullptr; return p; }
+    PWideChar Detach() {
+        PWideChar p = m_p;
+        m_p = nullptr;
+        return p;
+    }
 
 private:
     PWideChar m_p = nullptr;

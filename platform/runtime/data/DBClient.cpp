@@ -78,7 +78,8 @@ void TClientDataSet::CreateDataSet() {
                 d.InKey = f->ProviderFlags() & pfInKey;
             }
     }
-    if (FieldDefs()->Count() == 0) DatabaseError(QStringLiteral("Missing data provider or data packet"), this);
+    if (FieldDefs()->Count() == 0)
+        DatabaseError(QStringLiteral("Missing data provider or data packet"), this);
     m_local = true;
     try {
         Open();
@@ -91,7 +92,8 @@ void TClientDataSet::CreateDataSet() {
 void TClientDataSet::EmptyDataSet() {
     CheckActive();
     Cancel();
-    for (quint32 id : Order()) FreeRowStorage(id);
+    for (quint32 id : Order())
+        FreeRowStorage(id);
     Order().clear();
     for (const LogEntry& e : m_log) {
         if (e.Kind == ukDelete) FreeRowStorage(e.Row);
@@ -126,7 +128,7 @@ int TClientDataSet::Execute() {
 bool TClientDataSet::RowModified(quint32 rowId, quint32 origRowId) {
     if (!LogChanges) return false;
     auto it = m_logByRow.find(rowId);
-    if (it != m_logByRow.end()) return false;   // already changed or inserted: the first values stay
+    if (it != m_logByRow.end()) return false; // already changed or inserted: the first values stay
     LogEntry e;
     e.Kind = ukModify;
     e.Row = rowId;
@@ -165,7 +167,7 @@ bool TClientDataSet::RowDeleted(quint32 rowId, quint32 prevRowId) {
         e.Prev = prevRowId;
         e.Seq = ++m_seq;
         m_logByRow.erase(it);
-        return true;   // the row's storage was released above and replaced by the original values
+        return true; // the row's storage was released above and replaced by the original values
     }
     LogEntry e;
     e.Kind = ukDelete;
@@ -187,7 +189,9 @@ void TClientDataSet::reindexLog() {
         if (m_log[i].Kind != ukDelete) m_logByRow[m_log[i].Row] = i;
 }
 
-int TClientDataSet::ChangeCount() const { return static_cast<int>(m_log.size()); }
+int TClientDataSet::ChangeCount() const {
+    return static_cast<int>(m_log.size());
+}
 
 TUpdateStatus TClientDataSet::UpdateStatus() const {
     if (State() == dsInsert) return usInserted;
@@ -220,7 +224,8 @@ std::vector<TField*> TClientDataSet::dataFields() const {
 TVariantArray TClientDataSet::rowValues(quint32 row, const std::vector<TField*>& fields) const {
     TVariantArray v;
     v.reserve(fields.size());
-    for (TField* f : fields) v.push_back(ReadFieldValue(f, row));
+    for (TField* f : fields)
+        v.push_back(ReadFieldValue(f, row));
     return v;
 }
 
@@ -235,8 +240,12 @@ TDelta TClientDataSet::Delta() const {
         TDeltaRecord r;
         r.Kind = e.Kind;
         switch (e.Kind) {
-        case ukInsert: r.NewValues = rowValues(e.Row, fields); break;
-        case ukDelete: r.OldValues = rowValues(e.Row, fields); break;
+        case ukInsert:
+            r.NewValues = rowValues(e.Row, fields);
+            break;
+        case ukDelete:
+            r.OldValues = rowValues(e.Row, fields);
+            break;
         case ukModify: {
             r.OldValues = rowValues(e.Orig, fields);
             TVariantArray now = rowValues(e.Row, fields);
@@ -246,7 +255,7 @@ TDelta TClientDataSet::Delta() const {
                 const Variant& b = now[i];
                 bool same = (a.IsNull() && b.IsNull()) ||
                             (!a.IsNull() && !b.IsNull() && a.VarType() == b.VarType() && a.Compare(b) == 0);
-                r.NewValues[i] = same ? Variant() : b;   // Unassigned where the column did not change
+                r.NewValues[i] = same ? Variant() : b; // Unassigned where the column did not change
             }
             break;
         }
@@ -285,7 +294,8 @@ void TClientDataSet::CancelUpdates() {
     if (!Active()) return;
     Cancel();
     // Newest first, so that each undo finds the order as it was right after its change.
-    for (auto it = m_log.rbegin(); it != m_log.rend(); ++it) undoEntry(*it);
+    for (auto it = m_log.rbegin(); it != m_log.rend(); ++it)
+        undoEntry(*it);
     m_log.clear();
     m_logByRow.clear();
     Resync();
@@ -336,7 +346,8 @@ int TClientDataSet::ApplyUpdates(int maxErrors) {
 
     std::vector<bool> failed(m_log.size(), false);
     for (const TReconcileErrorInfo& e : errors)
-        if (e.RecordIndex >= 0 && e.RecordIndex < static_cast<int>(failed.size())) failed[e.RecordIndex] = true;
+        if (e.RecordIndex >= 0 && e.RecordIndex < static_cast<int>(failed.size()))
+            failed[e.RecordIndex] = true;
 
     // Settle each refused row with the reconcile handler; the default keeps it in the log.
     std::vector<TReconcileAction> actions(m_log.size(), raSkip);
@@ -361,22 +372,33 @@ int TClientDataSet::ApplyUpdates(int maxErrors) {
     for (size_t i = 0; i < m_log.size(); ++i) {
         const LogEntry& e = m_log[i];
         if (!failed[i]) {
-            if (rolledBack || aborted) kept.push_back(e);
-            else if (e.Kind == ukModify) FreeRowStorage(e.Orig);
-            else if (e.Kind == ukDelete) FreeRowStorage(e.Row);
+            if (rolledBack || aborted)
+                kept.push_back(e);
+            else if (e.Kind == ukModify)
+                FreeRowStorage(e.Orig);
+            else if (e.Kind == ukDelete)
+                FreeRowStorage(e.Row);
             continue;
         }
         switch (actions[i]) {
         case raMerge:
             // The client's values stand as the row's values.
-            if (e.Kind == ukModify) FreeRowStorage(e.Orig);
-            else if (e.Kind == ukDelete) FreeRowStorage(e.Row);
+            if (e.Kind == ukModify)
+                FreeRowStorage(e.Orig);
+            else if (e.Kind == ukDelete)
+                FreeRowStorage(e.Row);
             break;
-        case raCancel: case raRefresh: undo.push_back(e); break;
-        default: kept.push_back(e); break;   // raSkip, raCorrect, raAbort: stays for the next apply
+        case raCancel:
+        case raRefresh:
+            undo.push_back(e);
+            break;
+        default:
+            kept.push_back(e);
+            break; // raSkip, raCorrect, raAbort: stays for the next apply
         }
     }
-    for (auto it = undo.rbegin(); it != undo.rend(); ++it) undoEntry(*it);
+    for (auto it = undo.rbegin(); it != undo.rend(); ++it)
+        undoEntry(*it);
     m_log = std::move(kept);
     reindexLog();
     Resync();
@@ -402,6 +424,7 @@ TDataPacket TClientDataSet::DataPacket() const {
     TDataPacket p;
     std::vector<TField*> fields = dataFields();
     p.Fields = packetColumns(fields);
-    for (quint32 id : const_cast<TClientDataSet*>(this)->Order()) p.Rows.push_back(rowValues(id, fields));
+    for (quint32 id : const_cast<TClientDataSet*>(this)->Order())
+        p.Rows.push_back(rowValues(id, fields));
     return p;
 }

@@ -27,8 +27,8 @@ private:
     IProviderServer* m_server = nullptr;
 };
 
-using TReconcileErrorEvent =
-    std::function<void(TClientDataSet* DataSet, EReconcileError& E, TUpdateKind UpdateKind, TReconcileAction& Action)>;
+using TReconcileErrorEvent = std::function<void(TClientDataSet* DataSet, EReconcileError& E,
+                                                TUpdateKind UpdateKind, TReconcileAction& Action)>;
 
 class RT_EXPORT TClientDataSet : public TDataSet {
     Q_OBJECT
@@ -60,7 +60,8 @@ public:
     // When more rows fail than maxErrors allows (maxErrors >= 0), the server applies nothing and every change
     // stays in the log.
     virtual int ApplyUpdates(int maxErrors);
-    // Forgets every pending change: rows return to their values as fetched; inserted rows go, deleted ones return.
+    // Forgets every pending change: rows return to their values as fetched; inserted rows go, deleted ones
+    // return.
     void CancelUpdates();
     // Makes the pending changes the fetched state without sending them.
     void MergeChangeLog();
@@ -73,18 +74,20 @@ public:
 
     // Runs the command text on the provider without rows (statements that change data).
     int Execute();
-    // A local dataset from FieldDefs (or the persistent fields when there are no definitions); open and empty.
+    // A local dataset from FieldDefs (or the persistent fields when there are no definitions); open and
+    // empty.
     void CreateDataSet();
     void EmptyDataSet();
-    // Loads rows given as a data packet (the provider's form), replacing the current ones; no change log entry.
+    // Loads rows given as a data packet (the provider's form), replacing the current ones; no change log
+    // entry.
     void LoadFromPacket(const TDataPacket& packet);
     TDataPacket DataPacket() const;
     // Writes the data fields and the rows (pending changes as their current values) as the format's XML data
     // packet, which the other client-dataset implementations load: <DATAPACKET Version="2.0"><METADATA>
     // <FIELDS><FIELD attrname=... fieldtype="string" WIDTH=.../>...</FIELDS><PARAMS/></METADATA><ROWDATA>
-    // <ROW COL="value" .../>...</ROWDATA></DATAPACKET>, in UTF-8. The file is replaced only once the new one is
-    // complete. progress, when given, hears (rows written, rows) now and then and stops the save by answering
-    // false: the old file stays and EAbort is raised.
+    // <ROW COL="value" .../>...</ROWDATA></DATAPACKET>, in UTF-8. The file is replaced only once the new one
+    // is complete. progress, when given, hears (rows written, rows) now and then and stops the save by
+    // answering false: the old file stays and EAbort is raised.
     using TXmlProgress = std::function<bool(int done, int total)>;
     void SaveToFile(const QString& path, TDataPacketFormat format = dfXML) const;
     void SaveToFile(const QString& path, TDataPacketFormat format, const TXmlProgress& progress) const;
@@ -108,13 +111,13 @@ protected:
 
     struct LogEntry {
         TUpdateKind Kind = ukModify;
-        quint32 Row = UINT32_MAX;      // the changed row (modify, insert) or the deleted row's storage
-        quint32 Orig = UINT32_MAX;     // the values as fetched (modify)
-        quint32 Prev = UINT32_MAX;     // the visible row before a deleted one
+        quint32 Row = UINT32_MAX;  // the changed row (modify, insert) or the deleted row's storage
+        quint32 Orig = UINT32_MAX; // the values as fetched (modify)
+        quint32 Prev = UINT32_MAX; // the visible row before a deleted one
         quint64 Seq = 0;
     };
     std::vector<LogEntry> m_log;
-    std::unordered_map<quint32, size_t> m_logByRow;   // row id -> entry, for rows still visible
+    std::unordered_map<quint32, size_t> m_logByRow; // row id -> entry, for rows still visible
 
 private:
     void removeEntry(size_t index);

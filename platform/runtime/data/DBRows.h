@@ -54,8 +54,8 @@ public:
     // The bit of the row (counted from its first byte) that marks an inline text slot's value as out of line.
     int OverflowBit(int slot) const { return m_nullBytes * 8 + m_slots[slot].InlineIndex; }
     uint32_t RowSize() const { return m_rowSize; }
-    // Changes whenever row memory may move (a new layout, every row dropped): a pointer into a row is good for
-    // as long as the epoch stays the same.
+    // Changes whenever row memory may move (a new layout, every row dropped): a pointer into a row is good
+    // for as long as the epoch stays the same.
     uint32_t Epoch() const { return m_epoch; }
     // Rows in use (allocated and not freed).
     size_t LiveRows() const { return m_highWater - m_free.size(); }

@@ -3,7 +3,9 @@
 
 namespace {
 
-bool isNameChar(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$') || c == QLatin1Char('#'); }
+bool isNameChar(QChar c) {
+    return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$') || c == QLatin1Char('#');
+}
 
 } // namespace
 
@@ -11,25 +13,55 @@ void TParam::SetValue(const Variant& v) {
     Bound = !v.IsEmpty();
     if (DataType == ftUnknown) {
         switch (v.VarType()) {
-        case varSmallint: case varByte: DataType = ftSmallint; break;
-        case varInteger: DataType = ftInteger; break;
-        case varDouble: DataType = ftFloat; break;
-        case varDate: DataType = ftDateTime; break;
-        case varBoolean: DataType = ftBoolean; break;
-        case varString: case varOleStr: case varUString: DataType = ftString; break;
-        case varInt64: DataType = ftLargeint; break;
-        default: break;
+        case varSmallint:
+        case varByte:
+            DataType = ftSmallint;
+            break;
+        case varInteger:
+            DataType = ftInteger;
+            break;
+        case varDouble:
+            DataType = ftFloat;
+            break;
+        case varDate:
+            DataType = ftDateTime;
+            break;
+        case varBoolean:
+            DataType = ftBoolean;
+            break;
+        case varString:
+        case varOleStr:
+        case varUString:
+            DataType = ftString;
+            break;
+        case varInt64:
+            DataType = ftLargeint;
+            break;
+        default:
+            break;
         }
     }
     m_value = v.IsEmpty() ? Null() : v;
 }
 
-QString TParam::AsString() const { return IsNull() ? QString() : m_value.AsString(); }
-int TParam::AsInteger() const { return IsNull() ? 0 : m_value.AsInteger(); }
-qint64 TParam::AsLargeInt() const { return IsNull() ? 0 : m_value.AsInt64(); }
-double TParam::AsFloat() const { return IsNull() ? 0.0 : m_value.AsDouble(); }
-TDateTime TParam::AsDateTime() const { return IsNull() ? TDateTime(0.0) : m_value.AsDateTime(); }
-bool TParam::AsBoolean() const { return IsNull() ? false : m_value.AsBoolean(); }
+QString TParam::AsString() const {
+    return IsNull() ? QString() : m_value.AsString();
+}
+int TParam::AsInteger() const {
+    return IsNull() ? 0 : m_value.AsInteger();
+}
+qint64 TParam::AsLargeInt() const {
+    return IsNull() ? 0 : m_value.AsInt64();
+}
+double TParam::AsFloat() const {
+    return IsNull() ? 0.0 : m_value.AsDouble();
+}
+TDateTime TParam::AsDateTime() const {
+    return IsNull() ? TDateTime(0.0) : m_value.AsDateTime();
+}
+bool TParam::AsBoolean() const {
+    return IsNull() ? false : m_value.AsBoolean();
+}
 
 void TParam::Assign(const TParam& o) {
     Name = o.Name;
@@ -97,7 +129,8 @@ void TParams::RemoveParam(const TParam* p) {
 
 void TParams::Assign(const TParams& other) {
     m_items.clear();
-    for (const auto& p : other.m_items) AddParam(*p);
+    for (const auto& p : other.m_items)
+        AddParam(*p);
 }
 
 void TParams::AssignValues(const TParams& other) {
@@ -125,14 +158,16 @@ Variant TParams::ParamValues(const QString& names) const {
     QStringList list = names.split(QLatin1Char(';'), Qt::SkipEmptyParts);
     if (list.size() == 1) return ParamByName(list[0].trimmed()).Value();
     TVariantArray out;
-    for (const QString& n : list) out.push_back(ParamByName(n.trimmed()).Value());
+    for (const QString& n : list)
+        out.push_back(ParamByName(n.trimmed()).Value());
     return VarArrayOf(out);
 }
 
 void TParams::SetParamValues(const QString& names, const Variant& values) {
     QStringList list = names.split(QLatin1Char(';'), Qt::SkipEmptyParts);
     if (list.size() == 1 && !values.IsArray()) return ParamByName(list[0].trimmed()).SetValue(values);
-    for (int i = 0; i < list.size(); ++i) ParamByName(list[i].trimmed()).SetValue(values[i]);
+    for (int i = 0; i < list.size(); ++i)
+        ParamByName(list[i].trimmed()).SetValue(values[i]);
 }
 
 QString TParams::ParseSQL(const QString& sql, bool doCreate, QStringList* occurrences) {
@@ -141,7 +176,7 @@ QString TParams::ParseSQL(const QString& sql, bool doCreate, QStringList* occurr
     QString out;
     out.reserve(sql.size());
     const qsizetype n = sql.size();
-    QChar quote;   // the quote we are inside, or null
+    QChar quote; // the quote we are inside, or null
     for (qsizetype i = 0; i < n; ++i) {
         QChar c = sql[i];
         if (!quote.isNull()) {
@@ -173,10 +208,11 @@ QString TParams::ParseSQL(const QString& sql, bool doCreate, QStringList* occurr
             name = sql.mid(j + 1, k - j - 1);
             j = k + 1;
         } else {
-            while (j < n && isNameChar(sql[j])) ++j;
+            while (j < n && isNameChar(sql[j]))
+                ++j;
             name = sql.mid(i + 1, j - i - 1);
         }
-        if (name.isEmpty()) {   // a lone colon (":=" and the like) is text
+        if (name.isEmpty()) { // a lone colon (":=" and the like) is text
             out += c;
             continue;
         }

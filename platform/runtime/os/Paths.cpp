@@ -3,7 +3,6 @@
 #include "StringList.h"
 #include "SysUtils.h"
 
-
 namespace {
 
 const QLatin1String kSuiteRoot("c:/mirelo");

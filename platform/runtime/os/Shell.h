@@ -52,10 +52,10 @@ RT_EXPORT QList<QStringList> ProgramAlias(const QString& windowsName);
 
 // operation "" or "open" opens file (a document, a folder or a URL); with a Windows program name as file the
 // program starts with params split as a command line; when none of the program's stand-ins is installed and
-// params name one existing document, that document opens with the desktop's application for it. "c:\Mirelo\..." paths map into MIRELO_HOME, also inside
-// params. Returns SHELL_OK, ERROR_FILE_NOT_FOUND (file or program missing), ERROR_PATH_NOT_FOUND (its folder
-// missing), SE_ERR_ACCESSDENIED (a path that would leave MIRELO_HOME), SE_ERR_NOASSOC (no application for it
-// or an operation other than open/explore).
+// params name one existing document, that document opens with the desktop's application for it.
+// "c:\Mirelo\..." paths map into MIRELO_HOME, also inside params. Returns SHELL_OK, ERROR_FILE_NOT_FOUND
+// (file or program missing), ERROR_PATH_NOT_FOUND (its folder missing), SE_ERR_ACCESSDENIED (a path that
+// would leave MIRELO_HOME), SE_ERR_NOASSOC (no application for it or an operation other than open/explore).
 RT_EXPORT HINSTANCE ShellExecute(HWND hwnd, const QString& operation, const QString& file,
                                  const QString& params, const QString& directory, int showCmd);
 
