@@ -104,9 +104,6 @@ std::unique_ptr<TServerCore> TServerCore::Create(const TServerOptions& options) 
     }
     if (db.Dialect().ClientFence() == TClientFence::LoginRole)
         core->m_roleSecret = PreparePgFence(db, options.AllowSuperuser);
-    QByteArray random(32, '\0');
-    randombytes_buf(random.data(), size_t(random.size()));
-    core->m_dummyHash = core->HashPassword(QString::fromLatin1(random.toHex())).toUtf8();
     return core;
 }
 
@@ -141,6 +138,21 @@ bool TServerCore::VerifyPassword(const QByteArray& storedHash, const QString& pa
     bool ok = crypto_pwhash_str_verify(h.constData(), p.constData(), size_t(p.size())) == 0;
     sodium_memzero(p.data(), size_t(p.size()));
     return ok;
+}
+
+bool TServerCore::VerifySignOnPassword(const QByteArray& storedHash, const QString& password) const {
+    if (!storedHash.isEmpty()) return VerifyPassword(storedHash, password);
+    // Making the dummy hash costs what verifying against it does, so the first unknown user is answered in
+    // the same time as the later ones.
+    bool made = false;
+    std::call_once(m_dummyOnce, [&] {
+        QByteArray random(32, '\0');
+        randombytes_buf(random.data(), size_t(random.size()));
+        m_dummyHash = HashPassword(QString::fromLatin1(random.toHex())).toUtf8();
+        made = true;
+    });
+    if (!made) VerifyPassword(m_dummyHash, password);
+    return false;
 }
 
 qint64 TServerCore::NowMs() const {

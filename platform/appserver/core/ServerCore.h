@@ -137,7 +137,9 @@ public:
     std::unique_ptr<IDbBackend> OpenBackend() const;
     QString HashPassword(const QString& password) const;
     bool VerifyPassword(const QByteArray& storedHash, const QString& password) const;
-    const QByteArray& DummyHash() const { return m_dummyHash; }
+    // Checks password against storedHash, or for an unknown user (storedHash empty) against a dummy hash, in
+    // the time of one hash verification either way. False for an unknown user.
+    bool VerifySignOnPassword(const QByteArray& storedHash, const QString& password) const;
     // Throttle: milliseconds still to wait before key may try again (0 = may try), and the bookkeeping.
     // ThrottleKey bounds what a client's user name can make the key hold.
     static QString ThrottleKey(const QString& user, const QString& peerHost);
@@ -155,7 +157,10 @@ private:
     explicit TServerCore(const TServerOptions& options);
     struct Impl;
     TServerOptions m_options;
-    QByteArray m_dummyHash;
+    // Made by the first sign-on of an unknown user, not at start: most servers never need it, and each costs a
+    // full hash computation.
+    mutable std::once_flag m_dummyOnce;
+    mutable QByteArray m_dummyHash;
     QByteArray m_roleSecret;
     std::unique_ptr<Impl> d;
 };

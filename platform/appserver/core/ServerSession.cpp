@@ -346,8 +346,8 @@ std::optional<TSignOnUser> TServerSession::Impl::VerifySignOn(const TSignOnReque
                    "WHERE COD_USUA = :C",
                    {req.User}, nullptr);
     const bool known = !u.Rows.empty();
-    const QByteArray hash = known ? u.Rows[0][1].AsString().toUtf8() : S.Core.DummyHash();
-    if (!(S.Core.VerifyPassword(hash, req.Password) && known)) return std::nullopt;
+    const QByteArray hash = known ? u.Rows[0][1].AsString().toUtf8() : QByteArray();
+    if (!(S.Core.VerifySignOnPassword(hash, req.Password) && known)) return std::nullopt;
     const auto& row = u.Rows[0];
     TSignOnUser user;
     const QString typeText = row[2].AsString();

@@ -191,9 +191,19 @@ public:
             if (rc != SQLITE_ROW) fail(rc, rights);
             if (rights) {
                 // Sizes first: a value is only copied once it fits what a response may hold.
+                // The type first: asking a number for its size would make SQLite write it out as text.
                 bytes += 16 * ncol;
                 for (int c = 0; c < ncol; ++c)
-                    bytes += sqlite3_column_bytes(st, c);
+                    switch (sqlite3_column_type(st, c)) {
+                    case SQLITE_INTEGER:
+                    case SQLITE_FLOAT:
+                        bytes += 8;
+                        break;
+                    case SQLITE_NULL:
+                        break;
+                    default:
+                        bytes += sqlite3_column_bytes(st, c);
+                    }
                 if ((rights->MaxRows > 0 && qint64(res.Rows.size()) >= rights->MaxRows) ||
                     (rights->MaxBytes > 0 && bytes > rights->MaxBytes))
                     throw EDbError(TDbErrorKind::TooLarge, TooLargeText(rights->MaxRows, rights->MaxBytes));

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QHash>
 #include <QMutex>
 #include <QStringList>
 #include <QStyle>
@@ -20,6 +21,31 @@ QMutex& foldersLock() {
     return m;
 }
 
+// Per folder, the files under each case-folded base name, in the folder's listing order: a screen looks up
+// dozens of pictures, and listing the folder for each was most of the cost. A name not in the index, or whose
+// files no longer load (a plug-in's resources come and go with it), lists the folder again.
+using TFolderIndex = QHash<QString, QStringList>;
+
+QHash<QString, TFolderIndex>& indexes() {
+    static QHash<QString, TFolderIndex> i;
+    return i;
+}
+
+TFolderIndex listFolder(const QString& folder) {
+    TFolderIndex index;
+    const QDir dir(folder);
+    for (const QString& entry : dir.entryList(QDir::Files))
+        index[entry.section(QLatin1Char('.'), 0, 0).toCaseFolded()].append(dir.filePath(entry));
+    return index;
+}
+
+QStringList filesNamed(const QString& folder, const QString& key, bool again) {
+    QMutexLocker g(&foldersLock());
+    auto it = indexes().find(folder);
+    if (again || it == indexes().end()) it = indexes().insert(folder, listFolder(folder));
+    return it->value(key);
+}
+
 } // namespace
 
 void AddResourceFolder(const QString& folder) {
@@ -34,16 +60,14 @@ QPixmap FindResourceBitmap(const QString& name) {
         QMutexLocker g(&foldersLock());
         search = folders();
     }
-    for (const QString& folder : search) {
-        const QDir dir(folder);
-        for (const QString& entry : dir.entryList(QDir::Files)) {
-            const QString base = entry.section(QLatin1Char('.'), 0, 0);
-            if (base.compare(name, Qt::CaseInsensitive) == 0) {
-                QPixmap p(dir.filePath(entry));
+    const QString key = name.toCaseFolded();
+    for (const QString& folder : search)
+        for (const bool again : {false, true}) {
+            for (const QString& file : filesNamed(folder, key, again)) {
+                QPixmap p(file);
                 if (!p.isNull()) return p;
             }
         }
-    }
     return {};
 }
 
