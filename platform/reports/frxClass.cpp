@@ -3,6 +3,7 @@
 #include "frxPrepared.h"
 
 #include <QRegularExpression>
+#include <QSet>
 #include <cmath>
 #include <map>
 
@@ -613,9 +614,13 @@ QList<TfrxComponent*> TfrxReport::AllObjects() const {
 }
 
 QString TfrxReport::MakeUniqueName(const QString& prefix) const {
+    // The names in use gathered once: a report built in code names each of its many objects this way.
+    QSet<QString> taken;
+    for (TfrxComponent* c : AllObjects())
+        if (!c->Name().isEmpty()) taken.insert(c->Name().toCaseFolded());
     for (int n = 1;; ++n) {
         QString name = prefix + QString::number(n);
-        if (!FindObject(name)) return name;
+        if (!taken.contains(name.toCaseFolded())) return name;
     }
 }
 

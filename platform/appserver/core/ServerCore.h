@@ -157,8 +157,8 @@ private:
     explicit TServerCore(const TServerOptions& options);
     struct Impl;
     TServerOptions m_options;
-    // Made by the first sign-on of an unknown user, not at start: most servers never need it, and each costs a
-    // full hash computation.
+    // Made by the first sign-on of an unknown user, not at start: most servers never need it, and each costs
+    // a full hash computation.
     mutable std::once_flag m_dummyOnce;
     mutable QByteArray m_dummyHash;
     QByteArray m_roleSecret;
