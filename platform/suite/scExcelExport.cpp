@@ -188,12 +188,15 @@ void TscExcelExport::EscribirFila(const QList<TField*>& campos, int fila) {
             l.Anotar(worksheet_write_boolean(l.Hoja, r, c, f->AsBoolean(), nullptr));
             break;
         case TClaseValor::Texto: {
+            QString texto = f->AsString();
+            if (texto.isEmpty()) break;
+            if (texto.size() > kTextoMaximo) texto.truncate(kTextoMaximo);
             // A line break inside a cell is a bare line feed; a carriage return would show as a stray sign.
-            QString texto = f->AsString().left(kTextoMaximo);
-            texto.replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
-                .replace(QLatin1Char('\r'), QLatin1Char('\n'));
-            if (!texto.isEmpty())
-                l.Anotar(worksheet_write_string(l.Hoja, r, c, texto.toUtf8().constData(), nullptr));
+            // Most texts have none, and the search for a pair costs more than the look for a single sign.
+            if (texto.contains(QLatin1Char('\r')))
+                texto.replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+                    .replace(QLatin1Char('\r'), QLatin1Char('\n'));
+            l.Anotar(worksheet_write_string(l.Hoja, r, c, texto.toUtf8().constData(), nullptr));
             break;
         }
         case TClaseValor::Binario:
