@@ -1,8 +1,10 @@
 #include "UCarpetasWord.h"
 
+#include "Dialogs.h"
 #include "FileUtils.h"
 #include "Paths.h"
 #include "Registry.h"
+#include "StdCtrls.h"
 #include "StringList.h"
 #include "SysUtils.h"
 #include "System.h"
@@ -66,6 +68,14 @@ void AgregarCarpetaCombinacionWord(const QString& pStCarpeta) {
         sl.Add(c);
     TRegistry reg;
     if (reg.OpenKey(kClave, true)) reg.WriteString(kValor, sl.CommaText());
+}
+
+bool ElegirCarpetaCombinacionWord(TLabel* pLblCarpeta) {
+    QString carpeta = pLblCarpeta->Caption();
+    if (!SelectDirectory(QStringLiteral("Seleccione la carpeta"), QString(), carpeta)) return false;
+    pLblCarpeta->SetCaption(IncludeTrailingPathDelimiter(carpeta));
+    AgregarCarpetaCombinacionWord(carpeta);
+    return true;
 }
 
 QString VerificarRutaCombinacionWord(const QString& pStRuta) {

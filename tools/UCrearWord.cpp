@@ -488,18 +488,10 @@ void TFrmCrearWord::AbrirAplicacionWord(const QString& pStArchivoPlantilla) {
                             Application->Title(), MB_ICONERROR);
 }
 
-void TFrmCrearWord::ElegirCarpeta(TLabel* pLblCarpeta) {
-    QString carpeta = pLblCarpeta->Caption();
-    if (SelectDirectory(QStringLiteral("Seleccione la carpeta"), QString(), carpeta)) {
-        pLblCarpeta->SetCaption(IncludeTrailingPathDelimiter(carpeta));
-        AgregarCarpetaCombinacionWord(carpeta);
-    }
-}
-
 void TFrmCrearWord::SBFileDataClick(TObject*) {
-    ElegirCarpeta(LblDireDatos);
+    ElegirCarpetaCombinacionWord(LblDireDatos);
 }
 
 void TFrmCrearWord::SBFilePlantillaClick(TObject*) {
-    ElegirCarpeta(LblDirePlantilla);
+    ElegirCarpetaCombinacionWord(LblDirePlantilla);
 }

@@ -86,7 +86,6 @@ public:
     TfrxDOCXExport* frxDOCXExport1;
 
 private:
-    void ElegirCarpeta(TLabel* pLblCarpeta);
     QString gStDirectorio;
 };
 

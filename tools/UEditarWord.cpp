@@ -86,21 +86,14 @@ void TFrmEditarWord::EdtFilePlantillaChange(TObject*) {
     Cambio();
 }
 
-void TFrmEditarWord::ElegirCarpeta(TLabel* pLblCarpeta) {
-    QString carpeta = pLblCarpeta->Caption();
-    if (SelectDirectory(QStringLiteral("Seleccione la carpeta"), QString(), carpeta)) {
-        pLblCarpeta->SetCaption(IncludeTrailingPathDelimiter(carpeta));
-        AgregarCarpetaCombinacionWord(carpeta);
-    }
+void TFrmEditarWord::SBFileDataClick(TObject*) {
+    ElegirCarpetaCombinacionWord(LblDireDatos);
     Cambio();
 }
 
-void TFrmEditarWord::SBFileDataClick(TObject*) {
-    ElegirCarpeta(LblDireDatos);
-}
-
 void TFrmEditarWord::SBFilePlantillaClick(TObject*) {
-    ElegirCarpeta(LblDirePlantilla);
+    ElegirCarpetaCombinacionWord(LblDirePlantilla);
+    Cambio();
 }
 
 void TFrmEditarWord::BitBtnAceptarClick(TObject*) {

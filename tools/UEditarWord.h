@@ -41,6 +41,5 @@ public:
 
 private:
     void Cambio();
-    void ElegirCarpeta(TLabel* pLblCarpeta);
     bool UbicarFila(const QString& pStCodigo);
 };
