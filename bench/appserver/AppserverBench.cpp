@@ -11,6 +11,7 @@
 // path) the whole-table open through a mirelo-appserver on that database is timed beside psql writing the
 // same SELECT to /dev/null.
 #include "AppServerService.h"
+#include "BenchSupport.h"
 #include "DataPacket.h"
 #include "LocalServerRegistry.h"
 #include "NetAppServerClient.h"
@@ -141,20 +142,8 @@ double percentile(std::vector<double> v, double p) {
     return v[i];
 }
 
-// Best of n runs, in milliseconds.
-template <typename F> double best(int n, F&& f) {
-    double b = 1e300;
-    for (int i = 0; i < n; ++i) {
-        QElapsedTimer t;
-        t.start();
-        f();
-        b = std::min(b, t.nsecsElapsed() / 1e6);
-    }
-    return b;
-}
-
 double sqliteCliMs(const QString& cli, const QString& db, int repeat) {
-    return best(repeat, [&] {
+    return BestOfMs(repeat, [&] {
         QProcess p;
         p.setStandardOutputFile(QStringLiteral("/dev/null"));
         p.start(cli, {db, QString::fromLatin1(kSelect)});
@@ -291,7 +280,7 @@ double pgRatio(const Config& cfg, const QString& serverExe, const QString& logFi
         std::fprintf(stderr, "appserver_bench: preparing PostgreSQL: %s\n", qPrintable(e.Message));
         return 0;
     }
-    double psqlMs = best(cfg.repeat, [&] {
+    double psqlMs = BestOfMs(cfg.repeat, [&] {
         QProcess p;
         p.setStandardOutputFile(QStringLiteral("/dev/null"));
         p.start(psql, {"-X", "-q", "-A", "-t", "-d", cfg.pg, "-c", QString::fromLatin1(kSelect)});
@@ -306,7 +295,7 @@ double pgRatio(const Config& cfg, const QString& serverExe, const QString& logFi
             TNetAppServerClient c(QStringLiteral("127.0.0.1"), port);
             c.Connect();
             signOn(c, 101);
-            tcpMs = best(cfg.repeat, [&] { rows = openAll(c, callMs); });
+            tcpMs = BestOfMs(cfg.repeat, [&] { rows = openAll(c, callMs); });
         } catch (const Exception& e) {
             std::fprintf(stderr, "appserver_bench: PostgreSQL TCP client: %s\n", qPrintable(e.Message));
         }
@@ -337,7 +326,7 @@ bool scaleRun(const Config& cfg, const QString& cli, const QTemporaryDir& dir) {
             {
                 auto local = core->NewSession(QStringLiteral("local"));
                 signOn(*local, 101);
-                localMs = best(cfg.repeat, [&] { localRows = openAll(*local, localCallMs); });
+                localMs = BestOfMs(cfg.repeat, [&] { localRows = openAll(*local, localCallMs); });
             }
             TServiceOptions so;
             so.ClassGuid = QString::fromUtf16(ServerIdentities::RemoteClassGuid);
@@ -349,7 +338,7 @@ bool scaleRun(const Config& cfg, const QString& cli, const QTemporaryDir& dir) {
             TNetAppServerClient c(QStringLiteral("127.0.0.1"), service.Port());
             c.Connect();
             signOn(c, 101);
-            tcpMs = best(cfg.repeat, [&] { tcpRows = openAll(c, tcpCallMs); });
+            tcpMs = BestOfMs(cfg.repeat, [&] { tcpRows = openAll(c, tcpCallMs); });
         } catch (const Exception& e) {
             std::fprintf(stderr, "appserver_bench: scale at %lld rows: %s\n", size, qPrintable(e.Message));
             return false;
@@ -416,7 +405,7 @@ int main(int argc, char** argv) {
                                        QString::fromUtf16(ServerIdentities::LocalPublicKeyToken));
         call(*local, "Set_Appserver", {Variant("SQLITE"), Variant(db)});
         signOn(*local, 101);
-        localMs = best(cfg.repeat, [&] { localRows = openAll(*local, localCallMs); });
+        localMs = BestOfMs(cfg.repeat, [&] { localRows = openAll(*local, localCallMs); });
     } catch (const Exception& e) {
         std::fprintf(stderr, "appserver_bench: local object: %s\n", qPrintable(e.Message));
         return 1;
@@ -442,7 +431,7 @@ int main(int argc, char** argv) {
         Variant packet = call(c, "AS_GetRecords", {Variant("DtsPNmTesal"), Variant(kSelect), noParams()});
         openGrowthMb = peakMb(server.processId()) - before;
         packetMb = double(EncodeVariant(packet).size()) / (1024.0 * 1024.0);
-        tcpMs = best(cfg.repeat, [&] { tcpRows = openAll(c, tcpCallMs); });
+        tcpMs = BestOfMs(cfg.repeat, [&] { tcpRows = openAll(c, tcpCallMs); });
     } catch (const Exception& e) {
         std::fprintf(stderr, "appserver_bench: TCP client: %s\n", qPrintable(e.Message));
     }

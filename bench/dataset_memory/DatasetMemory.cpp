@@ -1,6 +1,7 @@
 // A million rows of NM_TESAL in a client dataset (13 stored fields, 4 calculated ones without storage),
 // filled through CreateDataSet/Append/Post and scanned First..Eof reading every stored field. Beside it: the
 // raw payload of the same rows and a loop over a std::vector of structs holding them.
+#include "BenchSupport.h"
 #include "DB.h"
 #include "DBClient.h"
 #include "DBRows.h"
@@ -8,17 +9,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <malloc.h>
 #include <vector>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-size_t heapInUse() {
-    struct mallinfo2 mi = mallinfo2();
-    return mi.uordblks + mi.hblkhd;
-}
 
 double secondsSince(Clock::time_point t0) {
     return std::chrono::duration<double>(Clock::now() - t0).count();
@@ -58,7 +53,7 @@ int main(int argc, char** argv) {
     if (argc > 1) n = std::atoi(argv[1]);
     const int rawPerRow = 4 * 2 + 6 * 8 + 8 + 8 + 1; // small integers, floats, date-time, texts of 8 and 1
 
-    size_t heap0 = heapInUse();
+    size_t heap0 = HeapInUse();
     auto* ds = new TClientDataSet();
     ds->SetName(QStringLiteral("QryNmTesal"));
     TField* fActUsua = AddField(ds, ftFixedChar, QStringLiteral("ACT_USUA"), 8);
@@ -80,7 +75,7 @@ int main(int argc, char** argv) {
     AddField(ds, ftString, QStringLiteral("DtfProNoSalarial"), 40, fkCalculated);
     ds->CreateDataSet();
     ds->LogChanges = false; // a fill, not changes to send
-    size_t heap1 = heapInUse();
+    size_t heap1 = HeapInUse();
 
     auto t0 = Clock::now();
     Row r;
@@ -103,7 +98,7 @@ int main(int argc, char** argv) {
         ds->Post();
     }
     double fillS = secondsSince(t0);
-    size_t heap2 = heapInUse();
+    size_t heap2 = HeapInUse();
     const double bytesPerRow = double(heap2 - heap1) / n;
 
     // Scan: every stored field of every row, read into its natural type.

@@ -3,6 +3,7 @@
 // as an .xlsx workbook and as a desktop database, each timed as the best of a few runs. The baseline is the
 // sqlite3 client writing the same rows as tab-separated text to a file in the same run. The workbook's heap
 // growth while it is written shows that its rows are streamed, not held.
+#include "BenchSupport.h"
 #include "DBClient.h"
 #include "DataPacket.h"
 #include "MAccessExport.h"
@@ -11,38 +12,18 @@
 #include "scExcelExport.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
-#include <functional>
-#include <malloc.h>
 
 namespace {
 
 const char* kColumns =
     "ACT_USUA, ACT_HORA, ACT_ESTA, COD_EMPR, COD_GRUT, POR_SALA, POR_NSAL, PRO_SALA, PRO_NSAL, "
     "VAL_SEHO, PRO_DOME, POR_INEM, NUM_HOME";
-
-size_t heapInUse() {
-    struct mallinfo2 mi = mallinfo2();
-    return mi.uordblks + mi.hblkhd;
-}
-
-// Best of n runs, in milliseconds.
-double best(int n, const std::function<void()>& f) {
-    double b = 1e300;
-    for (int i = 0; i < n; ++i) {
-        QElapsedTimer t;
-        t.start();
-        f();
-        b = std::min(b, t.nsecsElapsed() / 1e6);
-    }
-    return b;
-}
 
 qint64 fileSize(const QString& path) {
     return QFileInfo(path).size();
@@ -104,7 +85,7 @@ int main(int argc, char** argv) {
     }
 
     const QString cliFile = dir.filePath(QStringLiteral("cli.txt"));
-    const double cliMs = best(repeat, [&] {
+    const double cliMs = BestOfMs(repeat, [&] {
         QProcess p;
         p.setStandardOutputFile(cliFile);
         p.start(cli, {QStringLiteral("-batch"), QStringLiteral("-noheader"), QStringLiteral("-separator"),
@@ -114,27 +95,27 @@ int main(int argc, char** argv) {
     });
 
     const QString tsvFile = dir.filePath(QStringLiteral("datos.txt"));
-    const double tsvMs = best(repeat, [&] { EscribirTextoTabulado(&cds, campos, tsvFile); });
+    const double tsvMs = BestOfMs(repeat, [&] { EscribirTextoTabulado(&cds, campos, tsvFile); });
 
     const QString xmlFile = dir.filePath(QStringLiteral("datos.xml"));
-    const double xmlMs = best(repeat, [&] { cds.SaveToFile(xmlFile, dfXML); });
+    const double xmlMs = BestOfMs(repeat, [&] { cds.SaveToFile(xmlFile, dfXML); });
 
     const QString xlsxFile = dir.filePath(QStringLiteral("datos.xlsx"));
     size_t base = 0, peak = 0;
-    const double xlsxMs = best(repeat, [&] {
+    const double xlsxMs = BestOfMs(repeat, [&] {
         TscExcelExport excel;
         excel.DemoraProgreso = 1 << 30; // no window in the bench
         excel.FileName = xlsxFile;
         excel.FieldNames()->AddStrings(nombres);
         excel.SetDataSet(&cds);
-        base = heapInUse();
+        base = HeapInUse();
         peak = base;
-        excel.OnProgress = [&](TObject*, int, int, bool&) { peak = std::max(peak, heapInUse()); };
+        excel.OnProgress = [&](TObject*, int, int, bool&) { peak = std::max(peak, HeapInUse()); };
         excel.ExportDataSet();
     });
 
     const QString accessFile = dir.filePath(QStringLiteral("datos.sqlite"));
-    const double accessMs = best(repeat, [&] {
+    const double accessMs = BestOfMs(repeat, [&] {
         QFile::remove(accessFile);
         TMAccessExport access;
         access.DemoraProgreso = 1 << 30;
