@@ -46,17 +46,7 @@ QJsonArray LeerLibro(const QString& path) {
 
 class ExportarTest : public PantallaTest {
 protected:
-    void SetUp() override {
-        PantallaTest::SetUp();
-        TProgramLauncher l;
-        l.OpenUrl = [this](const QUrl& u) {
-            abiertos << u;
-            return true;
-        };
-        SetProgramLauncher(l);
-    }
     void TearDown() override {
-        SetProgramLauncher({});
         delete gExportarConDetalle;
         gExportarConDetalle = nullptr;
         DtmGnArbol = nullptr;
@@ -103,7 +93,7 @@ protected:
 
     TestTempDir tmp;
     XClientDataSet* principal = nullptr;
-    QList<QUrl> abiertos;
+    TestAperturas escritorio;
 };
 
 TEST_F(ExportarTest, TextFileHasOneLinePerRecordWithoutTheAuditColumns) {
@@ -258,8 +248,8 @@ TEST_F(ExportarTest, ExcelAndTheDesktopDatabaseThroughThePicker) {
     principal->First();
     EXPECT_EQ(rows[1].toArray()[0].toInt(), principal->FieldByName("COD_GRUT")->AsInteger());
     EXPECT_DOUBLE_EQ(rows[1].toArray()[1].toDouble(), principal->FieldByName("VAL_SEHO")->AsFloat());
-    ASSERT_EQ(abiertos.size(), 1);
-    EXPECT_EQ(abiertos[0].toLocalFile(), libro);
+    ASSERT_EQ(escritorio.abiertos.size(), 1);
+    EXPECT_EQ(escritorio.abiertos[0].toLocalFile(), libro);
 
     const QString base = tmp.file(QStringLiteral("parametros.sqlite"));
     dialogos.AnswerText(base);

@@ -392,13 +392,8 @@ TEST_F(Exporters, RefusalsAndTheirMessages) {
 
 TEST_F(Exporters, WithoutANameTheSaveDialogDecidesAndExcelOpensTheBook) {
     OpenLocal();
-    QList<QUrl> abiertos;
-    TProgramLauncher launcher;
-    launcher.OpenUrl = [&](const QUrl& u) {
-        abiertos << u;
-        return true;
-    };
-    SetProgramLauncher(launcher);
+    TestAperturas escritorio;
+    const QList<QUrl>& abiertos = escritorio.abiertos;
     TscExcelExport excel;
     excel.ShowExcelAfterExport = true;
     excel.FieldNames()->Add(QStringLiteral("NOMBRE"));

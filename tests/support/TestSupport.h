@@ -18,6 +18,20 @@ private:
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QList>
+#include <QUrl>
+
+// Stands in for the desktop while it lives: every document or address the code asks to open is recorded in
+// `abiertos` and reported opened, nothing is shown; the desktop's launcher comes back when it goes.
+class TestAperturas {
+public:
+    TestAperturas();
+    ~TestAperturas();
+    TestAperturas(const TestAperturas&) = delete;
+    TestAperturas& operator=(const TestAperturas&) = delete;
+
+    QList<QUrl> abiertos;
+};
 
 // A temporary MIRELO_HOME (the suite's "c:\Mirelo") and registry file for one test. The folder exists, the
 // registry file does not until something writes it; the previous environment comes back on destruction.

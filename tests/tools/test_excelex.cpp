@@ -154,13 +154,8 @@ TEST_F(Picker, MovesKeepLabelAndCodeTogetherAndAppendAtTheEnd) {
 }
 
 TEST_F(Picker, AceptarHandsTheChosenFieldsInOrderToTheExcelExporterWhichOpensTheBook) {
-    QList<QUrl> abiertos;
-    TProgramLauncher launcher;
-    launcher.OpenUrl = [&](const QUrl& u) {
-        abiertos << u;
-        return true;
-    };
-    SetProgramLauncher(launcher);
+    TestAperturas escritorio;
+    const QList<QUrl>& abiertos = escritorio.abiertos;
     const QString path = tmp.file(QStringLiteral("picker.xlsx"));
     dialogs.AnswerText(path);
     ds.SetRecNo(2);
