@@ -1,6 +1,7 @@
 #include "ServerFixture.h"
 
 #include "PgCluster.h"
+#include "TestSupport.h"
 
 std::string EngineParamName(const testing::TestParamInfo<Engine>& info) {
     return info.param == Engine::Sqlite ? "SQLite" : "PostgreSQL";
@@ -14,7 +15,7 @@ void EngineTest::SetUp() {
     Opts.ClockMs = [this] { return FakeNow; };
     if (GetParam() == Engine::Pg) {
         PgCluster* pg = PgCluster::Get();
-        if (!pg) GTEST_SKIP() << "PostgreSQL not available: " << PgCluster::SkipReason().toStdString();
+        if (!pg) SKIP_WITHOUT_TOOL("PostgreSQL not available: " + PgCluster::SkipReason().toStdString());
         Opts.DbSpec = pg->CreateDatabase();
     } else {
         ASSERT_TRUE(m_dir.isValid());

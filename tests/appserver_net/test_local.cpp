@@ -152,7 +152,7 @@ TEST(LocalServer, DemoFlagFillsOnlyTheHostsDemoFile) {
 
 TEST(LocalServer, PostgreSqlInProcess) {
     PgCluster* pg = PgCluster::Get();
-    if (!pg) GTEST_SKIP() << "PostgreSQL not available: " << PgCluster::SkipReason().toStdString();
+    if (!pg) SKIP_WITHOUT_TOOL("PostgreSQL not available: " + PgCluster::SkipReason().toStdString());
     DemoWanted demo;
     auto s = create();
     const QString spec = pg->CreateDatabase();

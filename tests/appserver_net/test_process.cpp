@@ -3,6 +3,7 @@
 #include "NetAppServerClient.h"
 #include "NetTestSupport.h"
 #include "ServerIdentities.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -133,7 +134,7 @@ TEST_F(Process, RefusesToListenInTheClearOutsideLoopback) {
 
 TEST_F(Process, ServesTlsWithACertificate) {
     QString cert = m_dir.filePath("cert.pem"), key = m_dir.filePath("key.pem"), why;
-    if (!MakeSelfSignedCertificate(cert, key, why)) GTEST_SKIP() << why.toStdString();
+    if (!MakeSelfSignedCertificate(cert, key, why)) SKIP_WITHOUT_TOOL(why.toStdString());
     Server s;
     ASSERT_TRUE(s.start({"--db", db(), "--listen", "127.0.0.1:0", "--cert", cert, "--key", key}))
         << s.proc.readAllStandardError().toStdString();

@@ -3,6 +3,7 @@
 #include "NetAppServerClient.h"
 #include "NetTestSupport.h"
 #include "ServerIdentities.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -277,7 +278,7 @@ TEST(WireTls, PlainListeningIsRefusedOutsideLoopback) {
 TEST(WireTls, SelfSignedCertificate) {
     QTemporaryDir dir;
     QString cert = dir.filePath("cert.pem"), key = dir.filePath("key.pem"), why;
-    if (!MakeSelfSignedCertificate(cert, key, why)) GTEST_SKIP() << why.toStdString();
+    if (!MakeSelfSignedCertificate(cert, key, why)) SKIP_WITHOUT_TOOL(why.toStdString());
 
     TServiceOptions o = ShortTimeoutOptions();
     o.CertFile = cert;

@@ -291,7 +291,7 @@ TEST_F(DataModuleTest, ReportVariablesAndThePrintedList) {
     EXPECT_NEAR(pagina.PaperHeight, 279.4, 0.01);
 
     const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
-    if (pdftotext.isEmpty()) GTEST_SKIP() << "pdftotext (Debian package poppler-utils) is not installed";
+    if (pdftotext.isEmpty()) SKIP_WITHOUT_TOOL("pdftotext (Debian package poppler-utils) is not installed");
     const QString pdf = entorno.suiteFile(QStringLiteral("lista.pdf"));
     d->frxRNmTesal->PreparedPages()->SaveToPdf(pdf);
     QProcess p;

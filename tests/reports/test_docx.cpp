@@ -2,6 +2,7 @@
 // for the archive and its parts, python-docx for what a word processor sees (sections, paragraphs, pictures).
 #include "DocxReader.h"
 #include "ReportFixtures.h"
+#include "TestSupport.h"
 #include "frxDOCXExport.h"
 #include "frxPrepared.h"
 
@@ -14,7 +15,7 @@ namespace {
 
 #define READ_OR_SKIP(var, file)                                                                              \
     TDocxLectura var = LeerDocx(file);                                                                       \
-    if (var.SinLector) GTEST_SKIP() << var.Error.toStdString();                                              \
+    if (var.SinLector) SKIP_WITHOUT_TOOL(var.Error.toStdString());                                           \
     ASSERT_TRUE(var.Ok) << var.Error.toStdString();                                                          \
     EXPECT_TRUE(var.ArchivoSano()) << var.PartesIlegibles().join(QLatin1Char('\n')).toStdString();
 
@@ -48,7 +49,7 @@ TEST(ReportDocx, EmptyLetterPageGivesAnEmptyOnePageDocumentWithItsMargins) {
     for (const char* part : {"_rels/.rels", "word/document.xml", "word/_rels/document.xml.rels",
                              "word/styles.xml", "word/settings.xml", "docProps/core.xml", "docProps/app.xml"})
         EXPECT_TRUE(names.contains(QLatin1String(part))) << part;
-    if (!doc.ConDocx()) GTEST_SKIP() << "python-docx (Debian package python3-docx) is not installed";
+    if (!doc.ConDocx()) SKIP_WITHOUT_TOOL("python-docx (Debian package python3-docx) is not installed");
     ASSERT_EQ(doc.Secciones(), 1);
     const QJsonObject s = doc.Seccion(0);
     // Letter is 8.5 by 11 inches; 30 mm and 25 mm in twentieths of a point.
@@ -93,7 +94,7 @@ TEST(ReportDocx, PreparedPagesKeepTheirTextsSizesAndPictures) {
 
     READ_OR_SKIP(doc, docx.FileName);
     EXPECT_TRUE(doc.Partes().contains(QStringLiteral("word/media/image1.png")));
-    if (!doc.ConDocx()) GTEST_SKIP() << "python-docx (Debian package python3-docx) is not installed";
+    if (!doc.ConDocx()) SKIP_WITHOUT_TOOL("python-docx (Debian package python3-docx) is not installed");
     ASSERT_EQ(doc.Secciones(), 2);
     EXPECT_EQ(doc.Seccion(0).value(QStringLiteral("w")).toInt(), 12240);
     EXPECT_EQ(doc.Seccion(0).value(QStringLiteral("left")).toInt(), 850);

@@ -1,5 +1,6 @@
 // The list exported to PDF and read back with poppler's text extractor.
 #include "ReportFixtures.h"
+#include "TestSupport.h"
 #include "frxExportPDF.h"
 #include "frxPrepared.h"
 
@@ -19,7 +20,7 @@ QString run(const QString& program, const QStringList& args) {
 
 TEST(ReportPdf, ExportedTextHoldsTheReportLines) {
     const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
-    if (pdftotext.isEmpty()) GTEST_SKIP() << "pdftotext (Debian package poppler-utils) is not installed";
+    if (pdftotext.isEmpty()) SKIP_WITHOUT_TOOL("pdftotext (Debian package poppler-utils) is not installed");
     ListReport r;
     ASSERT_TRUE(r.report.PrepareReport());
     QTemporaryDir dir;

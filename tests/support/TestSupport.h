@@ -2,6 +2,20 @@
 // Helpers shared by the tests of every folder.
 #include <QString>
 #include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+// Whether a missing outside tool (PostgreSQL, pdftotext, python-docx, openssl) fails the test rather than
+// skipping it: on CI (CI=true) or with MIRELO_REQUIRE_TOOLS=1, so that a gate cannot pass quietly there.
+bool OutsideToolsRequired();
+
+// Skips the current test because an outside tool is missing, or fails it where tools are required.
+#define SKIP_WITHOUT_TOOL(why)                                                                               \
+    do {                                                                                                     \
+        if (OutsideToolsRequired())                                                                          \
+            GTEST_FAIL() << "outside tool required here: " << (why);                                         \
+        else                                                                                                 \
+            GTEST_SKIP() << (why);                                                                           \
+    } while (0)
 
 // A temporary folder that lives as long as the object; its path is valid at once.
 class TestTempDir {

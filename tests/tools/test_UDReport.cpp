@@ -218,7 +218,7 @@ TEST_F(UDReportTest, StoredWithTheNextNumberReopenedPreviewedAndPrintedInWords) 
     EXPECT_EQ(previews, 1);
 
     const QString text = pdfText(*runner.frxRptDesign);
-    if (text.isEmpty()) GTEST_SKIP() << "pdftotext (Debian package poppler-utils) is not installed";
+    if (text.isEmpty()) SKIP_WITHOUT_TOOL("pdftotext (Debian package poppler-utils) is not installed");
     EXPECT_TRUE(text.contains(QStringLiteral("Reporte Dinámico Parámetros disponibles")))
         << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Mirelo: MNmTesal")));
@@ -275,7 +275,7 @@ TEST_F(UDReportTest, TheDemoReportRunsFromItsStoredDesign) {
     EXPECT_TRUE(form->frxRptDesign->Errors.isEmpty())
         << form->frxRptDesign->Errors.join(QLatin1Char('\n')).toStdString();
     const QString text = pdfText(*form->frxRptDesign);
-    if (text.isEmpty()) GTEST_SKIP() << "pdftotext (Debian package poppler-utils) is not installed";
+    if (text.isEmpty()) SKIP_WITHOUT_TOOL("pdftotext (Debian package poppler-utils) is not installed");
     EXPECT_TRUE(text.contains(QStringLiteral("Valor servicio hora en letras"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("CINCO MIL NOVECIENTOS UN PESOS MCTE *****")))
         << text.toStdString();
