@@ -44,15 +44,15 @@ QString QuitarAlias(const QString& condicion, const QString& alias) {
 }
 
 bool TablaUnica(const QString& pStSql) {
-    const QString up = pStSql.toUpper();
+    const QString up = UpperCase(pStSql);
     const int from = Pos(QStringLiteral("FROM"), up);
     const QString lista = Copy(up, from, Pos(QStringLiteral("WHERE"), up) - from);
     return !lista.contains(QLatin1Char(',')) && !up.contains(QLatin1String("JOIN"));
 }
 
 QString AliasTabla(const QString& pStSql, const QString& pStTablaPrincipal) {
-    const QString up = pStSql.toUpper();
-    QString lista = Trim(CopyHastaFin(pStSql, Pos(QStringLiteral("FROM"), up) + 4)).toUpper();
+    const QString up = UpperCase(pStSql);
+    QString lista = UpperCase(Trim(CopyHastaFin(pStSql, Pos(QStringLiteral("FROM"), up) + 4)));
     if (const int where = Pos(QStringLiteral("WHERE"), lista); where > 0) lista = Copy(lista, 1, where - 1);
     lista = Trim(lista);
     if (pStTablaPrincipal.isEmpty()) return QString();
@@ -66,7 +66,7 @@ QString AliasTabla(const QString& pStSql, const QString& pStTablaPrincipal) {
 
 QStringList SqlBorrado(const QString& pStSql) {
     QStringList lineas{QStringLiteral(" DELETE ")};
-    const QString up = pStSql.toUpper();
+    const QString up = UpperCase(pStSql);
     const int from = Pos(QStringLiteral("FROM"), up);
     const int where = Pos(QStringLiteral("WHERE"), up);
     QString tabla = Trim(Copy(up, from + 4, where - (from + 4)));
@@ -80,7 +80,7 @@ QStringList SqlBorrado(const QString& pStSql) {
     QString condicion = Trim(order > 0 ? Copy(pStSql, where, order - where) : CopyHastaFin(pStSql, where));
     if (tabla.contains(QLatin1Char(' '))) {
         const QString alias = Trim(CopyHastaFin(tabla, Pos(QStringLiteral(" "), tabla)));
-        if (!Trim(condicion.toUpper()).contains(QLatin1String("SELECT")))
+        if (!Trim(UpperCase(condicion)).contains(QLatin1String("SELECT")))
             condicion = QuitarAlias(condicion, alias);
         tabla = tabla.left(8);
     }

@@ -122,7 +122,7 @@ bool EsUpper(const TLector& l) {
 } // namespace
 
 std::vector<TCondicionFiltro> AnalizarFiltroExterno(const QString& pStFiltro, const QStringList& pLsCampos) {
-    TLector l(Separar(pStFiltro.toUpper()));
+    TLector l(Separar(UpperCase(pStFiltro)));
     std::vector<TCondicionFiltro> condiciones;
     bool primera = true;
     while (!l.Fin()) {
@@ -182,9 +182,9 @@ QString CondicionesFiltroSql(const std::vector<TCondicionFiltro>& pCondiciones, 
 }
 
 void LeerParFiltro(QString& pCadena, bool& pBoCade, QString& pStVari, QString& pStValo) {
-    const int y = pCadena.toUpper().indexOf(QLatin1String("AND"));
+    const int y = UpperCase(pCadena).indexOf(QLatin1String("AND"));
     const QString resto = Trim(pCadena.mid(y + 3));
-    const int siguiente = resto.toUpper().indexOf(QLatin1String("AND"));
+    const int siguiente = UpperCase(resto).indexOf(QLatin1String("AND"));
     QString condicion;
     if (siguiente >= 1) {
         condicion = resto.left(siguiente);
@@ -195,7 +195,7 @@ void LeerParFiltro(QString& pCadena, bool& pBoCade, QString& pStVari, QString& p
     }
     condicion.remove(QLatin1Char(' '));
     const int igual = condicion.indexOf(QLatin1Char('='));
-    pStVari = Trim((igual < 0 ? QString() : condicion.left(igual)).toUpper());
+    pStVari = Trim(UpperCase(igual < 0 ? QString() : condicion.left(igual)));
     pStValo = Trim(igual < 0 ? condicion : condicion.mid(igual + 1));
     for (const QString& quitar : {QStringLiteral("UPPER"), QStringLiteral("("), QStringLiteral(")")})
         pStVari.remove(quitar, Qt::CaseInsensitive);

@@ -244,7 +244,7 @@ void TFrmGnUpdate::AnalizarSentencia(const QString& pStSentencia, QString& pStTa
     QString texto;
     for (const QString& linea : pStSentencia.split(QRegularExpression(QStringLiteral("\r\n|\n|\r"))))
         texto += Trim(linea) + QLatin1Char(' ');
-    const QString mayusculas = texto.toUpper();
+    const QString mayusculas = UpperCase(texto);
     const qsizetype pFrom = mayusculas.indexOf(QLatin1String("FROM"));
     const qsizetype pWhere = mayusculas.indexOf(QLatin1String("WHERE"));
     pStTabla.clear();
@@ -254,7 +254,7 @@ void TFrmGnUpdate::AnalizarSentencia(const QString& pStSentencia, QString& pStTa
         const qsizetype inicio = pFrom + 4;
         pStTabla = pWhere >= inicio ? texto.mid(inicio, pWhere - inicio)
                                     : texto.mid(inicio, std::max<qsizetype>(0, texto.size() - inicio - 1));
-        pStTabla = Trim(pStTabla).toUpper();
+        pStTabla = UpperCase(Trim(pStTabla));
     }
     const qsizetype blanco = pStTabla.indexOf(QLatin1Char(' '));
     if (blanco >= 0) {
@@ -265,7 +265,7 @@ void TFrmGnUpdate::AnalizarSentencia(const QString& pStSentencia, QString& pStTa
         const qsizetype pOrden = mayusculas.indexOf(QLatin1String("ORDER BY"), pWhere);
         pStCondicion = Trim(texto.mid(pWhere, (pOrden >= 0 ? pOrden : texto.size()) - pWhere));
     }
-    if (!pStAlias.isEmpty() && !Trim(pStCondicion.toUpper()).contains(QLatin1String("SELECT")))
+    if (!pStAlias.isEmpty() && !Trim(UpperCase(pStCondicion)).contains(QLatin1String("SELECT")))
         pStCondicion = TextoConsulta::QuitarAlias(pStCondicion, pStAlias);
 }
 

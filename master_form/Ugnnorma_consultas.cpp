@@ -53,7 +53,7 @@ QString CondicionEmpresa(const QString& pStAlias) {
 // true when they continue the conditions of M that stand before the company condition. A base with a WHERE
 // but no company condition has no place for them: refused, rather than sending conditions without a head.
 QString CabezaConsulta(const QString& M, const QString& K, bool& pBoTieneWhere, bool& pBoContinua) {
-    const QString mayusculas = M.toUpper();
+    const QString mayusculas = UpperCase(M);
     const qsizetype pWhere = mayusculas.indexOf(QLatin1String("WHERE"));
     pBoTieneWhere = pWhere >= 0;
     pBoContinua = false;
@@ -61,8 +61,8 @@ QString CabezaConsulta(const QString& M, const QString& K, bool& pBoTieneWhere, 
     QString R = M.mid(pWhere + 5);
     // "COD_EMPR =5" counts as the company condition too.
     R.replace(QLatin1Char('=') + CodigoEmpresa(), QStringLiteral("= ") + CodigoEmpresa());
-    if (Trim(R.toUpper()).startsWith(K.toUpper())) return M.left(pWhere);
-    const qsizetype pK = mayusculas.indexOf(K.toUpper());
+    if (Trim(UpperCase(R)).startsWith(UpperCase(K))) return M.left(pWhere);
+    const qsizetype pK = mayusculas.indexOf(UpperCase(K));
     if (pK < 0)
         throw Exception(
             QStringLiteral("La consulta principal no tiene la condición de la empresa (%1); consulte "
@@ -151,8 +151,8 @@ QString CondicionGuardada(TDataSet* pDsPrincipal, const QString& pStAlias, const
         const QString literal = EsNumero(resto) || EsLiteral(resto) ? resto : QuotedStr(resto);
         return nombre + m.captured(1) + literal;
     }
-    QString F = nombre.toUpper();
-    const QString marca = pStAlias.isEmpty() ? QStringLiteral(".") : pStAlias.toUpper() + QLatin1Char('.');
+    QString F = UpperCase(nombre);
+    const QString marca = pStAlias.isEmpty() ? QStringLiteral(".") : UpperCase(pStAlias) + QLatin1Char('.');
     if (const qsizetype at = F.indexOf(marca); at >= 0) F.remove(at, marca.size());
     TField* campo = pDsPrincipal->FieldByName(F);
     const TFieldType tipo = campo->DataType();
@@ -447,7 +447,7 @@ void TfrmFormaMaestro::SumatoriaColumna(TObject*) {
     HallarAliasTabla(prefijo);
     prefijo = Trim(prefijo);
     if (!prefijo.isEmpty() && !prefijo.contains(QLatin1Char('.')))
-        prefijo = prefijo.toUpper() + QLatin1Char('.');
+        prefijo = UpperCase(prefijo) + QLatin1Char('.');
 
     TField* campo = nullptr;
     TControlMixin* activo = ActiveControl();
@@ -466,9 +466,9 @@ void TfrmFormaMaestro::SumatoriaColumna(TObject*) {
     // The tail keeps the letters of the main query: its literals must select the rows the grid shows.
     auto* cds = qobject_cast<TClientDataSet*>(ds);
     QString texto = cds ? Trim(cds->CommandText()) : QString();
-    if (const qsizetype orden = texto.toUpper().indexOf(QLatin1String("ORDER BY")); orden >= 0)
+    if (const qsizetype orden = UpperCase(texto).indexOf(QLatin1String("ORDER BY")); orden >= 0)
         texto = Trim(texto.left(orden));
-    const qsizetype desde = texto.toUpper().indexOf(QLatin1String("FROM"));
+    const qsizetype desde = UpperCase(texto).indexOf(QLatin1String("FROM"));
     const QString cola = desde >= 0 ? texto.mid(desde) : QString();
 
     CdsTemporal->Close();

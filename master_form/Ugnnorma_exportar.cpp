@@ -25,7 +25,7 @@ const QString kSinRegistros = QStringLiteral("No ha seleccionado registros para 
 // The condition part (from the first WHERE) and the order part (from the first ORDER BY) of a statement,
 // found in its upper-cased copy and cut from the text as written.
 void PartesCondicionOrden(const QString& texto, QString& condicion, QString& orden) {
-    const QString mayus = texto.toUpper();
+    const QString mayus = UpperCase(texto);
     const qsizetype where = mayus.indexOf(QLatin1String("WHERE"));
     const qsizetype orderBy = mayus.indexOf(QLatin1String("ORDER BY"));
     const qsizetype desde = where < 0 ? texto.size() : where;
@@ -70,7 +70,7 @@ QString QuitarMarcaVacia(const QString& condicion) {
 
 // The first "WHERE" of the text, in any letter case, made "AND".
 QString WhereComoAnd(const QString& condicion) {
-    const qsizetype i = condicion.toUpper().indexOf(QLatin1String("WHERE"));
+    const qsizetype i = UpperCase(condicion).indexOf(QLatin1String("WHERE"));
     if (i < 0) return condicion;
     QString out = condicion;
     return out.replace(i, 5, QStringLiteral("AND"));

@@ -38,7 +38,7 @@ Variant ArregloSentencia(const QString& pStSentencia, const QHash<QString, Varia
     lector.ParseSQL(pStSentencia, false, &marcas);
     TVariantArray elementos{Variant(Trim(pStSentencia))};
     for (const QString& marca : marcas) {
-        if (auto it = pHsFijos.constFind(marca.toUpper()); it != pHsFijos.constEnd()) {
+        if (auto it = pHsFijos.constFind(UpperCase(marca)); it != pHsFijos.constEnd()) {
             elementos.push_back(*it);
             continue;
         }
@@ -169,7 +169,7 @@ void TfrmFormaMaestro::LogGeneral2Click(TObject*) {
     if (!ConsultaTablaUnica()) throw Exception(kTablaUnica);
     auto* ds = qobject_cast<XClientDataSet*>(dtsFrm->DataSet());
     // The statement acts on the selection the user sees, never on the whole table.
-    if (!ds || !ds->CommandText().toUpper().contains(QLatin1String("WHERE")))
+    if (!ds || !UpperCase(ds->CommandText()).contains(QLatin1String("WHERE")))
         throw Exception(
             QStringLiteral("La consulta principal no tiene condiciones: la actualización en grupo se "
                            "limita a los registros consultados."));
@@ -207,7 +207,7 @@ void TfrmFormaMaestro::LogGeneral2Click(TObject*) {
 
 void TfrmFormaMaestro::RegistrarLogGrupo(const QString& pStSentencia, const QString& pStTipo) {
     const bool borrado = pStTipo == QLatin1String("D");
-    QString tabla = pStSentencia.toUpper();
+    QString tabla = UpperCase(pStSentencia);
     const qsizetype corte = tabla.indexOf(borrado ? QLatin1String("WHERE") : QLatin1String("SET"));
     tabla = corte >= 0 ? tabla.left(corte) : (borrado ? QString() : tabla);
     tabla.remove(borrado ? QLatin1String("DELETE") : QLatin1String("UPDATE"), Qt::CaseInsensitive);

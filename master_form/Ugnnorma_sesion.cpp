@@ -33,7 +33,7 @@ void TfrmFormaMaestro::CargarParametrosSesion() {
     gStUsuarioWindows = GetUserName().left(254);
 
     gBoFiltroExterno = false;
-    const QString filtro = Trim(gStFiltro).toUpper();
+    const QString filtro = UpperCase(Trim(gStFiltro));
     if (!filtro.isEmpty() && DBQbe1 && DBQbe1->DataSet()) {
         TFields& campos = *DBQbe1->DataSet()->Fields();
         for (int i = 0; i < campos.Count(); ++i) {

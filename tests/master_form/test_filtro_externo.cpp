@@ -44,6 +44,11 @@ TEST(FiltroExterno, RewriteAndPairsTable) {
         // Blanks are what Trim removes, control characters included; a no-break space inside quotes is text.
         {"AND\tCOD_GRUT\x01=\t5\r\n", "", " AND COD_GRUT = 5", {{"COD_GRUT", "5"}}},
         {"AND NOM_GRUT = 'abc\u00A0'", "", " AND NOM_GRUT = 'ABC\u00A0'", {{"NOM_GRUT", "abc\u00A0"}}},
+        // Letters whose capitals are longer ("ß", "ﬁ") keep their place: no piece is cut a letter off.
+        {"AND NOM_GRUT = 'stra\u00DFe \uFB01n' AND COD_GRUT = 5",
+         "",
+         " AND NOM_GRUT = 'STRA\u00DFE \uFB01N' AND COD_GRUT = 5",
+         {{"NOM_GRUT", "stra\u00DFe\uFB01n"}, {"COD_GRUT", "5"}}},
     };
     for (const TCasoFiltro& c : casos) {
         SCOPED_TRACE(c.Filtro);

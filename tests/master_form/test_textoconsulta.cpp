@@ -43,6 +43,9 @@ const CasoConsulta kCasos[] = {
     {"SELECT * FROM NM_TESAL", true, "",
      "!La consulta principal no tiene condiciones: el borrado en grupo se limita a los registros "
      "consultados."},
+    // Letters whose capitals are longer ("ß", "ﬁ") before WHERE and ORDER BY: the cut stays on the keywords.
+    {"SELECT 'Stra\u00DFe' AS S, * FROM NM_TESAL T WHERE T.NOM_GRUT = '\uFB01n' ORDER BY T.COD_GRUT", true,
+     "T", "NM_TESAL WHERE NOM_GRUT = '\uFB01n'"},
     // The alias of the main table in a FROM list without conditions.
     {"SELECT * FROM NM_TESAL X ORDER BY COD_GRUT", true, "X ORDER BY COD_GRUT",
      "!La consulta principal no tiene condiciones: el borrado en grupo se limita a los registros "

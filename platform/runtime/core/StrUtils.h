@@ -3,6 +3,7 @@
 // quoting, 1-based copying, Format over variants, and the tolerant reading of text files that may be in the
 // Windows ANSI code page or in UTF-8.
 #include "RtExport.h"
+#include "SysUtils.h"
 #include "Variant.h"
 
 #include <QByteArray>
@@ -60,8 +61,9 @@ RT_EXPORT QString RightStr(const QString& s, int count);
 RT_EXPORT QString StringOfChar(QChar c, int count);
 RT_EXPORT QString DupeString(const QString& s, int count);
 
+// The same as UpperCase: letter by letter, keeping the length.
 inline QString AnsiUpperCase(const QString& s) {
-    return s.toUpper();
+    return UpperCase(s);
 }
 inline QString AnsiLowerCase(const QString& s) {
     return s.toLower();

@@ -790,3 +790,28 @@ QString FormatFloat(const QString& format, double value) {
     if (negative && !useNegSection && !isZero) body.prepend(QLatin1Char('-'));
     return body;
 }
+
+QString UpperCase(const QString& s) {
+    QString out;
+    out.reserve(s.size());
+    for (qsizetype i = 0; i < s.size();) {
+        const QChar c = s[i];
+        if (c.isHighSurrogate() && i + 1 < s.size() && s[i + 1].isLowSurrogate()) {
+            const char32_t cp = QChar::surrogateToUcs4(c, s[i + 1]);
+            const char32_t up = QChar::toUpper(cp);
+            if (QChar::requiresSurrogates(up)) {
+                out.append(QChar(QChar::highSurrogate(up)));
+                out.append(QChar(QChar::lowSurrogate(up)));
+            } else {
+                out.append(s[i]);
+                out.append(s[i + 1]);
+            }
+            i += 2;
+            continue;
+        }
+        const char32_t up = QChar::toUpper(char32_t(c.unicode()));
+        out.append(QChar::requiresSurrogates(up) ? c : QChar(char16_t(up)));
+        ++i;
+    }
+    return out;
+}

@@ -116,9 +116,10 @@ inline QString Trim(const QString& s) {
         --b;
     return s.mid(a, b - a);
 }
-inline QString UpperCase(const QString& s) {
-    return s.toUpper();
-}
+// Upper case letter by letter (each letter's own capital, as the component library maps text): the result has
+// the length of the text, so a keyword's position found in the copy is its position in the original;
+// QString's toUpper turns "ß" into "SS" and "ﬁ" into "FI".
+RT_EXPORT QString UpperCase(const QString& s);
 inline QString LowerCase(const QString& s) {
     return s.toLower();
 }
