@@ -28,9 +28,6 @@
 #include <QHash>
 #include <QRegularExpression>
 
-// The folder of the screen's saved queries, set by every listing.
-QString gStCarpetaConsultas;
-
 namespace {
 
 const QString kCarpetaConsultas = QStringLiteral("c:\\Mirelo\\Consultas\\");
