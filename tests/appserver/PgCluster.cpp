@@ -1,8 +1,10 @@
 #include "PgCluster.h"
 
 #include "DbBackend.h"
+#include "SysUtils.h"
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -30,7 +32,7 @@ PgCluster* PgCluster::Get() {
     if (!g_tried) {
         g_tried = true;
         std::unique_ptr<PgCluster> c(new PgCluster);
-        if (c->start(g_reason)) g_cluster = std::move(c);
+        if (c->attachShared() || c->start(g_reason)) g_cluster = std::move(c);
     }
     return g_cluster.get();
 }
@@ -91,7 +93,7 @@ bool PgCluster::start(QString& why) {
     }
     QString opts =
         QStringLiteral("-k %1 -c listen_addresses='' -p 5432 -c fsync=off -c synchronous_commit=off "
-                       "-c full_page_writes=off")
+                       "-c full_page_writes=off -c max_connections=400")
             .arg(m_dir);
     if (!run(QStringLiteral("pg_ctl"),
              {"-D", data, "-o", opts, "-l", m_dir + "/server.log", "-w", "-t", "60", "start"}, out)) {
@@ -102,7 +104,48 @@ bool PgCluster::start(QString& why) {
     return true;
 }
 
+bool PgCluster::attachShared() {
+    const QString file = qEnvironmentVariable("MIRELO_PG_CLUSTER_FILE");
+    if (file.isEmpty()) return false;
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly)) return false;
+    const QString dir = Trim(QString::fromLocal8Bit(f.readAll()));
+    if (dir.isEmpty() || !QFile::exists(dir + QStringLiteral("/.s.PGSQL.5432"))) return false;
+    m_bin = findBinDir();
+    m_dir = dir;
+    m_asPostgres = geteuid() == 0;
+    m_shared = true;
+    return true;
+}
+
+bool PgCluster::StartShared(const QString& pathFile, QString& why) {
+    QFile::remove(pathFile);
+    std::unique_ptr<PgCluster> c(new PgCluster);
+    if (!c->start(why)) return false;
+    c->ensureServerUser();
+    QFile f(pathFile);
+    if (!f.open(QIODevice::WriteOnly) || f.write(c->m_dir.toLocal8Bit()) < 0) {
+        why = QStringLiteral("cannot write ") + pathFile;
+        return false; // the cluster goes with c
+    }
+    c->m_shared = true; // outlives this process
+    return true;
+}
+
+void PgCluster::StopShared(const QString& pathFile) {
+    qputenv("MIRELO_PG_CLUSTER_FILE", pathFile.toLocal8Bit());
+    std::unique_ptr<PgCluster> c(new PgCluster);
+    if (!c->attachShared()) {
+        QFile::remove(pathFile);
+        return;
+    }
+    c->m_shared = false;
+    c->m_started = true; // the destructor stops it and removes its folder
+    QFile::remove(pathFile);
+}
+
 PgCluster::~PgCluster() {
+    if (m_shared) return; // the fixture stops it
     if (m_started) {
         QString out;
         run(QStringLiteral("pg_ctl"), {"-D", m_dir + "/data", "-m", "immediate", "-w", "stop"}, out);
@@ -118,12 +161,18 @@ QString PgCluster::ConnectionString(const QString& database) const {
 // create the restricted roles, owner of its databases.
 static const char kServerUser[] = "mirelo_servidor";
 
+void PgCluster::ensureServerUser() {
+    auto admin = OpenBackendFor(ConnectionString(QStringLiteral("postgres")));
+    // Processes of one run may ask at once: the loser of that race sees a unique violation.
+    admin->Exec(QStringLiteral("DO $$BEGIN CREATE ROLE %1 LOGIN CREATEROLE NOSUPERUSER; EXCEPTION WHEN "
+                               "duplicate_object OR unique_violation THEN NULL; END$$")
+                    .arg(QLatin1String(kServerUser)));
+}
+
 QString PgCluster::CreateDatabase() {
     QString name = QStringLiteral("mirelo_t%1_%2").arg(getpid()).arg(++m_databases);
+    ensureServerUser();
     auto admin = OpenBackendFor(ConnectionString(QStringLiteral("postgres")));
-    admin->Exec(QStringLiteral("DO $$BEGIN CREATE ROLE %1 LOGIN CREATEROLE NOSUPERUSER; EXCEPTION WHEN "
-                               "duplicate_object THEN NULL; END$$")
-                    .arg(QLatin1String(kServerUser)));
     admin->Exec(QStringLiteral("CREATE DATABASE %1 OWNER %2").arg(name, QLatin1String(kServerUser)));
     // The schema the tables go in belongs to the server's user too (PostgreSQL 15 gives it to the owner of
     // the database; older versions to the superuser).
