@@ -167,7 +167,7 @@ private:
         AnswerKind kind;
         TModalResult result = mrNone;
         int index = -1;
-        QString text;
+        QString text = QString();
         TColor color = clBlack;
     };
     [[noreturn]] void unscripted(const TDialogRequest& r, const QString& why);
