@@ -1,6 +1,7 @@
-// The CTest fixture of the PostgreSQL tests: `pg_test_cluster start FILE` starts one throw-away cluster for the
-// whole run and writes its folder to FILE; `pg_test_cluster stop FILE` stops it. Where PostgreSQL cannot be
-// started, start says why and still succeeds: the tests then start (or skip, or on CI fail) as they would alone.
+// The CTest fixture of the PostgreSQL tests: `pg_test_cluster start FILE` starts one throw-away cluster for
+// the whole run and writes its folder to FILE; `pg_test_cluster stop FILE` stops it. Where PostgreSQL cannot
+// be started, start says why and still succeeds: the tests then start (or skip, or on CI fail) as they would
+// alone.
 #include "PgCluster.h"
 
 #include <QCoreApplication>
