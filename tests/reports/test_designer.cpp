@@ -55,8 +55,9 @@ TEST_F(DesignerTest, MouseMovesSnapToTheGridShowThePositionAndUndo) {
     const QPoint grab = form->CanvasPoint(m, {10, 10});
     dragOnCanvas(grab, grab + QPoint(43, 0));
     EXPECT_EQ(form->Selected(), m);
-    const double grid = form->GridSize();
-    EXPECT_DOUBLE_EQ(m->Left, std::round(std::round(123 / grid) * grid * 100) / 100);
+    // The grid is 2 mm (7.55906 units): 123 lies nearest the 16th line.
+    EXPECT_DOUBLE_EQ(form->GridSize(), 7.55906);
+    EXPECT_DOUBLE_EQ(m->Left, 120.94);
     EXPECT_EQ(m->Top, 0);
     EXPECT_TRUE(form->PositionText().startsWith(QStringLiteral("HdrNombre   X: 3,20 cm   Y: 0,00 cm")))
         << form->PositionText().toStdString();
@@ -82,19 +83,19 @@ TEST_F(DesignerTest, HandlesResizeAndABandEdgeSetsTheHeight) {
     const QPoint corner = form->CanvasPoint(m, {80, 20});
     dragOnCanvas(corner, corner + QPoint(30, 12));
     EXPECT_EQ(m->Left, 0);
-    EXPECT_DOUBLE_EQ(m->Width, form->Snap(110));
-    EXPECT_DOUBLE_EQ(m->Height, form->Snap(32));
+    EXPECT_DOUBLE_EQ(m->Width, 113.39); // 110 snaps up to the 15th line
+    EXPECT_DOUBLE_EQ(m->Height, 30.24); // 32 snaps down to the 4th
     // The left edge moves the left side only.
     const QPoint leftEdge = form->CanvasPoint(m, {0, m->Height / 2});
     dragOnCanvas(leftEdge, leftEdge + QPoint(16, 0));
-    EXPECT_DOUBLE_EQ(m->Left, form->Snap(16));
-    EXPECT_DOUBLE_EQ(m->Left + m->Width, form->Snap(110));
+    EXPECT_DOUBLE_EQ(m->Left, 15.12);
+    EXPECT_DOUBLE_EQ(m->Left + m->Width, 113.39);
 
     TfrxBand* master = r->master;
     const QPoint edge = form->CanvasPoint(master, {200, master->Height});
     dragOnCanvas(edge, edge + QPoint(0, 25));
     EXPECT_EQ(form->Selected(), master);
-    EXPECT_DOUBLE_EQ(master->Height, form->Snap(45));
+    EXPECT_DOUBLE_EQ(master->Height, 45.35);
 
     // Three undo steps put everything back as it was.
     for (int i = 0; i < 3; ++i)
@@ -110,7 +111,7 @@ TEST_F(DesignerTest, DraggingIntoAnotherBandMovesTheObjectThere) {
     const QPoint to = form->CanvasPoint(r->master, {200, 5});
     dragOnCanvas(from, to);
     EXPECT_EQ(m->Parent(), r->master);
-    EXPECT_NEAR(m->Left, form->Snap(190), 0.01);
+    EXPECT_NEAR(m->Left, 188.98, 0.01);
     form->Undo();
     EXPECT_EQ(memo("HdrCodigo")->Parent()->Name(), QStringLiteral("Header1"));
 }
@@ -175,7 +176,7 @@ TEST_F(DesignerTest, AFieldDroppedFromTheDataListBecomesABoundText) {
     EXPECT_EQ(m->DataSetName, QStringLiteral("QryMemoria"));
     EXPECT_EQ(m->DataField, QStringLiteral("POR_SALA"));
     EXPECT_EQ(m->Text, QStringLiteral("[QryMemoria.\"POR_SALA\"]"));
-    EXPECT_DOUBLE_EQ(m->Left, form->Snap(400));
+    EXPECT_DOUBLE_EQ(m->Left, 400.63);
     delete mime;
     // One undo step takes it away again.
     form->Undo();
@@ -280,8 +281,8 @@ TEST_F(DesignerTest, TheInsertToolPlacesATextWhereTheBandIsClicked) {
     auto* m = dynamic_cast<TfrxMemoView*>(form->Selected());
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(m->Parent(), r->master);
-    EXPECT_DOUBLE_EQ(m->Left, form->Snap(300));
-    EXPECT_DOUBLE_EQ(m->Width, form->Snap(420) - form->Snap(300));
+    EXPECT_DOUBLE_EQ(m->Left, 302.36);
+    EXPECT_DOUBLE_EQ(m->Width, 423.31 - 302.36);
     EXPECT_FALSE(form->Action(QStringLiteral("actAddMemo"))->isChecked());
 }
 
