@@ -6,8 +6,6 @@
 #include "ServerIdentities.h"
 #include "SysUtils.h"
 
-#include <QHostAddress>
-
 // ---------------------------------------------------------------------------------------------------------------
 // Arguments
 
@@ -95,12 +93,6 @@ XDCOMConnection::~XDCOMConnection() {
 
 namespace {
 
-bool isLoopbackHost(const QString& host) {
-    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0) return true;
-    QHostAddress a(host);
-    return !a.isNull() && a.isLoopback();
-}
-
 // An in-process server lives in the library its name begins with ("MNmTesalBD" of "MNmTesalBD.MNmTesal"),
 // loaded the first time the class is asked for, so a process that never uses it never loads the server core.
 // The library comes from the plug-in folder only and stays loaded: the objects it makes run its code.
@@ -136,10 +128,7 @@ std::unique_ptr<IAppServer> XDCOMConnection::createServer() {
     QString where = ComputerName.trimmed();
     if (where.isEmpty()) where = QStringLiteral("127.0.0.1");
     TServerAddress a = ParseServerAddress(where, ServerIdentities::DefaultPort);
-    TNetClientOptions o;
-    o.CaFile = qEnvironmentVariable("MIRELO_APPSERVER_CA");
-    // The session's password crosses this connection: it never travels in clear beyond this computer.
-    o.UseTls = !o.CaFile.isEmpty() || !isLoopbackHost(a.Host);
+    const TNetClientOptions o = ClientOptionsFor(a.Host);
     auto client = std::make_unique<TNetAppServerClient>(a.Host, a.Port, o);
     client->Connect();
     client->CheckIdentity(ServerGUID.trimmed(), ServerName.trimmed());

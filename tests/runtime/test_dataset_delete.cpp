@@ -1,6 +1,6 @@
 // Where the cursor goes when a row is deleted, stated once for every position: the next row becomes current;
-// after the last row, the row before it (without reporting the end); after the only row, nothing (the dataset is
-// empty, at both ends).
+// after the last row, the row before it (without reporting the end); after the only row, nothing (the dataset
+// is empty, at both ends).
 #include "DB.h"
 #include "DBClient.h"
 #include "DBRows.h"
@@ -28,9 +28,9 @@ std::unique_ptr<TClientDataSet> Filas(const std::vector<int>& grupos, TField*& c
 TEST(DataSetDelete, CursorGoesToTheNextRowElseThePreviousElseNowhere) {
     const struct {
         std::vector<int> filas;
-        int borrar;     // RecNo of the deleted row
-        int actual;     // COD_GRUT current afterwards, 0 for none
-        int recNo;      // RecNo afterwards
+        int borrar; // RecNo of the deleted row
+        int actual; // COD_GRUT current afterwards, 0 for none
+        int recNo;  // RecNo afterwards
     } casos[] = {
         {{10, 20, 30}, 1, 20, 1}, // first: the next row, now the first
         {{10, 20, 30}, 2, 30, 2}, // middle: the next row

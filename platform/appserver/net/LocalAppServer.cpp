@@ -71,9 +71,7 @@ void TLocalAppServer::setAppserver(const QString& protocol, const QString& addre
         m_core = std::move(core);
     } else if (proto == QLatin1String("TCP")) {
         TServerAddress a = ParseServerAddress(addr, ServerIdentities::DefaultPort);
-        TNetClientOptions co;
-        co.CaFile = qEnvironmentVariable("MIRELO_APPSERVER_CA");
-        co.UseTls = !co.CaFile.isEmpty();
+        const TNetClientOptions co = ClientOptionsFor(a.Host);
         auto client = std::make_unique<TNetAppServerClient>(a.Host, a.Port, co);
         client->Connect();
         client->CheckIdentity(QString::fromUtf16(ServerIdentities::RemoteClassGuid),

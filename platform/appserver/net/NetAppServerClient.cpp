@@ -9,6 +9,17 @@
 #include <QSslSocket>
 #include <QTcpSocket>
 
+TNetClientOptions ClientOptionsFor(const QString& host) {
+    TNetClientOptions o;
+    o.CaFile = qEnvironmentVariable("MIRELO_APPSERVER_CA");
+    const QString h = host.trimmed();
+    const QHostAddress a(h);
+    const bool loopback =
+        h.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 || (!a.isNull() && a.isLoopback());
+    o.UseTls = !o.CaFile.isEmpty() || !loopback;
+    return o;
+}
+
 TServerAddress ParseServerAddress(const QString& text, quint16 defaultPort, bool allowZeroPort) {
     QString t = text.trimmed();
     TServerAddress a;

@@ -31,6 +31,11 @@ struct RT_EXPORT TServerAddress {
 RT_EXPORT TServerAddress ParseServerAddress(const QString& text, quint16 defaultPort,
                                             bool allowZeroPort = false);
 
+// The one rule for how a client reaches a server: a session's password crosses the connection, so it never
+// travels in clear beyond this computer. TLS for any host that is not loopback ("localhost" included as
+// loopback), and for every host when MIRELO_APPSERVER_CA names the certificates to trust (then those only).
+RT_EXPORT TNetClientOptions ClientOptionsFor(const QString& host);
+
 // What a server announces in its handshake.
 struct RT_EXPORT TServerIdentity {
     QString ClassGuid;
