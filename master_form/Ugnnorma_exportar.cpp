@@ -6,6 +6,7 @@
 #include "Ugnnorma.h"
 
 #include "Buttons.h"
+#include "CamposAuditoria.h"
 #include "DB.h"
 #include "DBClient.h"
 #include "DGnArbol.h"
@@ -338,9 +339,6 @@ void TfrmFormaMaestro::ExpExcelOnCalcFields(TDataSet* DataSet) {
 
 bool TfrmFormaMaestro::CampoExportable(TField* pField) {
     if (pField->FieldKind() == fkCalculated || pField->FieldKind() == fkLookup) return false;
-    if (gBoUsuarioAuditor) return true;
     // Whatever the letter case of the statement's names, the audit columns stay with the auditors.
-    const QString nombre = pField->FieldName().toUpper();
-    return nombre != QLatin1String("ACT_USUA") && nombre != QLatin1String("ACT_HORA") &&
-           nombre != QLatin1String("ACT_ESTA");
+    return !CampoAuditoriaOculto(pField->FieldName(), gBoUsuarioAuditor);
 }

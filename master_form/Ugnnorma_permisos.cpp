@@ -110,8 +110,9 @@ void TfrmFormaMaestro::AplicarPermisos(const QString& pStEditar, const QString& 
                       pStConsultar != kNo);
     if (imprimir == kNo) {
         for (TSpeedButton* b : {spbReporte, spbPreview, SpdBttnGraph, SpdBttnReportes, SpBAyuda,
-                                SpExportaExcel, spAccessExport})
+                                SpExportaExcel, spAccessExport, SpdBttnCorreo})
             b->SetEnabled(false);
+        GenerarReportes1->SetEnabled(false);
         Imprimir3->SetEnabled(false);
         Imprimir1->SetEnabled(false);
         // The text and XML files take the same rows out as the exports above.

@@ -1,5 +1,6 @@
 #include "UCrearWord.h"
 
+#include "CamposAuditoria.h"
 #include "Dialogs.h"
 #include "FileUtils.h"
 #include "ListasCampos.h"
@@ -194,8 +195,7 @@ void TFrmCrearWord::CargarCampos() {
         TField* f = gQrPrinc->Fields()->Fields(i);
         const QString n = Trim(f->FieldName()).toUpper();
         if (n == QLatin1String("CAS_CONT")) continue;
-        if (!gBoUsuaAudi && (n == QLatin1String("COD_EMPR") || n == QLatin1String("ACT_USUA") ||
-                             n == QLatin1String("ACT_HORA") || n == QLatin1String("ACT_ESTA")))
+        if (CampoAuditoriaOculto(n, gBoUsuaAudi) || (!gBoUsuaAudi && n == QLatin1String("COD_EMPR")))
             continue;
         MLCDisp->Agregar(f->DisplayLabel(), f->FieldName());
     }

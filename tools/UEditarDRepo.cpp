@@ -63,6 +63,11 @@ TFrmEditarDRepo::TFrmEditarDRepo(QObject* owner) : TForm(owner) {
     frxDBDtsDatos->UserName = QStringLiteral("QryDatos");
     frxRptDesign = new TfrxReport(this);
     nombre(frxRptDesign, "frxRptDesign");
+    // A design previewed here prints as it does when it runs: the same function and variables.
+    RegistrarValorEscrito(*frxRptDesign);
+    frxRptDesign->OnGetValue = [this](const QString& nombreVariable, Variant& valor) {
+        ValorVariableReporteDinamico(nombreVariable, {gStCodiUsua, gStNombProg, gStTituloForma}, valor);
+    };
     frxDesigner1 = new TfrxDesigner(this);
     nombre(frxDesigner1, "frxDesigner1");
     frxDesigner1->DefaultFont.Name = QStringLiteral("Arial");
@@ -111,6 +116,7 @@ void TFrmEditarDRepo::EditarReporteDinamico(XDCOMConnection* pDCServidor, TDataS
     gSmCodiEmpr = pSmCodiEmpr;
     gStTituloForma = pStTituloForma;
     gStCodiUsua = pStCodiUsua;
+    gStNombProg = pStNombProg;
     QrDRepo->SetCommandText(QStringLiteral(" SELECT ACT_USUA, ACT_HORA, ACT_ESTA,  FOR_DREP, RMT_DREP, "
                                            "NOM_DREP,  RUT_DREP, REP_PLAN  FROM GN_DREPO  "
                                            "WHERE UPPER (FOR_DREP) = UPPER (:FORDREP) "));

@@ -1,5 +1,6 @@
 #include "UGnExcex.h"
 
+#include "CamposAuditoria.h"
 #include "ui_UGnExcex.h"
 
 #include "Buttons.h"
@@ -90,9 +91,7 @@ TFrmExcelex::~TFrmExcelex() {
 
 bool TFrmExcelex::CampoSinAuditoria(const TField* campo) {
     const QString nombre = campo->FieldName().toUpper();
-    if (nombre == QLatin1String("ACT_USUA") || nombre == QLatin1String("ACT_HORA") ||
-        nombre == QLatin1String("ACT_ESTA"))
-        return false;
+    if (EsCampoAuditoria(nombre)) return false;
     return !(nombre == QLatin1String("CAS_CONT") && !campo->Visible());
 }
 

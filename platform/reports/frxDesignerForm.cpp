@@ -1374,7 +1374,7 @@ void TfrxDesignerForm::rebuildData() {
     }
     auto* funcs = new QTreeWidgetItem(FData, {QStringLiteral("Funciones")});
     QHash<QString, QTreeWidgetItem*> cats;
-    for (const TfrxFunctionInfo& f : FReport->Functions()) {
+    for (const TfrxFunctionInfo& f : FReport->AllFunctions()) {
         QTreeWidgetItem*& c = cats[f.Category];
         if (!c) c = new QTreeWidgetItem(funcs, {f.Category.isEmpty() ? QStringLiteral("Otras") : f.Category});
         auto* fi = new QTreeWidgetItem(c, {f.Declaration});

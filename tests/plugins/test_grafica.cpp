@@ -4,6 +4,7 @@
 #include "PluginTestSupport.h"
 
 #include "Buttons.h"
+#include "CamposAuditoria.h"
 #include "StdCtrls.h"
 
 #include <QBarCategoryAxis>
@@ -266,6 +267,40 @@ TEST_F(Grafica, ADamagedOrForeignDefinitionIsRefusedAndDrawsNothing) {
             ADD_FAILURE() << c.numero;
         } catch (const EDatabaseError& e) {
             EXPECT_EQ(e.Message.toStdString(), c.mensaje);
+        }
+    }
+}
+
+TEST_F(Grafica, TheAuditColumnsAreOfferedAndDrawnOnlyForAnAuditor) {
+    GuardarGrafica(300, "Por usuario",
+                   R"({"MireloGrafica":1,"Tipo":"BARRAS","Categoria":"ACT_USUA","Agregado":"CANTIDAD"})");
+    for (bool auditor : {false, true}) {
+        MarcarUsuarioAuditor(&conexion, auditor);
+        QStringList categorias;
+        WhenModal([&](TForm* f) {
+            categorias = Hijo<TComboBox>(f, "CmbCategoria")->Items().ToQStringList();
+            Hijo<TBitBtn>(f, "BtnCancelar")->Click();
+        });
+        EXPECT_EQ(generar(0, &conexion, &datos, programa, usuario), 0);
+        ASSERT_FALSE(categorias.isEmpty());
+        for (const char* campo : {"ACT_USUA", "ACT_HORA", "ACT_ESTA"})
+            EXPECT_EQ(!categorias.filter(QLatin1String(campo)).isEmpty(), auditor)
+                << campo << " auditor " << auditor;
+        EXPECT_FALSE(categorias.filter(QStringLiteral("COD_GRUT")).isEmpty());
+        // A stored chart over an audit column draws for the auditor only.
+        if (auditor) {
+            QChart* c = Abrir(300);
+            ASSERT_NE(c, nullptr);
+            EXPECT_TRUE(Categorias(c).contains("ADMIN")) << Categorias(c).join(", ").toStdString();
+            CerrarVentanas();
+        } else {
+            try {
+                abrir(0, &conexion, 300, programa, &datos);
+                ADD_FAILURE() << "an audit column was drawn for a user who is no auditor";
+            } catch (const EDatabaseError& e) {
+                EXPECT_EQ(e.Message, "La gráfica usa el campo ACT_USUA, que la pantalla no tiene.");
+            }
+            EXPECT_TRUE(Ventanas(QStringLiteral("FrmGrafica")).isEmpty());
         }
     }
 }

@@ -344,13 +344,25 @@ TEST_F(Servicios, WithoutPrintPermissionTheDefinitionMenusAreDisabled) {
     doble.ReescribirLogin = [](Variant&, Variant& arreglo, QString&) {
         arreglo[SignOnResult::Permissions] = Variant(QStringLiteral("1CSSSSNSSSS"));
     };
+    ConCargadorFalso();
+    cargador->Instaladas << "MOpCorreo.so"
+                         << "MOpManRepo.so";
     Crear(&doble);
-    for (int i : {2, 3, 4})
+    // The mail and the report manager take the screen's rows out as the exports do.
+    for (int i : {0, 2, 3, 4})
         EXPECT_FALSE(Herramientas(i)->Enabled()) << Herramientas(i)->Caption().toStdString();
-    for (int i : {0, 7})
-        EXPECT_TRUE(Herramientas(i)->Enabled()) << Herramientas(i)->Caption().toStdString();
+    EXPECT_TRUE(Herramientas(7)->Enabled()) << Herramientas(7)->Caption().toStdString();
     EXPECT_FALSE(forma->Exportar1->Items(2)->Enabled());
     EXPECT_FALSE(forma->Exportar1->Items(3)->Enabled());
+    EXPECT_FALSE(forma->SpdBttnCorreo->Enabled());
+    EXPECT_FALSE(forma->GenerarReportes1->Enabled());
+    // Reached anyway (a shortcut, a caller of the handler), the commands call no library.
+    Usuario([&] { forma->SpdBttnCorreoClick(forma->SpdBttnCorreo); });
+    Usuario([&] { forma->Correo2Click(nullptr); });
+    Usuario([&] { forma->GenerarReportes1Click(nullptr); });
+    EXPECT_TRUE(gLlamadas.empty());
+    EXPECT_FALSE(cargador->Abiertas.contains("MOpCorreo.so"));
+    EXPECT_FALSE(cargador->Abiertas.contains("MOpManRepo.so"));
 }
 
 // ---- the real libraries, as the screen loads them from the program folder -------------------------------

@@ -37,6 +37,11 @@ const Case kCases[] = {
     {"Página [PAGE#] de [TOTALPAGES#], línea [LINE#]", "Página 1 de 1, línea 1"},
     {"[SUM(QryDatos.\"CANT\", MasterData1)]", "3"},
     {"[']' + '[']", "]["},
+    // A field as the designer's field list writes it, inside an expression.
+    {"[Doble(<QryDatos.\"CANT\">)]", "6"},
+    {"[<qrydatos.\"NOMBRE\"> + '!']", "Ana!"},
+    {"[IIF(<QryDatos.\"CANT\"> > 2, 'sí', 'no')] [1 < <QryDatos.CANT>]", "sí True"},
+    {"[<QryDatos.\"CANT\"]", "[Error: falta «>» en «<QryDatos.\"CANT\"»]"},
     // Malformed: each prints its marker, the rest of the text stays.
     {"[1 +]", "[Error: expresión incompleta en «1 +»]"},
     {"[]", "[Error: expresión vacía en «»]"},

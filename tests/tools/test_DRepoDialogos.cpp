@@ -7,8 +7,11 @@
 #include "Buttons.h"
 #include "DBCtrls.h"
 #include "DBGrids.h"
+#include "MontoEscrito.h"
+#include "TestSupport.h"
 #include "frxClass.h"
 #include "frxDesgn.h"
+#include "frxPrepared.h"
 
 namespace {
 
@@ -205,6 +208,35 @@ TEST_F(DRepoDialogsTest, RedesignReplacesTheStoredDefinitionOnAccept) {
     back.LoadFromBytes(stored()[2].second);
     EXPECT_NE(back.FindObject(QStringLiteral("ReportTitle1")), nullptr);
     EXPECT_EQ(std::get<1>(detalle(2)), QStringLiteral("M"));
+}
+
+TEST_F(DRepoDialogsTest, TheDemoDesignPreviewedFromTheDesignerPrintsAsItRuns) {
+    TestSuiteEnvironment env;
+    env.writeSuiteFile(QStringLiteral("Version/textos.ini"), "[MONTO0]\r\n");
+    LiberarTextosMonto();
+    // The designer's preview prepares the report it edits: done here by the designer stand-in.
+    QStringList impreso;
+    TfrxDesigner::SetDesignerHook([&](TfrxReport* report, TfrxDesigner*) {
+        ASSERT_TRUE(report->PrepareReport()) << report->Errors.join(QLatin1Char('\n')).toStdString();
+        for (const TfrxPreparedObject& o : report->PreparedPages()->Page(0).Objects)
+            if (o.Kind == TfrxPreparedObject::okMemo) impreso << o.Text;
+    });
+    TFrmEditarDRepo dlg;
+    dlg.AfterConstruction();
+    WhenModal([&](TForm*) {
+        ASSERT_TRUE(dlg.QrDRepo->Locate(QStringLiteral("RMT_DREP"), Variant(1)));
+        dlg.BitBtnDiseno->Click();
+        dialogs.AnswerButton(mrYes);
+        dlg.BitBtnCancelar->Click();
+    });
+    dlg.EditarReporteDinamico(&conn, &main, 1, QStringLiteral("MNmTesal"), QStringLiteral("ADMIN"),
+                              QStringLiteral("Parámetros"));
+    const std::string todo = impreso.join(QLatin1Char('\n')).toStdString();
+    ASSERT_FALSE(impreso.isEmpty());
+    EXPECT_TRUE(impreso.filter(QStringLiteral("Error")).isEmpty()) << todo;
+    EXPECT_TRUE(impreso.contains(QStringLiteral("CINCO MIL NOVECIENTOS UN PESOS  MCTE *****"))) << todo;
+    for (const char* variable : {"Reporte Dinámico Parámetros", "Mirelo: MNmTesal", "Usuario: ADMIN"})
+        EXPECT_TRUE(impreso.contains(QString::fromUtf8(variable))) << variable << "\n" << todo;
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "DefinicionGrafica.h"
 
+#include "CamposAuditoria.h"
 #include "DB.h"
 #include "SysUtils.h"
 
@@ -199,21 +200,22 @@ QString Validar(const TDefinicion& d) {
     return QString();
 }
 
-QList<TColumna> ColumnasDe(TDataSet* datos) {
+QList<TColumna> ColumnasDe(TDataSet* datos, bool usuarioAuditor) {
     QList<TColumna> out;
     if (!datos) return out;
     for (TField* f : *datos->Fields()) {
         if (!f->Visible() || !EsNombreCampo(f->FieldName())) continue;
+        if (CampoAuditoriaOculto(f->FieldName(), usuarioAuditor)) continue;
         out << TColumna{f->FieldName(), f->DisplayLabel(), EsNumerico(f)};
     }
     return out;
 }
 
-TSerie Calcular(const TDefinicion& d, TDataSet* datos) {
+TSerie Calcular(const TDefinicion& d, TDataSet* datos, bool usuarioAuditor) {
     TSerie serie;
     if (!datos || !datos->Active()) return serie;
     auto campo = [&](const QString& nombre) {
-        TField* f = datos->FindField(nombre);
+        TField* f = CampoAuditoriaOculto(nombre, usuarioAuditor) ? nullptr : datos->FindField(nombre);
         if (!f)
             throw EDatabaseError(
                 QStringLiteral("La gráfica usa el campo %1, que la pantalla no tiene.").arg(nombre));
