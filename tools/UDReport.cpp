@@ -430,8 +430,20 @@ void TFrmUDRepor::FormaQuickDesigner() {
     master->Stretched = true;
     master->SetDataSet(frxDBDtsDatos);
     page->SetOrientation(orientacion);
-    master->Width = (page->PaperWidth - page->LeftMargin - page->RightMargin) * fr01cm;
-    header->Width = master->Width;
+    const double ancho = (page->PaperWidth - page->LeftMargin - page->RightMargin) * fr01cm;
+    // Every band spans the printable width: the page header and footer keep their places in proportion and
+    // the grey strip behind the column titles runs to the right margin.
+    for (TfrxBand* b : page->Bands()) {
+        const double k = b->Width > 0 ? ancho / b->Width : 1.0;
+        b->Width = ancho;
+        if (b == header || b == master) continue;
+        for (int i = 0; i < b->ObjectsCount(); ++i)
+            if (auto* m = dynamic_cast<TfrxMemoView*>(b->Objects(i)))
+                m->SetBounds(m->Left * k, m->Top, m->Width * k, m->Height);
+    }
+    if (auto* caja = dynamic_cast<TfrxMemoView*>(header->Objects(0))) caja->Width = ancho;
+    master->Width = ancho;
+    header->Width = ancho;
     const double w = master->Width / n;
     for (int i = 0; i < n; ++i) {
         auto* titulo = new TfrxMemoView(header);

@@ -135,6 +135,17 @@ TEST_F(UDReportTest, TheQuickDesignForOneNineTenThirteenAndFourteenFields) {
         }
         EXPECT_GT(r->PreparedPages()->Count(), 0);
         EXPECT_TRUE(form->BitBtnGuardar->Enabled());
+        // The grey strip, the page header and the page footer run to the right margin too.
+        EXPECT_NEAR(header->Objects(0)->Width, l.bandWidth, 0.01);
+        for (const char* banda : {"PageHeader1", "PageFooter1"}) {
+            auto* b = dynamic_cast<TfrxBand*>(r->FindObject(QLatin1String(banda)));
+            ASSERT_NE(b, nullptr);
+            EXPECT_NEAR(b->Width, l.bandWidth, 0.01) << banda;
+            double derecha = 0;
+            for (int i = 0; i < b->ObjectsCount(); ++i)
+                derecha = std::max(derecha, b->Objects(i)->Left + b->Objects(i)->Width);
+            EXPECT_NEAR(derecha, l.bandWidth, 1.0) << banda << " " << l.fields;
+        }
     }
     // Fourteen are refused and the design stays as the thirteen left it.
     const QByteArray before = form->frxRptDesign->SaveToBytes();

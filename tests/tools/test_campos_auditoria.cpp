@@ -12,9 +12,9 @@ TEST(CamposAuditoria, TheAuditColumnsWhateverTheirCaseAndWhoSeesThem) {
         const char* nombre;
         bool auditoria;
     } casos[] = {
-        {"ACT_USUA", true},     {"act_hora", true},     {"Act_Esta", true},   {" ACT_USUA ", true},
-        {"ACT_USUARIO", false}, {"XACT_HORA", false},   {"COD_EMPR", false},  {"CAS_CONT", false},
-        {"ADJ_GUID", false},    {"", false},            {"ACT_", false},      {"NOM_TESAL", false},
+        {"ACT_USUA", true},     {"act_hora", true},   {"Act_Esta", true},  {" ACT_USUA ", true},
+        {"ACT_USUARIO", false}, {"XACT_HORA", false}, {"COD_EMPR", false}, {"CAS_CONT", false},
+        {"ADJ_GUID", false},    {"", false},          {"ACT_", false},     {"NOM_TESAL", false},
     };
     for (const Caso& c : casos) {
         const QString nombre = QString::fromLatin1(c.nombre);
