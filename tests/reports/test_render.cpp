@@ -3,7 +3,11 @@
 #include "ReportFixtures.h"
 #include "frxPrepared.h"
 
+#include "frxPreview.h"
+
+#include <QApplication>
 #include <QImage>
+#include <QTimer>
 
 namespace {
 
@@ -42,6 +46,31 @@ TEST(ReportRender, JustifiedTextSpreadsOnlyLinesWithSpaces) {
         const QImage izquierda = Dibujo(texto, c.ancho, haLeft);
         EXPECT_EQ(justificado != izquierda, c.espaciado) << c.texto;
     }
+}
+
+TEST(ReportRender, TheBusyCursorShowsWhileTheReportIsPreparedForThePreview) {
+    ListReport r;
+    QList<int> durante;
+    const auto leer = r.data.OnGetValue;
+    r.data.OnGetValue = [&](const QString& name, Variant& v) {
+        const QCursor* c = QApplication::overrideCursor();
+        durante << (c ? int(c->shape()) : -1);
+        leer(name, v);
+    };
+    bool vista = false;
+    const QCursor* enLaVista = nullptr;
+    r.report.OnPreview = [&](TObject*) {
+        vista = true;
+        enLaVista = QApplication::overrideCursor();
+        QTimer::singleShot(0, r.report.PreviewForm(), &QDialog::reject);
+    };
+    r.report.ShowReport();
+    ASSERT_TRUE(vista);
+    ASSERT_FALSE(durante.isEmpty());
+    for (int forma : durante)
+        EXPECT_EQ(forma, int(Qt::WaitCursor));
+    EXPECT_EQ(enLaVista, nullptr) << "the preview is worked with the normal cursor";
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 } // namespace
