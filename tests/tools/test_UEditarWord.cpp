@@ -161,8 +161,9 @@ TEST_F(EditarWord, DeleteDialogClosesWithOkAndTellsWhetherTheUserConfirmed) {
         r = d->ShowModal();
         EXPECT_EQ(r, mrOk);
         EXPECT_EQ(d->EliminoPlantilla(), c.confirmado);
+        // The question names what is deleted: Word merges, not dynamic reports.
         EXPECT_EQ(dialogs.Last().Text,
-                  QStringLiteral("Esta Seguro Desea Eliminar los Reportes Dinámicos Seleccionados?"));
+                  QStringLiteral("Esta Seguro Desea Eliminar las Combinaciones con Word Seleccionadas?"));
         d->Free();
     }
     auto* d = CreateComponent<TFrmEliminarWord>(Application.get(), conexion);
