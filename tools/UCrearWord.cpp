@@ -322,6 +322,7 @@ void TFrmCrearWord::GenerarArchivoPlano(const QString& pStArchivo, const TString
     lineas << titulo;
 
     std::exception_ptr falla;
+    bool detenido = false;
     try {
         TFrmInfoP50* progreso = CreateComponent<TFrmInfoP50>(this);
         try {
@@ -338,6 +339,7 @@ void TFrmCrearWord::GenerarArchivoPlano(const QString& pStArchivo, const TString
                 gQrPrinc->Next();
                 progreso->ItemActualTerminado();
             }
+            detenido = !gQrPrinc->Eof();
         } catch (...) {
             progreso->Finalizar();
             progreso->Free();
@@ -351,6 +353,18 @@ void TFrmCrearWord::GenerarArchivoPlano(const QString& pStArchivo, const TString
     restaurar();
     escribirLineas(pStArchivo, local, lineas);
     if (falla) std::rethrow_exception(falla);
+    if (detenido) {
+        // What was written stays, but a merge over part of the rows is no merge: the user is told, and
+        // whatever was to follow (the word processor, the next steps of the dialog) does not happen.
+        Application->MessageBox(
+            QStringLiteral("Proceso detenido por el usuario: el archivo de datos %1 quedó "
+                           "incompleto (%2 de %3 registros). La combinación no se inicia.")
+                .arg(pStArchivo)
+                .arg(lineas.size() - 1)
+                .arg(gQrPrinc->RecordCount()),
+            Caption(), MB_OK | MB_ICONWARNING);
+        throw EAbort(QStringLiteral("Operation aborted"));
+    }
 }
 
 void TFrmCrearWord::GenerarListas(TStringList& pStlCodigos, TStringList& pStlTitulos,

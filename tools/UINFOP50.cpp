@@ -34,6 +34,16 @@ TFrmInfoP50::TFrmInfoP50(QObject* AOwner) : TForm(AOwner) {
     BSalir->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
     for (TSpeedButton* b : {SBVerDetalles, BDetenerProceso, BSalir})
         b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    // The statistics box's title takes the room the style gives it: the box grows so that the times and the
+    // bar fit under the title inside its frame, and the window with it.
+    GBTiempos->ensurePolished();
+    const QMargins marco = GBTiempos->contentsMargins();
+    const int alto = marco.top() + PSuperior1->Height() + PInferior1->Height() + marco.bottom();
+    if (alto > GBTiempos->Height()) {
+        const int crece = alto - GBTiempos->Height();
+        GBTiempos->SetHeight(alto);
+        SetClientHeight(ClientHeight() + crece);
+    }
 
     Publish("FormCreate", this, &TFrmInfoP50::FormCreate);
     Publish("BDetenerProcesoClick", this, &TFrmInfoP50::BDetenerProcesoClick);

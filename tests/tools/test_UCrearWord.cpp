@@ -239,8 +239,15 @@ TEST_F(CrearWord, StopAfterFourOfTenRecordsKeepsWhatWasWritten) {
     TStringList codigos, titulos;
     d->GenerarListas(codigos, titulos, QStringLiteral("NOM_GRUT"));
     const QString archivo = CarpetaWord() + QStringLiteral("/parcial.txt");
-    d->GenerarArchivoPlano(archivo, codigos, titulos);
+    dialogs.AnswerButton(mrOk);
+    // Stopped, the run says so and goes no further: whatever was to follow it does not start.
+    EXPECT_THROW(d->GenerarArchivoPlano(archivo, codigos, titulos), EAbort);
     vigia.stop();
+    EXPECT_EQ(
+        dialogs.Last().Text,
+        QStringLiteral("Proceso detenido por el usuario: el archivo de datos %1 quedó incompleto (4 de 10 "
+                       "registros). La combinación no se inicia.")
+            .arg(archivo));
     EXPECT_EQ(Leer(archivo), QByteArray("Nombre del Grupo\t\r\nG1\t\r\nG2\t\r\nG3\t\r\nG4\t\r\n"));
     d->Free();
 }
