@@ -2,6 +2,7 @@
 #include "Ugnnorma.h"
 
 #include "Buttons.h"
+#include "DBCtrls.h"
 #include "FileUtils.h"
 #include "MNotas.h"
 #include "Menus.h"
@@ -92,6 +93,10 @@ void TfrmFormaMaestro::SpBAyudaClick(TObject*) {
         d->CargarCampos();
         d->SetCaption(TituloDialogo());
         d->ShowModal();
+        // The dialog walked the screen's rows while the screen was frozen: the navigators' buttons are
+        // brought up to date now that it is not.
+        for (TDBNavigator* navegador : findChildren<TDBNavigator*>())
+            navegador->UpdateButtons();
         if (d->gBoCreoReporte) CrearMenuWord();
     });
 }

@@ -122,6 +122,8 @@ TFrmCrearWord::TFrmCrearWord(QObject* AOwner, XDCOMConnection* pServidor) : TFor
     BitBtnCrearP = ui.BitBtnCrearP;
     BitBtnGuardar = ui.BitBtnGuardar;
     BitBtn2 = ui.BitBtn2;
+    ImgLogo = ui.ImgLogo;
+    MostrarLogoMirelo(ImgLogo);
 
     QStyle* st = style();
     SpeedButton1->setIcon(st->standardIcon(QStyle::SP_ArrowRight));

@@ -224,9 +224,7 @@ TFrmUDRepor::TFrmUDRepor(QObject* owner) : TForm(owner) {
     BitBtnDiseno->setIcon(icono(this, QStyle::SP_FileDialogDetailedView));
     BitBtnGuardar->setIcon(icono(this, QStyle::SP_DialogSaveButton));
     BitBtn2->setIcon(icono(this, QStyle::SP_DialogCloseButton));
-    const QPixmap logo = FindResourceBitmap(QStringLiteral("LOGOMIRELO"));
-    if (!logo.isNull())
-        ImgLogo->SetPicture(logo.scaled(100, 52, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    MostrarLogoMirelo(ImgLogo);
 
     QrDRepo = Nuevo<XClientDataSet>(this, "QrDRepo");
     PrepararConsultaReportes(*QrDRepo);

@@ -7,6 +7,7 @@
 #include "Dialogs.h"
 #include "ExtCtrls.h"
 #include "Graphics.h"
+#include "ListasCampos.h"
 #include "SysUtils.h"
 #include "UDReport.h"
 #include "XClientDataSet.h"
@@ -31,9 +32,7 @@ TFrmEditarDRepo::TFrmEditarDRepo(QObject* owner) : TForm(owner) {
     BitBtnAceptar->setIcon(style()->standardIcon(QStyle::SP_DialogApplyButton));
     BitBtnDiseno->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
     BitBtnCancelar->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
-    const QPixmap logo = FindResourceBitmap(QStringLiteral("LOGOMIRELO"));
-    if (!logo.isNull())
-        ImgLogo->SetPicture(logo.scaled(100, 52, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    MostrarLogoMirelo(ImgLogo);
 
     auto nombre = [](TComponent* c, const char* n) { c->SetName(QString::fromLatin1(n)); };
     QrDRepo = new XClientDataSet(this);

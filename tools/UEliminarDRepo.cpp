@@ -5,6 +5,7 @@
 #include "Dialogs.h"
 #include "ExtCtrls.h"
 #include "Graphics.h"
+#include "ListasCampos.h"
 #include "UDReport.h"
 #include "XClientDataSet.h"
 #include "XDCOMConnection.h"
@@ -24,9 +25,7 @@ TFrmEliminarDRepo::TFrmEliminarDRepo(QObject* owner) : TForm(owner) {
     ImgLogo = ui.ImgLogo;
     BitBtn1->setIcon(style()->standardIcon(QStyle::SP_TrashIcon));
     BitBtn2->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
-    const QPixmap logo = FindResourceBitmap(QStringLiteral("LOGOMIRELO"));
-    if (!logo.isNull())
-        ImgLogo->SetPicture(logo.scaled(100, 52, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    MostrarLogoMirelo(ImgLogo);
 
     QrDRepo = new XClientDataSet(this);
     QrDRepo->SetName(QStringLiteral("QrDRepo"));

@@ -4,6 +4,7 @@
 #include "MasterFormTestSupport.h"
 
 #include "DemoDatabase.h"
+#include "MNavegador.h"
 #include "MSDBQbe.h"
 #include "Menus.h"
 #include "MsCodigo.h"
@@ -149,6 +150,9 @@ TEST_F(WordComandosTest, NewMergeThroughTheToolbarButton) {
     EXPECT_EQ(arranques[0], (QStringList{"/usr/bin/lowriter", Carpeta() + "/CW_Plan02_FrmPrueba.docx"}));
     EXPECT_EQ(Screen->Cursor(), crDefault);
     EXPECT_TRUE(forma->findChildren<TFrmCrearWord*>().isEmpty()) << "the dialog is freed";
+    // The navigator is back as the rows are (the first one current): nothing greyed that may be used.
+    EXPECT_TRUE(forma->MNvgdrFrm->Buttons(nbNext)->isEnabled());
+    EXPECT_TRUE(forma->MNvgdrFrm->Buttons(nbLast)->isEnabled());
 }
 
 TEST_F(WordComandosTest, StoredMergeRunsOnTheCurrentRows) {

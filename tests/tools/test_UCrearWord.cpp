@@ -7,6 +7,10 @@
 #include "UINFOP50.h"
 #include "WordTestSupport.h"
 
+#include "ExtCtrls.h"
+#include "Graphics.h"
+#include "StdCtrls.h"
+
 #include <QTimer>
 
 namespace {
@@ -130,6 +134,20 @@ TEST_F(CrearWord, DefinesAMergeOnTheDemoDataWithItsFilesAndRow) {
     EXPECT_EQ(fila.at("ACT_ESTA"), QStringLiteral("A"));
     EXPECT_EQ(fila.at("ACT_USUA"), QStringLiteral("ADMIN"));
     EXPECT_FALSE(fila.at("ACT_HORA").isEmpty());
+    d->Free();
+}
+
+TEST_F(CrearWord, TheHeaderCarriesTheLogoBesideItsTitles) {
+    TFrmCrearWord* d = Abrir();
+    ASSERT_NE(d->ImgLogo, nullptr);
+    const QRect logo = d->ImgLogo->geometry();
+    EXPECT_TRUE(QRect(QPoint(0, 0), d->size()).contains(logo));
+    for (const char* titulo : {"LblTitulo1", "LblTitulo2"}) {
+        auto* l = d->findChild<TLabel*>(QLatin1String(titulo));
+        ASSERT_NE(l, nullptr) << titulo;
+        EXPECT_FALSE(l->geometry().intersects(logo)) << titulo;
+    }
+    EXPECT_EQ(d->ImgLogo->Picture().isNull(), FindResourceBitmap(QStringLiteral("LOGOMIRELO")).isNull());
     d->Free();
 }
 
