@@ -58,7 +58,8 @@ TEST_F(EditarWord, ChoosingAnEntryFillsTheEditsWithoutEnablingTheUpdate) {
     EXPECT_EQ(d->EdtFilePlantilla->Text(), QStringLiteral("CW_Plan01_FrmNmTesal.docx"));
     EXPECT_FALSE(d->BitBtnAceptar->Enabled());
     Elegir(d, 0);
-    EXPECT_EQ(d->LblDireDatos->Caption(), QStringLiteral("c:\\Mirelo\\Word\\"));
+    // The suite's folder is shown as this machine has it, the folder the merge actually uses.
+    EXPECT_EQ(d->LblDireDatos->Caption(), entorno.suiteFile(QStringLiteral("Word")) + QLatin1Char('/'));
     EXPECT_EQ(d->EdtFileDatos->Text(), QStringLiteral("MNmTesal01.txt"));
     EXPECT_FALSE(d->BitBtnAceptar->Enabled());
     // Typing enables it; a cancelled folder choice too.
@@ -68,7 +69,7 @@ TEST_F(EditarWord, ChoosingAnEntryFillsTheEditsWithoutEnablingTheUpdate) {
     dialogs.AnswerCancel();
     d->SBFilePlantilla->Click();
     EXPECT_TRUE(d->BitBtnAceptar->Enabled());
-    EXPECT_EQ(d->LblDirePlantilla->Caption(), QStringLiteral("c:\\Mirelo\\Word\\"));
+    EXPECT_EQ(d->LblDirePlantilla->Caption(), entorno.suiteFile(QStringLiteral("Word")) + QLatin1Char('/'));
     d->Free();
 }
 
