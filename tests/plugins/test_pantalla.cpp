@@ -583,6 +583,41 @@ TEST_F(Servicios, HelpOpensFromTheHelpFolderOrShowsTheErrorPage) {
     EXPECT_EQ(iniciados[0], "/usr/bin/gnome-calculator ");
 }
 
+TEST_F(Servicios, HelpAndTheCalculatorSayWhenThereIsNone) {
+    // A desktop with nothing to open documents with and no calculator.
+    TProgramLauncher l;
+    l.OpenUrl = [](const QUrl&) { return false; };
+    l.Start = [](const QString&, const QStringList&, const QString&) { return false; };
+    l.FindProgram = [](const QString&) { return QString(); };
+    SetProgramLauncher(l);
+    SetProgramAlias("calc.exe", {{"gnome-calculator"}});
+    Crear();
+    QDir().mkpath(entorno.suiteFile("Ayuda"));
+    QDir().mkpath(entorno.suiteFile("mdblocal"));
+    entorno.writeSuiteFile("Ayuda/MNmTesal.htm", "<html></html>");
+    struct Caso {
+        std::function<void()> Preparar;
+        TMenuItem* Item;
+        QString Mensaje;
+    } casos[] = {
+        {[] {}, forma->Ayuda1,
+         "No hay un programa en este equipo para abrir la ayuda " +
+             QDir::toNativeSeparators(entorno.suiteFile("Ayuda/MNmTesal.htm")) + "."},
+        {[&] { QFile::remove(entorno.suiteFile("Ayuda/MNmTesal.htm")); }, forma->Ayuda1,
+         "No se encontró el archivo de ayuda " +
+             QDir::toNativeSeparators(entorno.suiteFile("Ayuda/MNmTesal.htm")) + "."},
+        {[] {}, Herramientas(7), "No hay una calculadora instalada en este equipo."},
+    };
+    for (Caso& c : casos) {
+        c.Preparar();
+        dialogos.ClearDialogs();
+        dialogos.AnswerButton(mrOk);
+        Usuario([&] { c.Item->Click(); });
+        ASSERT_EQ(dialogos.Count(), 1) << c.Mensaje.toStdString();
+        EXPECT_EQ(dialogos.Last().Text, c.Mensaje);
+    }
+}
+
 TEST_F(Servicios, HelpFolderFromTheSettingsFile) {
     QStringList abiertos;
     TProgramLauncher l;
