@@ -100,6 +100,12 @@ void TfrmFormaMaestro::ImgMireloClick(TObject*) {
     FrmGnAcerc = new TFrmGnAcerc(this);
     FrmGnAcerc->PGn_Acercade(NotasMirelo->TituloForma, gStCodigoPrograma, gStCliFecha, gStCliVersion,
                              gStSvrDate, gStSvrVersion);
+    // Centred on the window the screen is shown in, at the size its texts give it (placed before it has that
+    // size, it would sit off to the lower right).
+    FrmGnAcerc->adjustSize();
+    FrmGnAcerc->SetPosition(poDesigned);
+    const QRect sobre = window()->frameGeometry();
+    FrmGnAcerc->move(sobre.center() - QPoint(FrmGnAcerc->width() / 2, FrmGnAcerc->height() / 2));
     FrmGnAcerc->ShowModal();
 }
 

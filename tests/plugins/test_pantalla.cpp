@@ -23,6 +23,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QMenu>
 #include <QScopeGuard>
 #include <QTimer>
 
@@ -391,8 +392,11 @@ TEST_F(Servicios, TheRealLibrariesOnTheScreen) {
     for (auto abrir : {std::function<void()>([&] { forma->AcercadeMirelo1->Click(); }),
                        std::function<void()>([&] { forma->ImgMirelo->Click(); })}) {
         QStringList lineas;
+        QPoint centro, centroPantalla;
         WhenModalShown([&](TForm* f) {
             lineas = qobject_cast<TFrmGnAcerc*>(f)->Lineas();
+            centro = f->geometry().center();
+            centroPantalla = forma->window()->frameGeometry().center();
             f->Close();
         });
         Usuario(abrir);
@@ -401,6 +405,9 @@ TEST_F(Servicios, TheRealLibrariesOnTheScreen) {
                                        "Versión servidor: " + forma->gStSvrVersion,
                                        "Fecha servidor: " + forma->gStSvrDate}));
         EXPECT_EQ(FrmGnAcerc, nullptr);
+        // It opens over the screen's window, centred.
+        EXPECT_LE((centro - centroPantalla).manhattanLength(), 4)
+            << centro.x() << "," << centro.y() << " / " << centroPantalla.x() << "," << centroPantalla.y();
     }
 
     // The report manager over this screen.
@@ -491,6 +498,28 @@ TEST_F(Servicios, TheColumnChooserListsTitlesSortedAndSelectsTheColumn) {
     ASSERT_TRUE(columnas.contains("COD_GRUT")) << columnas.join(",").toStdString();
     popup->Items(separador + 1 + columnas.indexOf("COD_GRUT"))->Click();
     EXPECT_EQ(forma->DBGFrm->Columns().Items(forma->DBGFrm->SelectedIndex())->Title.Caption(), "COD_GRUT");
+}
+
+TEST_F(Servicios, TheGridsPopUpStaysInsideTheWindow) {
+    Crear();
+    QWidget* ventana = forma->window();
+    ventana->setGeometry(100, 100, 700, 420);
+    ventana->show();
+    QApplication::processEvents();
+    QMenu* menu = forma->PpMGrilla->Menu();
+    ASSERT_NE(menu, nullptr);
+    const QRect dentro = ventana->geometry();
+    // Opened near each corner of the window, the menu lies inside it.
+    for (const QPoint& en :
+         {dentro.bottomRight() - QPoint(5, 5), dentro.topLeft() + QPoint(5, 5),
+          QPoint(dentro.right() - 5, dentro.top() + 5), QPoint(dentro.left() + 5, dentro.bottom() - 5)}) {
+        forma->DBGFrm->PopupAt(en);
+        QApplication::processEvents();
+        ASSERT_TRUE(menu->isVisible());
+        EXPECT_TRUE(dentro.contains(menu->geometry())) << menu->geometry().x() << "," << menu->geometry().y()
+                                                       << " " << menu->width() << "x" << menu->height();
+        menu->hide();
+    }
 }
 
 // ---- hints, help and the calculator -----------------------------------------------------------------------
