@@ -1474,6 +1474,8 @@ void TfrxDesignerForm::fillProperties() {
         FProps->setItem(i, 0, n);
         FProps->setItem(i, 1, new QTableWidgetItem(c.props[i].second));
     }
+    // The Spanish names are longer than the stored ones: the column fits them.
+    FProps->resizeColumnToContents(0);
     FFilling = false;
 }
 
