@@ -104,6 +104,19 @@ protected:
         q.FieldByName("REP_PLAN")->Clear();
         q.Post();
     }
+    // Once the preview opens: the texts of its prepared pages and its caption; then it closes.
+    static void LeerVistaPrevia(QStringList& impreso, QString* titulo = nullptr) {
+        QTimer::singleShot(0, [&impreso, titulo] {
+            auto* vista = qobject_cast<TfrxPreviewForm*>(QApplication::activeModalWidget());
+            ASSERT_NE(vista, nullptr);
+            if (titulo) *titulo = vista->Caption();
+            const TfrxPreparedPages* paginas = vista->Report()->PreparedPages();
+            for (int p = 0; p < paginas->Count(); ++p)
+                for (const TfrxPreparedObject& o : paginas->Page(p).Objects)
+                    if (o.Kind == TfrxPreparedObject::okMemo) impreso << o.Text;
+            vista->reject();
+        });
+    }
     static QStringList Filas(TStringGrid* g) {
         QStringList out;
         for (int r = 0; r < g->RowCount(); ++r) {
@@ -138,16 +151,7 @@ TEST_F(ManRepo, ListsTheStoredReportsAndPreviewsOneOverTheScreensRows) {
         f->findChild<TBitBtn*>("BtnVistaPrevia")->Click();
         // The stored one opens in the preview.
         grilla->SetRow(2);
-        QTimer::singleShot(0, [&] {
-            auto* vista = qobject_cast<TfrxPreviewForm*>(QApplication::activeModalWidget());
-            ASSERT_NE(vista, nullptr);
-            titulo = vista->Caption();
-            const TfrxPreparedPages* paginas = vista->Report()->PreparedPages();
-            for (int p = 0; p < paginas->Count(); ++p)
-                for (const TfrxPreparedObject& o : paginas->Page(p).Objects)
-                    if (o.Kind == TfrxPreparedObject::okMemo) impreso << o.Text;
-            vista->reject();
-        });
+        LeerVistaPrevia(impreso, &titulo);
         f->findChild<TBitBtn*>("BtnVistaPrevia")->Click();
         f->findChild<TBitBtn*>("BtnCerrar")->Click();
     });
@@ -173,15 +177,7 @@ TEST_F(ManRepo, TheDemoReportPrintsItsAmountsInWordsAsFromTheScreen) {
         ASSERT_NE(grilla, nullptr);
         ASSERT_EQ(grilla->Cells(2, 1), "Listado de parámetros");
         grilla->SetRow(1);
-        QTimer::singleShot(0, [&] {
-            auto* vista = qobject_cast<TfrxPreviewForm*>(QApplication::activeModalWidget());
-            ASSERT_NE(vista, nullptr);
-            const TfrxPreparedPages* paginas = vista->Report()->PreparedPages();
-            for (int p = 0; p < paginas->Count(); ++p)
-                for (const TfrxPreparedObject& o : paginas->Page(p).Objects)
-                    if (o.Kind == TfrxPreparedObject::okMemo) impreso << o.Text;
-            vista->reject();
-        });
+        LeerVistaPrevia(impreso);
         f->findChild<TBitBtn*>("BtnVistaPrevia")->Click();
         f->findChild<TBitBtn*>("BtnCerrar")->Click();
     });
