@@ -377,7 +377,8 @@ void TFrmCrearWord::GenerarListas(TStringList& pStlCodigos, TStringList& pStlTit
         const QString nombre = coma < 0 ? resto : resto.left(coma);
         resto = coma < 0 ? QString() : resto.mid(coma + 1);
         TField* f = gQrPrinc ? gQrPrinc->FindField(nombre) : nullptr;
-        if (f && f->FieldName() == nombre) {
+        // A stored merge made by an auditor does not hand the audit columns to anyone else.
+        if (f && f->FieldName() == nombre && !CampoAuditoriaOculto(nombre, gBoUsuaAudi)) {
             pStlCodigos.Add(nombre);
             pStlTitulos.Add(f->DisplayLabel());
         }

@@ -204,6 +204,16 @@ TEST_F(CrearWord, FieldListsFollowTheUserAndTheStoredList) {
     Elegir(d, {QStringLiteral("POR_SALA"), QStringLiteral("NOM_GRUT")});
     EXPECT_EQ(d->ListaCamposGenerados(), QStringLiteral("NOM_GRUT,POR_SALA"));
     d->Free();
+
+    // A stored list with an audit column writes it into the data file for an auditor only.
+    for (bool auditor : {false, true}) {
+        TFrmCrearWord* a = Abrir(local, auditor);
+        TStringList c, t;
+        a->GenerarListas(c, t, QStringLiteral("NOM_GRUT,ACT_USUA"));
+        EXPECT_EQ(c.CommaText(), auditor ? QStringLiteral("NOM_GRUT,ACT_USUA") : QStringLiteral("NOM_GRUT"))
+            << auditor;
+        a->Free();
+    }
 }
 
 TEST_F(CrearWord, DataFileIsOneLinePerRecordAndReplacedOnlyWhenAsked) {
