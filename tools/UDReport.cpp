@@ -327,6 +327,9 @@ void TFrmUDRepor::IniciarReporteDinamico(XDCOMConnection* pDCServidor, short pSm
     QrTemporal->ProviderName = QStringLiteral("DtsPTemporal");
     gSmCodiEmpr = pSmCodiEmpr;
     frxDBDtsDatos->SetDataSet(pQr);
+    frxDBDtsDatos->FieldAllowed = [pBoUsuaAudi](const QString& campo) {
+        return !CampoAuditoriaOculto(campo, pBoUsuaAudi);
+    };
     gStTituloForma = pStTituloForma;
     SetCreoReporte(false);
     AbrirEmpresaReporte(*CdsGnEmpre, gSmCodiEmpr);

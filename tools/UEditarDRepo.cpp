@@ -2,6 +2,7 @@
 
 #include "BhFrxDBComponents.h"
 #include "Buttons.h"
+#include "CamposAuditoria.h"
 #include "DBCtrls.h"
 #include "DBGrids.h"
 #include "Dialogs.h"
@@ -130,6 +131,11 @@ void TFrmEditarDRepo::EditarReporteDinamico(XDCOMConnection* pDCServidor, TDataS
     }
     CdsGnEmpre->SetRemoteServer(pDCServidor);
     frxDBDtsDatos->SetDataSet(pCds);
+    // The screen marks on its connection whether its user is an auditor.
+    const bool auditor = EsUsuarioAuditor(pDCServidor);
+    frxDBDtsDatos->FieldAllowed = [auditor](const QString& campo) {
+        return !CampoAuditoriaOculto(campo, auditor);
+    };
     AbrirEmpresaReporte(*CdsGnEmpre, gSmCodiEmpr);
     SetCaption(QStringLiteral("Mirelo - ") + pStTituloForma);
     QrDRepoAfterScroll(QrDRepo);

@@ -295,4 +295,37 @@ TEST_F(UDReportTest, TheDemoReportRunsFromItsStoredDesign) {
     EXPECT_FALSE(text.contains(QStringLiteral("Error"))) << text.toStdString();
 }
 
+TEST_F(UDReportTest, AStoredDesignShowsTheAuditColumnsToAuditorsOnly) {
+    TfrxReport diseno;
+    diseno.DataSets().AddName(QStringLiteral("QryDatos"));
+    auto* page = new TfrxReportPage(&diseno);
+    page->SetName(QStringLiteral("Page1"));
+    auto* datos = new TfrxMasterData(page);
+    datos->SetName(QStringLiteral("MasterData1"));
+    datos->SetBounds(0, 0, 700, 20);
+    datos->DataSetName = QStringLiteral("QryDatos");
+    auto* memo = new TfrxMemoView(datos);
+    memo->SetName(QStringLiteral("MemoUsuario"));
+    memo->Text = QStringLiteral("[QryDatos.\"ACT_USUA\"] grupo [QryDatos.\"COD_GRUT\"]");
+    memo->SetBounds(0, 0, 700, 20);
+    const QByteArray bytes = diseno.SaveToBytes();
+    for (bool auditor : {false, true}) {
+        form->IniciarReporteDinamico(&conn, 1, QStringLiteral("MNmTesal"), QStringLiteral("ADMIN"),
+                                     QStringLiteral("Parámetros"), auditor, &main);
+        EXPECT_EQ(form->frxDBDtsDatos->GetFieldList().contains(QStringLiteral("ACT_USUA")), auditor);
+        CargarDisenoReporte(*form->frxRptDesign, bytes);
+        ASSERT_TRUE(form->frxRptDesign->PrepareReport());
+        const auto impresos =
+            form->frxRptDesign->PreparedPages()->Page(0).ObjectsNamed(QStringLiteral("MemoUsuario"));
+        ASSERT_FALSE(impresos.empty());
+        const QString primero = impresos.front()->Text;
+        if (auditor)
+            EXPECT_EQ(primero, QStringLiteral("ADMIN grupo 1"));
+        else
+            EXPECT_TRUE(
+                primero.startsWith(QStringLiteral("[Error: el campo «ACT_USUA» no existe en «QryDatos»")))
+                << primero.toStdString();
+    }
+}
+
 } // namespace
