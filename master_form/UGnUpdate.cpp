@@ -1,6 +1,7 @@
 // The group-update dialog and the field list it shows.
 #include "UGnUpdate.h"
 
+#include "CamposAuditoria.h"
 #include "ui_UGnUpdate.h"
 
 #include "Buttons.h"
@@ -84,8 +85,7 @@ void TFrmGnUpdate::PLsGn_GenerarEstructura(TDataSet* pQuery, TList<TArregloCampo
         if (nombre == QLatin1String("COD_EMPR")) continue;
         if (campo->FieldKind() == fkCalculated) continue;
         if (campo->FieldKind() == fkLookup) continue;
-        if (nombre == QLatin1String("ACT_USUA") || nombre == QLatin1String("ACT_HORA") ||
-            nombre == QLatin1String("ACT_ESTA") || nombre == QLatin1String("ADJ_GUID") ||
+        if (EsCampoAuditoria(nombre) || nombre == QLatin1String("ADJ_GUID") ||
             nombre == QLatin1String("CAS_CONT"))
             continue;
         auto* registro = new TArregloCampos;

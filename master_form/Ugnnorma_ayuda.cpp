@@ -2,6 +2,7 @@
 #include "Ugnnorma.h"
 
 #include "ComCtrls.h"
+#include "Dialogs.h"
 #include "ExtCtrls.h"
 #include "IniFiles.h"
 #include "MNotas.h"
@@ -13,6 +14,7 @@
 
 #include "DB.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <memory>
@@ -98,6 +100,12 @@ void TfrmFormaMaestro::ImgMireloClick(TObject*) {
     FrmGnAcerc = new TFrmGnAcerc(this);
     FrmGnAcerc->PGn_Acercade(NotasMirelo->TituloForma, gStCodigoPrograma, gStCliFecha, gStCliVersion,
                              gStSvrDate, gStSvrVersion);
+    // Centred on the window the screen is shown in, at the size its texts give it (placed before it has that
+    // size, it would sit off to the lower right).
+    FrmGnAcerc->adjustSize();
+    FrmGnAcerc->SetPosition(poDesigned);
+    const QRect sobre = window()->frameGeometry();
+    FrmGnAcerc->move(sobre.center() - QPoint(FrmGnAcerc->width() / 2, FrmGnAcerc->height() / 2));
     FrmGnAcerc->ShowModal();
 }
 
@@ -106,8 +114,10 @@ void TfrmFormaMaestro::AcercadeMirelo1Click(TObject*) {
 }
 
 void TfrmFormaMaestro::zzz1Click(TObject*) {
-    // A Windows program name: it starts only through the runtime's alias table, and a failure shows nothing.
-    WinExec(QStringLiteral("Calc.exe"), SW_SHOWNORMAL);
+    // A Windows program name: it starts only through the runtime's alias table.
+    if (WinExec(QStringLiteral("Calc.exe"), SW_SHOWNORMAL) <= 31)
+        MessageDlg(QStringLiteral("No hay una calculadora instalada en este equipo."), mtInformation,
+                   TMsgDlgButtons{mbOK}, 0);
 }
 
 void TfrmFormaMaestro::Ayuda1Click(TObject*) {
@@ -129,14 +139,28 @@ void TfrmFormaMaestro::Ayuda1Click(TObject*) {
         // A help root given as a path of this system or as an address takes forward slashes.
         if (carpeta.startsWith(QLatin1Char('/')) || carpeta.contains(QLatin1String("://")))
             ruta.replace(QLatin1Char('\\'), QLatin1Char('/'));
-        ShellExecute(0, QString(), ruta, QString(), QString(), SW_SHOW);
+        const HINSTANCE abierta = ShellExecute(0, QString(), ruta, QString(), QString(), SW_SHOW);
+        if (abierta <= 32) {
+            // Named as it was looked for on this machine.
+            const QString donde = IsSuitePath(ruta) ? QDir::toNativeSeparators(MapSuitePath(ruta)) : ruta;
+            MessageDlg(
+                abierta == ERROR_FILE_NOT_FOUND || abierta == ERROR_PATH_NOT_FOUND
+                    ? QStringLiteral("No se encontró el archivo de ayuda %1.").arg(donde)
+                    : QStringLiteral("No hay un programa en este equipo para abrir la ayuda %1.").arg(donde),
+                mtInformation, TMsgDlgButtons{mbOK}, 0);
+        }
         return;
     }
     GenerarPaginaErrorAyuda(
         archivo.isEmpty()
             ? QString()
             : QStringLiteral("El archivo \"%1\" no está en la carpeta de ayudas.").arg(archivo));
-    ShellExecute(0, QString(), QString::fromLatin1(kPaginaError), QString(), QString(), SW_SHOW);
+    if (ShellExecute(0, QString(), QString::fromLatin1(kPaginaError), QString(), QString(), SW_SHOW) <= 32)
+        MessageDlg(
+            archivo.isEmpty()
+                ? QStringLiteral("Este programa no tiene archivo de ayuda.")
+                : QStringLiteral("El archivo de ayuda \"%1\" no está en la carpeta de ayudas.").arg(archivo),
+            mtInformation, TMsgDlgButtons{mbOK}, 0);
 }
 
 void TfrmFormaMaestro::GenerarPaginaErrorAyuda(const QString& pStTexto) {

@@ -5,7 +5,9 @@
 // was.
 #include "Ugnnorma.h"
 
+#include "AvisosExportacion.h"
 #include "Buttons.h"
+#include "CamposAuditoria.h"
 #include "DB.h"
 #include "DBClient.h"
 #include "DGnArbol.h"
@@ -294,14 +296,22 @@ void TfrmFormaMaestro::Texto1Click(TObject*) {
     if (!ExportacionPermitida()) return;
     Exportar->DefaultExt = QStringLiteral("txt");
     Exportar->Filter = QStringLiteral("Texto|*.txt");
-    if (Exportar->Execute()) ExportarArchivo(1, Exportar->FileName);
+    if (!Exportar->Execute()) return;
+    ExportarConAviso(dtsFrm->DataSet() ? dtsFrm->DataSet()->RecordCount() : 0, [this] {
+        ExportarArchivo(1, Exportar->FileName);
+        return Exportar->FileName;
+    });
 }
 
 void TfrmFormaMaestro::MnuIExportXMLClick(TObject*) {
     if (!ExportacionPermitida()) return;
     Exportar->DefaultExt = QStringLiteral("xml");
     Exportar->Filter = QStringLiteral("Archivos XML|*.xml");
-    if (Exportar->Execute()) ExportarArchivo(2, Exportar->FileName);
+    if (!Exportar->Execute()) return;
+    ExportarConAviso(dtsFrm->DataSet() ? dtsFrm->DataSet()->RecordCount() : 0, [this] {
+        ExportarArchivo(2, Exportar->FileName);
+        return Exportar->FileName;
+    });
 }
 
 void TfrmFormaMaestro::ExportarArchivo(short pSmTipo, const QString& pStArchivo) {
@@ -316,8 +326,10 @@ void TfrmFormaMaestro::ExportarArchivo(short pSmTipo, const QString& pStArchivo)
         auto* cds = qobject_cast<TClientDataSet*>(ds);
         if (!cds) throw Exception(QStringLiteral("Debe establecer un dataset válido para exportar."));
         TMAvanceExportacion avance(QStringLiteral("Exportando a XML"));
-        cds->SaveToFile(pStArchivo, dfXML,
-                        [&](int hechas, int total) { return !avance.Informar(hechas, total); });
+        TraducirFallaArchivo([&] {
+            cds->SaveToFile(pStArchivo, dfXML,
+                            [&](int hechas, int total) { return !avance.Informar(hechas, total); });
+        });
         return;
     }
 
@@ -325,7 +337,7 @@ void TfrmFormaMaestro::ExportarArchivo(short pSmTipo, const QString& pStArchivo)
     for (TField* f : *ds->Fields())
         if (CampoExportable(f)) campos << f;
     TMAvanceExportacion avance(QStringLiteral("Exportando a texto"));
-    EscribirTextoTabulado(ds, campos, pStArchivo, &avance);
+    TraducirFallaArchivo([&] { EscribirTextoTabulado(ds, campos, pStArchivo, &avance); });
 }
 
 void TfrmFormaMaestro::ExpExcelOnCalcFields(TDataSet* DataSet) {
@@ -338,9 +350,6 @@ void TfrmFormaMaestro::ExpExcelOnCalcFields(TDataSet* DataSet) {
 
 bool TfrmFormaMaestro::CampoExportable(TField* pField) {
     if (pField->FieldKind() == fkCalculated || pField->FieldKind() == fkLookup) return false;
-    if (gBoUsuarioAuditor) return true;
     // Whatever the letter case of the statement's names, the audit columns stay with the auditors.
-    const QString nombre = pField->FieldName().toUpper();
-    return nombre != QLatin1String("ACT_USUA") && nombre != QLatin1String("ACT_HORA") &&
-           nombre != QLatin1String("ACT_ESTA");
+    return !CampoAuditoriaOculto(pField->FieldName(), gBoUsuarioAuditor);
 }

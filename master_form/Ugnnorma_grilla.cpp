@@ -9,10 +9,37 @@
 #include "StringList.h"
 #include "SysUtils.h"
 
+#include <QEvent>
+#include <QMenu>
+#include <QPointer>
+
 namespace {
 
 const char* kTextosIni = "c:\\Mirelo\\Version\\textos.ini";
 const char* kSeccionGrilla = "GRILLA";
+
+// Keeps a pop-up menu inside the window of the screen it was opened on: shown near the window's right or
+// bottom edge it moves in rather than run past it.
+class TDentroDeLaVentana : public QObject {
+public:
+    TDentroDeLaVentana(QMenu* menu, QWidget* pantalla) : QObject(menu), m_pantalla(pantalla) {}
+    bool eventFilter(QObject* o, QEvent* e) override {
+        auto* menu = qobject_cast<QMenu*>(o);
+        if (menu && m_pantalla && e->type() == QEvent::Show) {
+            const QRect ventana = m_pantalla->window()->geometry();
+            QRect r = menu->geometry();
+            if (r.right() > ventana.right()) r.moveRight(ventana.right());
+            if (r.bottom() > ventana.bottom()) r.moveBottom(ventana.bottom());
+            if (r.left() < ventana.left()) r.moveLeft(ventana.left());
+            if (r.top() < ventana.top()) r.moveTop(ventana.top());
+            if (r.topLeft() != menu->pos()) menu->move(r.topLeft());
+        }
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_pantalla;
+};
 
 } // namespace
 
@@ -102,6 +129,10 @@ void TfrmFormaMaestro::CrearMenuColumnas() {
     titulos.Duplicates = dupIgnore;
     for (int i = 0; i < DBGFrm->Columns().Count(); ++i)
         titulos.Add(DBGFrm->Columns().Items(i)->Title.Caption());
+    if (QMenu* menu = PpMGrilla->Menu(); menu && !menu->property("_dentroDeLaVentana").toBool()) {
+        menu->installEventFilter(new TDentroDeLaVentana(menu, this));
+        menu->setProperty("_dentroDeLaVentana", true);
+    }
     CrearItemComando(PpMGrilla->Items(), QString(), QStringLiteral("-"), QString());
     for (int i = 0; i < titulos.Count(); ++i)
         CrearItemComando(PpMGrilla->Items(), QString(), titulos[i], QStringLiteral("SetupColumnaGrilla"));

@@ -3,6 +3,7 @@
 #include "Ugnnorma.h"
 
 #include "Buttons.h"
+#include "CamposAuditoria.h"
 #include "DBClient.h"
 #include "Libraries.h"
 #include "MNotas.h"
@@ -12,6 +13,7 @@
 #include "MOprGrafica.h"
 #include "Menus.h"
 #include "SysUtils.h"
+#include "UDReport.h"
 #include "WideStrings.h"
 #include "XClientDataSet.h"
 #include "XDCOMConnection.h"
@@ -65,9 +67,12 @@ void* TfrmFormaMaestro::ExportacionLibreria(quintptr& pHandle, const char* pLibr
 }
 
 XDCOMConnection* TfrmFormaMaestro::ConexionLibrerias() const {
+    XDCOMConnection* conexion = DCOMCnction;
     if (auto* cds = qobject_cast<TClientDataSet*>(dtsFrm ? dtsFrm->DataSet() : nullptr))
-        if (auto* c = qobject_cast<XDCOMConnection*>(cds->RemoteServer())) return c;
-    return DCOMCnction;
+        if (auto* c = qobject_cast<XDCOMConnection*>(cds->RemoteServer())) conexion = c;
+    // The libraries learn from the connection whether they may show the audit columns.
+    MarcarUsuarioAuditor(conexion, gBoUsuarioAuditor);
+    return conexion;
 }
 
 void TfrmFormaMaestro::AppException(TObject* Sender, Exception& E) {
@@ -95,12 +100,16 @@ void TfrmFormaMaestro::AppException(TObject* Sender, Exception& E) {
 }
 
 void TfrmFormaMaestro::GenerarReportes1Click(TObject*) {
+    // The report manager prints and exports the screen's rows: the print right, as the exports.
+    if (!ExportacionPermitida()) return;
     TCursorAlSalir cursor;
     auto mostrar = reinterpret_cast<TMostrarPantalla>(ExportacionLibreria(
         gHMOpManRepo, kLibReportes,
         QStringLiteral("No se ha sido posible cargar la librería de Reportes: MOpManRepo.dll."),
         "MostrarPantalla"));
     if (!mostrar) return;
+    // The stored designs the manager runs call the suite's report functions.
+    RegistrarFuncionesReportes();
     mostrar();
 }
 
@@ -153,6 +162,8 @@ void TfrmFormaMaestro::ClickGraficaDinamica(TObject* Sender) {
 }
 
 void TfrmFormaMaestro::SpdBttnCorreoClick(TObject*) {
+    // The mail carries the screen's rows: the print right, as the exports.
+    if (!ExportacionPermitida()) return;
     TCursorAlSalir cursor;
     auto generar = reinterpret_cast<TFGenerarCorreo>(ExportacionLibreria(
         gHMOpCorreo, kLibCorreo,

@@ -63,8 +63,10 @@ void TfrmFormaMaestro::CrearMenuHerramientas() {
                         "TMAccessExport"),
               spAccessExport);
 
-    conImagen(CrearItemComando(Correo1, QString(), QStringLiteral("&Correo"), QStringLiteral("Correo2Click")),
-              "correo");
+    comoBoton(conImagen(CrearItemComando(Correo1, QString(), QStringLiteral("&Correo"),
+                                         QStringLiteral("Correo2Click")),
+                        "correo"),
+              SpdBttnCorreo);
     CrearItemComando(Correo1, QString(), QStringLiteral("-"), QString());
     struct TSubmenu {
         const char* caption;

@@ -3,11 +3,13 @@
 #include "Ugnnorma.h"
 
 #include "Buttons.h"
+#include "CamposAuditoria.h"
 #include "DB.h"
 #include "ExtCtrls.h"
 #include "MNavegador.h"
 #include "MSDBQbe.h"
 #include "Menus.h"
+#include "XDCOMConnection.h"
 
 namespace {
 
@@ -62,6 +64,7 @@ void RecorrerNavegadores(QWidget* contenedor, const QStringList& permisos) {
 
 void TfrmFormaMaestro::InterpretarPermisos() {
     gBoUsuarioAuditor = false;
+    MarcarUsuarioAuditor(DCOMCnction, false);
     const int pos = gSmPosTipoUsuario;
     // Without a letter in the host's string there is no position to read the server's string at; the string
     // counts as unusable, and the guards refuse every change until permissions are applied.
@@ -93,6 +96,8 @@ void TfrmFormaMaestro::InterpretarPermisos() {
         gBoUsuarioAuditor = true;
     }
     AplicarPermisos(v[0], v[1], v[2], v[3], v[4], v[7], v[8], v[5], v[6]);
+    // What the tools and libraries the screen hands its connection may show of the audit columns.
+    MarcarUsuarioAuditor(DCOMCnction, gBoUsuarioAuditor);
 }
 
 void TfrmFormaMaestro::AplicarPermisos(const QString& pStEditar, const QString& pStInsertar,
@@ -110,8 +115,9 @@ void TfrmFormaMaestro::AplicarPermisos(const QString& pStEditar, const QString& 
                       pStConsultar != kNo);
     if (imprimir == kNo) {
         for (TSpeedButton* b : {spbReporte, spbPreview, SpdBttnGraph, SpdBttnReportes, SpBAyuda,
-                                SpExportaExcel, spAccessExport})
+                                SpExportaExcel, spAccessExport, SpdBttnCorreo})
             b->SetEnabled(false);
+        GenerarReportes1->SetEnabled(false);
         Imprimir3->SetEnabled(false);
         Imprimir1->SetEnabled(false);
         // The text and XML files take the same rows out as the exports above.

@@ -3,6 +3,7 @@
 #include "Ugnnorma.h"
 
 #include "Buttons.h"
+#include "CamposAuditoria.h"
 #include "DB.h"
 #include "ExtCtrls.h"
 #include "MSDBQbe.h"
@@ -58,14 +59,16 @@ void TfrmFormaMaestro::SpeedButton4Click(TObject*) {
         TField* campo = ds->Fields()->Fields(i);
         const QString nombre = campo->FieldName().toUpper();
         try {
-            if (nombre == QLatin1String("ACT_USUA"))
+            // The audit columns are stamped for the new row, never copied.
+            if (!EsCampoAuditoria(nombre)) {
+                if (i < copiados) campo->SetValue(gVrPortapapeles[i]);
+            } else if (nombre == QLatin1String("ACT_USUA")) {
                 campo->SetAsString(gStUsuarioActual);
-            else if (nombre == QLatin1String("ACT_HORA"))
+            } else if (nombre == QLatin1String("ACT_HORA")) {
                 campo->SetValue(DCOMCnction->AppServer().Call(QStringLiteral("BuscarFechaServidor")));
-            else if (nombre == QLatin1String("ACT_ESTA"))
+            } else {
                 campo->SetAsString(QStringLiteral("A"));
-            else if (i < copiados)
-                campo->SetValue(gVrPortapapeles[i]);
+            }
         } catch (const std::exception&) {
             // A field that refuses the copied value keeps what the new row gave it.
         }

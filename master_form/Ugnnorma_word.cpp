@@ -2,6 +2,7 @@
 #include "Ugnnorma.h"
 
 #include "Buttons.h"
+#include "DBCtrls.h"
 #include "FileUtils.h"
 #include "MNotas.h"
 #include "Menus.h"
@@ -12,6 +13,7 @@
 #include "UEliminarWord.h"
 #include "XClientDataSet.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace {
@@ -92,6 +94,10 @@ void TfrmFormaMaestro::SpBAyudaClick(TObject*) {
         d->CargarCampos();
         d->SetCaption(TituloDialogo());
         d->ShowModal();
+        // The dialog walked the screen's rows while the screen was frozen: the navigators' buttons are
+        // brought up to date now that it is not.
+        for (TDBNavigator* navegador : findChildren<TDBNavigator*>())
+            navegador->UpdateButtons();
         if (d->gBoCreoReporte) CrearMenuWord();
     });
 }
@@ -110,12 +116,13 @@ void TfrmFormaMaestro::ClickCombinacionWord(TObject* Sender) {
         // A stored path is only read, written or opened inside the merge folders.
         const QString plantillaLocal = VerificarRutaCombinacionWord(plantilla);
         const QString datosLocal = VerificarRutaCombinacionWord(datos);
+        // The files are named as they were looked for on this machine.
         if (!QFileInfo(plantillaLocal).isFile())
-            throw Exception(QStringLiteral("Archivo de Plantilla de Word ") + plantilla +
-                            QStringLiteral(" no Encontrato."));
+            throw Exception(QStringLiteral("Archivo de Plantilla de Word ") +
+                            QDir::toNativeSeparators(plantillaLocal) + QStringLiteral(" no Encontrato."));
         if (!QFileInfo(datosLocal).isFile())
-            throw Exception(QStringLiteral("Archivo de Datos para Combinación ") + datos +
-                            QStringLiteral(" no Encontrato."));
+            throw Exception(QStringLiteral("Archivo de Datos para Combinación ") +
+                            QDir::toNativeSeparators(datosLocal) + QStringLiteral(" no Encontrato."));
         TStringList codigos, titulos;
         // A fixed-width column comes back padded with blanks; the last name must not carry them.
         d->GenerarListas(codigos, titulos,

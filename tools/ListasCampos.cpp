@@ -1,5 +1,7 @@
 #include "ListasCampos.h"
 
+#include "ExtCtrls.h"
+#include "Graphics.h"
 #include "MsCodigo.h"
 
 void MoverMarcados(TMsListCodigo& lista, const std::function<void(short)>& mover) {
@@ -13,4 +15,10 @@ void MoverMarcados(TMsListCodigo& lista, const std::function<void(short)>& mover
 void MoverTodos(TMsListCodigo& lista, const std::function<void(short)>& mover) {
     while (lista.Count() > 0)
         mover(0);
+}
+
+void MostrarLogoMirelo(TImage* imagen) {
+    const QPixmap logo = FindResourceBitmap(QStringLiteral("LOGOMIRELO"));
+    if (imagen && !logo.isNull())
+        imagen->SetPicture(logo.scaled(100, 52, Qt::KeepAspectRatio, Qt::SmoothTransformation));
 }

@@ -8,3 +8,7 @@ class TMsListCodigo;
 
 void MoverMarcados(TMsListCodigo& lista, const std::function<void(short)>& mover);
 void MoverTodos(TMsListCodigo& lista, const std::function<void(short)>& mover);
+
+class TImage;
+// The product logo in a tool dialog's header, when the module carries it.
+void MostrarLogoMirelo(TImage* imagen);

@@ -1,5 +1,6 @@
 #include "UCrearWord.h"
 
+#include "CamposAuditoria.h"
 #include "Dialogs.h"
 #include "FileUtils.h"
 #include "ListasCampos.h"
@@ -121,6 +122,8 @@ TFrmCrearWord::TFrmCrearWord(QObject* AOwner, XDCOMConnection* pServidor) : TFor
     BitBtnCrearP = ui.BitBtnCrearP;
     BitBtnGuardar = ui.BitBtnGuardar;
     BitBtn2 = ui.BitBtn2;
+    ImgLogo = ui.ImgLogo;
+    MostrarLogoMirelo(ImgLogo);
 
     QStyle* st = style();
     SpeedButton1->setIcon(st->standardIcon(QStyle::SP_ArrowRight));
@@ -194,8 +197,7 @@ void TFrmCrearWord::CargarCampos() {
         TField* f = gQrPrinc->Fields()->Fields(i);
         const QString n = Trim(f->FieldName()).toUpper();
         if (n == QLatin1String("CAS_CONT")) continue;
-        if (!gBoUsuaAudi && (n == QLatin1String("COD_EMPR") || n == QLatin1String("ACT_USUA") ||
-                             n == QLatin1String("ACT_HORA") || n == QLatin1String("ACT_ESTA")))
+        if (CampoAuditoriaOculto(n, gBoUsuaAudi) || (!gBoUsuaAudi && n == QLatin1String("COD_EMPR")))
             continue;
         MLCDisp->Agregar(f->DisplayLabel(), f->FieldName());
     }
@@ -322,6 +324,7 @@ void TFrmCrearWord::GenerarArchivoPlano(const QString& pStArchivo, const TString
     lineas << titulo;
 
     std::exception_ptr falla;
+    bool detenido = false;
     try {
         TFrmInfoP50* progreso = CreateComponent<TFrmInfoP50>(this);
         try {
@@ -338,6 +341,7 @@ void TFrmCrearWord::GenerarArchivoPlano(const QString& pStArchivo, const TString
                 gQrPrinc->Next();
                 progreso->ItemActualTerminado();
             }
+            detenido = !gQrPrinc->Eof();
         } catch (...) {
             progreso->Finalizar();
             progreso->Free();
@@ -351,6 +355,18 @@ void TFrmCrearWord::GenerarArchivoPlano(const QString& pStArchivo, const TString
     restaurar();
     escribirLineas(pStArchivo, local, lineas);
     if (falla) std::rethrow_exception(falla);
+    if (detenido) {
+        // What was written stays, but a merge over part of the rows is no merge: the user is told, and
+        // whatever was to follow (the word processor, the next steps of the dialog) does not happen.
+        Application->MessageBox(
+            QStringLiteral("Proceso detenido por el usuario: el archivo de datos %1 quedó "
+                           "incompleto (%2 de %3 registros). La combinación no se inicia.")
+                .arg(pStArchivo)
+                .arg(lineas.size() - 1)
+                .arg(gQrPrinc->RecordCount()),
+            Caption(), MB_OK | MB_ICONWARNING);
+        throw EAbort(QStringLiteral("Operation aborted"));
+    }
 }
 
 void TFrmCrearWord::GenerarListas(TStringList& pStlCodigos, TStringList& pStlTitulos,
@@ -361,7 +377,8 @@ void TFrmCrearWord::GenerarListas(TStringList& pStlCodigos, TStringList& pStlTit
         const QString nombre = coma < 0 ? resto : resto.left(coma);
         resto = coma < 0 ? QString() : resto.mid(coma + 1);
         TField* f = gQrPrinc ? gQrPrinc->FindField(nombre) : nullptr;
-        if (f && f->FieldName() == nombre) {
+        // A stored merge made by an auditor does not hand the audit columns to anyone else.
+        if (f && f->FieldName() == nombre && !CampoAuditoriaOculto(nombre, gBoUsuaAudi)) {
             pStlCodigos.Add(nombre);
             pStlTitulos.Add(f->DisplayLabel());
         }

@@ -20,6 +20,7 @@
 class XClientDataSet;
 class XDCOMConnection;
 class TfrxReport;
+class TImage;
 class TfrxDOCXExport;
 
 class TFrmCrearWord : public TForm {
@@ -80,6 +81,7 @@ public:
     TBitBtn* BitBtnCrearP;
     TBitBtn* BitBtnGuardar;
     TBitBtn* BitBtn2;
+    TImage* ImgLogo;
     XClientDataSet* CdsCWord;
     XClientDataSet* CdsTemporal;
     TfrxReport* frxReport1;

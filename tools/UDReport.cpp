@@ -2,6 +2,7 @@
 
 #include "BhFrxDBComponents.h"
 #include "Buttons.h"
+#include "CamposAuditoria.h"
 #include "DB.h"
 #include "DBClient.h"
 #include "Dialogs.h"
@@ -61,11 +62,46 @@ QIcon icono(QWidget* w, QStyle::StandardPixmap p) {
 
 } // namespace
 
+namespace {
+
+const char kDeclaracionValorEscrito[] = "Function ValorEscrito(pExValor:Extended):string;";
+const char kCategoriaMirelo[] = "Funciones Mirelo";
+const char kDescripcionValorEscrito[] = "Convierte un valor numérico a Letras";
+
+} // namespace
+
+Variant ValorEscrito(Variant& pParametros) {
+    return Variant(MontoEnLetras(static_cast<long double>(pParametros[0].AsDouble())));
+}
+
+void RegistrarFuncionesReportes() {
+    if (frxGlobalFunctionAnswer(QStringLiteral("ValorEscrito"))) return;
+    frxAddGlobalFunction(QString::fromLatin1(kDeclaracionValorEscrito), QString::fromLatin1(kCategoriaMirelo),
+                         QString::fromUtf8(kDescripcionValorEscrito),
+                         [](Variant& parametros) { return ValorEscrito(parametros); });
+}
+
 void RegistrarValorEscrito(TfrxReport& report) {
-    if (report.FindFunction(QStringLiteral("ValorEscrito"))) return;
-    report.AddFunction(QStringLiteral("Function ValorEscrito(pExValor:Extended):string;"),
-                       QStringLiteral("Funciones Mirelo"),
-                       QStringLiteral("Convierte un valor numérico a Letras"));
+    RegistrarFuncionesReportes();
+    for (const TfrxFunctionInfo& f : report.Functions())
+        if (f.Name == QLatin1String("ValorEscrito")) return;
+    report.AddFunction(QString::fromLatin1(kDeclaracionValorEscrito), QString::fromLatin1(kCategoriaMirelo),
+                       QString::fromUtf8(kDescripcionValorEscrito));
+}
+
+bool ValorVariableReporteDinamico(const QString& pStNombre, const TVariablesReporteDinamico& pVariables,
+                                  Variant& pValor) {
+    if (pStNombre == QLatin1String("gStCodUsua"))
+        pValor = Variant(pVariables.Usuario);
+    else if (pStNombre == QLatin1String("gStNomProg"))
+        pValor = Variant(pVariables.Programa);
+    else if (pStNombre == QLatin1String("gStTitulo"))
+        pValor = Variant(QStringLiteral("Reporte Dinámico ") + pVariables.TituloForma);
+    else if (pStNombre == QLatin1String("gStDefinicion"))
+        pValor = Variant(QString());
+    else
+        return false;
+    return true;
 }
 
 void CrearPlantillaReporteDinamico(TfrxReport& r) {
@@ -188,9 +224,7 @@ TFrmUDRepor::TFrmUDRepor(QObject* owner) : TForm(owner) {
     BitBtnDiseno->setIcon(icono(this, QStyle::SP_FileDialogDetailedView));
     BitBtnGuardar->setIcon(icono(this, QStyle::SP_DialogSaveButton));
     BitBtn2->setIcon(icono(this, QStyle::SP_DialogCloseButton));
-    const QPixmap logo = FindResourceBitmap(QStringLiteral("LOGOMIRELO"));
-    if (!logo.isNull())
-        ImgLogo->SetPicture(logo.scaled(100, 52, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    MostrarLogoMirelo(ImgLogo);
 
     QrDRepo = Nuevo<XClientDataSet>(this, "QrDRepo");
     PrepararConsultaReportes(*QrDRepo);
@@ -271,20 +305,12 @@ void TFrmUDRepor::FormCreate(TObject*) {
 }
 
 Variant TFrmUDRepor::frxRptDesignUserFunction(const QString& MethodName, Variant& Params) {
-    if (MethodName.toUpper() == QLatin1String("VALORESCRITO"))
-        return Variant(MontoEnLetras(static_cast<long double>(Params[0].AsDouble())));
+    if (MethodName.toUpper() == QLatin1String("VALORESCRITO")) return ValorEscrito(Params);
     return Variant();
 }
 
 void TFrmUDRepor::frxRptDesignGetValue(const QString& VarName, Variant& Value) {
-    if (VarName == QLatin1String("gStCodUsua"))
-        Value = Variant(gStCodiUsua);
-    else if (VarName == QLatin1String("gStNomProg"))
-        Value = Variant(gStNombProg);
-    else if (VarName == QLatin1String("gStTitulo"))
-        Value = Variant(QStringLiteral("Reporte Dinámico ") + gStTituloForma);
-    else if (VarName == QLatin1String("gStDefinicion"))
-        Value = Variant(QString());
+    ValorVariableReporteDinamico(VarName, {gStCodiUsua, gStNombProg, gStTituloForma}, Value);
 }
 
 void TFrmUDRepor::IniciarReporteDinamico(XDCOMConnection* pDCServidor, short pSmCodiEmpr,
@@ -301,6 +327,9 @@ void TFrmUDRepor::IniciarReporteDinamico(XDCOMConnection* pDCServidor, short pSm
     QrTemporal->ProviderName = QStringLiteral("DtsPTemporal");
     gSmCodiEmpr = pSmCodiEmpr;
     frxDBDtsDatos->SetDataSet(pQr);
+    frxDBDtsDatos->FieldAllowed = [pBoUsuaAudi](const QString& campo) {
+        return !CampoAuditoriaOculto(campo, pBoUsuaAudi);
+    };
     gStTituloForma = pStTituloForma;
     SetCreoReporte(false);
     AbrirEmpresaReporte(*CdsGnEmpre, gSmCodiEmpr);
@@ -311,13 +340,13 @@ void TFrmUDRepor::CargarCampos(TDataSet* pDataset) {
     MLCDisp->Limpiar();
     MLCSele->Limpiar();
     if (!pDataset) return;
-    static const QStringList kAuditoria = {QStringLiteral("COD_EMPR"), QStringLiteral("ACT_USUA"),
-                                           QStringLiteral("ACT_HORA"), QStringLiteral("ACT_ESTA")};
     for (int i = 0; i < pDataset->FieldCount(); ++i) {
         TField* f = pDataset->Fields()->Fields(i);
         const QString nombre = Trim(f->FieldName()).toUpper();
         if (nombre == QLatin1String("CAS_CONT") || !f->Visible()) continue;
-        if (!gBoUsuaAudi && kAuditoria.contains(nombre)) continue;
+        if (CampoAuditoriaOculto(nombre, gBoUsuaAudi) ||
+            (!gBoUsuaAudi && nombre == QLatin1String("COD_EMPR")))
+            continue;
         MLCDisp->Agregar(f->DisplayLabel(), f->FieldName());
     }
 }
@@ -402,8 +431,20 @@ void TFrmUDRepor::FormaQuickDesigner() {
     master->Stretched = true;
     master->SetDataSet(frxDBDtsDatos);
     page->SetOrientation(orientacion);
-    master->Width = (page->PaperWidth - page->LeftMargin - page->RightMargin) * fr01cm;
-    header->Width = master->Width;
+    const double ancho = (page->PaperWidth - page->LeftMargin - page->RightMargin) * fr01cm;
+    // Every band spans the printable width: the page header and footer keep their places in proportion and
+    // the grey strip behind the column titles runs to the right margin.
+    for (TfrxBand* b : page->Bands()) {
+        const double k = b->Width > 0 ? ancho / b->Width : 1.0;
+        b->Width = ancho;
+        if (b == header || b == master) continue;
+        for (int i = 0; i < b->ObjectsCount(); ++i)
+            if (auto* m = dynamic_cast<TfrxMemoView*>(b->Objects(i)))
+                m->SetBounds(m->Left * k, m->Top, m->Width * k, m->Height);
+    }
+    if (auto* caja = dynamic_cast<TfrxMemoView*>(header->Objects(0))) caja->Width = ancho;
+    master->Width = ancho;
+    header->Width = ancho;
     const double w = master->Width / n;
     for (int i = 0; i < n; ++i) {
         auto* titulo = new TfrxMemoView(header);

@@ -90,8 +90,21 @@ private:
 // The template's page: Letter with 10 mm margins, the company header, a column header, the data band and
 // the page footer (exposed for the tests and for the stored demo design).
 void CrearPlantillaReporteDinamico(TfrxReport& report);
-// Registers ValorEscrito on a report, as every dynamic report has it.
+// Registers ValorEscrito on a report, as every dynamic report has it, and for the whole process.
 void RegistrarValorEscrito(TfrxReport& report);
+// ValorEscrito for every report of the process, answered by MontoEnLetras: whatever runs, previews or designs
+// a stored design (the report manager of the suite's libraries too) prints the amount in words.
+void RegistrarFuncionesReportes();
+// ValorEscrito's answer: the first parameter in words.
+Variant ValorEscrito(Variant& pParametros);
+// What the variables of a dynamic report print, wherever it runs.
+struct TVariablesReporteDinamico {
+    QString Usuario, Programa, TituloForma;
+};
+// gStCodUsua, gStNomProg, gStTitulo and gStDefinicion (names compared exactly); false for any other name,
+// whose value is left as it was.
+bool ValorVariableReporteDinamico(const QString& pStNombre, const TVariablesReporteDinamico& pVariables,
+                                  Variant& pValor);
 // Opens the company row the reports print in their header: the default company for 0, else that company.
 void AbrirEmpresaReporte(TClientDataSet& cds, short company);
 // The program's stored reports as the dialogs read them: provider DtsPTemporal, parameter FORDREP.

@@ -2,11 +2,13 @@
 
 #include "BhFrxDBComponents.h"
 #include "Buttons.h"
+#include "CamposAuditoria.h"
 #include "DBCtrls.h"
 #include "DBGrids.h"
 #include "Dialogs.h"
 #include "ExtCtrls.h"
 #include "Graphics.h"
+#include "ListasCampos.h"
 #include "SysUtils.h"
 #include "UDReport.h"
 #include "XClientDataSet.h"
@@ -31,9 +33,7 @@ TFrmEditarDRepo::TFrmEditarDRepo(QObject* owner) : TForm(owner) {
     BitBtnAceptar->setIcon(style()->standardIcon(QStyle::SP_DialogApplyButton));
     BitBtnDiseno->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
     BitBtnCancelar->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
-    const QPixmap logo = FindResourceBitmap(QStringLiteral("LOGOMIRELO"));
-    if (!logo.isNull())
-        ImgLogo->SetPicture(logo.scaled(100, 52, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    MostrarLogoMirelo(ImgLogo);
 
     auto nombre = [](TComponent* c, const char* n) { c->SetName(QString::fromLatin1(n)); };
     QrDRepo = new XClientDataSet(this);
@@ -63,6 +63,11 @@ TFrmEditarDRepo::TFrmEditarDRepo(QObject* owner) : TForm(owner) {
     frxDBDtsDatos->UserName = QStringLiteral("QryDatos");
     frxRptDesign = new TfrxReport(this);
     nombre(frxRptDesign, "frxRptDesign");
+    // A design previewed here prints as it does when it runs: the same function and variables.
+    RegistrarValorEscrito(*frxRptDesign);
+    frxRptDesign->OnGetValue = [this](const QString& nombreVariable, Variant& valor) {
+        ValorVariableReporteDinamico(nombreVariable, {gStCodiUsua, gStNombProg, gStTituloForma}, valor);
+    };
     frxDesigner1 = new TfrxDesigner(this);
     nombre(frxDesigner1, "frxDesigner1");
     frxDesigner1->DefaultFont.Name = QStringLiteral("Arial");
@@ -111,6 +116,7 @@ void TFrmEditarDRepo::EditarReporteDinamico(XDCOMConnection* pDCServidor, TDataS
     gSmCodiEmpr = pSmCodiEmpr;
     gStTituloForma = pStTituloForma;
     gStCodiUsua = pStCodiUsua;
+    gStNombProg = pStNombProg;
     QrDRepo->SetCommandText(QStringLiteral(" SELECT ACT_USUA, ACT_HORA, ACT_ESTA,  FOR_DREP, RMT_DREP, "
                                            "NOM_DREP,  RUT_DREP, REP_PLAN  FROM GN_DREPO  "
                                            "WHERE UPPER (FOR_DREP) = UPPER (:FORDREP) "));
@@ -125,6 +131,11 @@ void TFrmEditarDRepo::EditarReporteDinamico(XDCOMConnection* pDCServidor, TDataS
     }
     CdsGnEmpre->SetRemoteServer(pDCServidor);
     frxDBDtsDatos->SetDataSet(pCds);
+    // The screen marks on its connection whether its user is an auditor.
+    const bool auditor = EsUsuarioAuditor(pDCServidor);
+    frxDBDtsDatos->FieldAllowed = [auditor](const QString& campo) {
+        return !CampoAuditoriaOculto(campo, auditor);
+    };
     AbrirEmpresaReporte(*CdsGnEmpre, gSmCodiEmpr);
     SetCaption(QStringLiteral("Mirelo - ") + pStTituloForma);
     QrDRepoAfterScroll(QrDRepo);

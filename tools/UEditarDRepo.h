@@ -54,6 +54,6 @@ public:
 
 private:
     void abrir(const QString& provider, const QString& program);
-    QString gStCodiUsua, gStTituloForma;
+    QString gStCodiUsua, gStTituloForma, gStNombProg;
     short gSmCodiEmpr = 0;
 };

@@ -2,12 +2,15 @@
 
 #include "Dialogs.h"
 #include "FileUtils.h"
+#include "Paths.h"
+#include "StdCtrls.h"
 #include "SysUtils.h"
 #include "UCarpetasWord.h"
 #include "UCrearWord.h"
 #include "XClientDataSet.h"
 #include "ui_UEditarWord.h"
 
+#include <QDir>
 #include <QStyle>
 
 TFrmEditarWord::TFrmEditarWord(QObject* AOwner, XDCOMConnection* pServidor) : TForm(AOwner) {
@@ -48,6 +51,19 @@ TFrmEditarWord::TFrmEditarWord(QObject* AOwner, XDCOMConnection* pServidor) : TF
 
 TFrmEditarWord::~TFrmEditarWord() = default;
 
+namespace {
+
+// The folder of a stored path as this machine uses it: the suite's "c:\Mirelo\..." is the suite folder; any
+// other folder is shown as it is stored.
+QString CarpetaEnUso(const QString& pStCarpeta) {
+    if (!IsSuitePath(pStCarpeta)) return pStCarpeta;
+    QString local;
+    if (!TryMapSuitePath(pStCarpeta, local)) return pStCarpeta;
+    return IncludeTrailingPathDelimiter(QDir::toNativeSeparators(local));
+}
+
+} // namespace
+
 bool TFrmEditarWord::UbicarFila(const QString& pStCodigo) {
     bool ok = false;
     const int n = Trim(pStCodigo).toInt(&ok);
@@ -62,9 +78,11 @@ void TFrmEditarWord::MLCClick(TObject*) {
     if (UbicarFila(MLC->Codigo(i))) {
         const QString datos = RutaGuardada(CdsCWord, QStringLiteral("RUT_DATA"));
         const QString plantilla = RutaGuardada(CdsCWord, QStringLiteral("RUT_PLAN"));
-        LblDireDatos->SetCaption(ExtractFilePath(datos));
+        m_carpetaDatos = ExtractFilePath(datos);
+        m_carpetaPlantilla = ExtractFilePath(plantilla);
+        LblDireDatos->SetCaption(CarpetaEnUso(m_carpetaDatos));
         EdtFileDatos->SetText(ExtractFileName(datos));
-        LblDirePlantilla->SetCaption(ExtractFilePath(plantilla));
+        LblDirePlantilla->SetCaption(CarpetaEnUso(m_carpetaPlantilla));
         EdtFilePlantilla->SetText(ExtractFileName(plantilla));
     }
     gBoEnabled = true;
@@ -108,8 +126,12 @@ void TFrmEditarWord::BitBtnAceptarClick(TObject*) {
             throw Exception(QStringLiteral("Nombre Archivo de Datos Inválido."));
         if (Trim(EdtFilePlantilla->Text()).isEmpty())
             throw Exception(QStringLiteral("Nombre Archivo de Plantilla de Word Inválido."));
-        const QString datos = LblDireDatos->Caption() + EdtFileDatos->Text();
-        const QString plantilla = LblDirePlantilla->Caption() + EdtFilePlantilla->Text();
+        // A folder left as shown keeps its stored form, so the row stays the same on every machine.
+        auto carpeta = [](TLabel* rotulo, const QString& guardada) {
+            return rotulo->Caption() == CarpetaEnUso(guardada) ? guardada : rotulo->Caption();
+        };
+        const QString datos = carpeta(LblDireDatos, m_carpetaDatos) + EdtFileDatos->Text();
+        const QString plantilla = carpeta(LblDirePlantilla, m_carpetaPlantilla) + EdtFilePlantilla->Text();
         // The columns are of fixed width: a longer value would be cut and the merge point elsewhere.
         if (EdtNomRepo->Text().size() > 50)
             throw Exception(QStringLiteral("El nombre de la combinación no puede pasar de 50 caracteres."));

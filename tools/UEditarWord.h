@@ -42,4 +42,6 @@ public:
 private:
     void Cambio();
     bool UbicarFila(const QString& pStCodigo);
+    // The chosen row's folders as stored.
+    QString m_carpetaDatos, m_carpetaPlantilla;
 };

@@ -5,12 +5,15 @@
 #include "Dialogs.h"
 #include "ExtCtrls.h"
 #include "Graphics.h"
+#include "ListasCampos.h"
 #include "UDReport.h"
 #include "XClientDataSet.h"
 #include "XDCOMConnection.h"
 
 #include "ui_UEliminarDRepo.h"
 
+#include <QItemSelectionModel>
+#include <QMouseEvent>
 #include <QStyle>
 
 TFrmEliminarDRepo::TFrmEliminarDRepo(QObject* owner) : TForm(owner) {
@@ -22,9 +25,7 @@ TFrmEliminarDRepo::TFrmEliminarDRepo(QObject* owner) : TForm(owner) {
     ImgLogo = ui.ImgLogo;
     BitBtn1->setIcon(style()->standardIcon(QStyle::SP_TrashIcon));
     BitBtn2->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
-    const QPixmap logo = FindResourceBitmap(QStringLiteral("LOGOMIRELO"));
-    if (!logo.isNull())
-        ImgLogo->SetPicture(logo.scaled(100, 52, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    MostrarLogoMirelo(ImgLogo);
 
     QrDRepo = new XClientDataSet(this);
     QrDRepo->SetName(QStringLiteral("QrDRepo"));
@@ -36,12 +37,29 @@ TFrmEliminarDRepo::TFrmEliminarDRepo(QObject* owner) : TForm(owner) {
     DBGrdDRepo->Columns().Add()->SetFieldName(QStringLiteral("NOM_DREP"));
     DBGrdDRepo->Columns().Items(0)->SetWidth(320);
     DBGrdDRepo->SetDataSource(DtsDRepo);
+    // Only the marked rows look marked: the current row has no highlight of its own, a plain click marks the
+    // clicked row alone and Ctrl+click adds or takes away one, so what shows is what Aceptar deletes.
+    DBGrdDRepo->setSelectionMode(QAbstractItemView::NoSelection);
+    QItemSelectionModel* vista = DBGrdDRepo->selectionModel();
+    connect(vista, &QItemSelectionModel::selectionChanged, this, [vista] {
+        if (vista->hasSelection()) vista->clearSelection();
+    });
+    DBGrdDRepo->viewport()->installEventFilter(this);
+    DBGrdDRepo->OnCellClick = [this](TColumn*) {
+        if (!m_ctrlAlPulsar) DBGrdDRepo->SelectedRows().SetCurrentRowSelected(true);
+    };
 
     Publish("BitBtn1Click", this, &TFrmEliminarDRepo::BitBtn1Click);
     Bind("BitBtn1", &TControlMixin::OnClick, "BitBtn1Click");
 }
 
 TFrmEliminarDRepo::~TFrmEliminarDRepo() = default;
+
+bool TFrmEliminarDRepo::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonPress)
+        m_ctrlAlPulsar = static_cast<QMouseEvent*>(event)->modifiers() & Qt::ControlModifier;
+    return TForm::eventFilter(watched, event);
+}
 
 void TFrmEliminarDRepo::EliminarReporteDinamico(XDCOMConnection* pDCServidor, const QString& pStNombProg,
                                                 const QString& pStTituloForma, bool& pBoEliminoReporte) {

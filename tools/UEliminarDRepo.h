@@ -29,6 +29,8 @@ public:
     void BitBtn1Click(TObject* Sender);
 
 private:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     QString gStNombProg, gStTituloForma;
     bool gBoEliminoReporte = false;
+    bool m_ctrlAlPulsar = false;
 };

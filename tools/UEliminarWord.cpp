@@ -30,7 +30,7 @@ TFrmEliminarWord::~TFrmEliminarWord() = default;
 void TFrmEliminarWord::BitBtn1Click(TObject*) {
     gBoEliminoPlantilla = false;
     if (Application->MessageBox(
-            QStringLiteral("Esta Seguro Desea Eliminar los Reportes Dinámicos Seleccionados?"),
+            QStringLiteral("Esta Seguro Desea Eliminar las Combinaciones con Word Seleccionadas?"),
             Application->Title(), MB_YESNO | MB_ICONQUESTION) == IDYES)
         gBoEliminoPlantilla = true;
     SetModalResult(mrOk);

@@ -1,5 +1,7 @@
 #include "UGnExcex.h"
 
+#include "AvisosExportacion.h"
+#include "CamposAuditoria.h"
 #include "ui_UGnExcex.h"
 
 #include "Buttons.h"
@@ -90,9 +92,7 @@ TFrmExcelex::~TFrmExcelex() {
 
 bool TFrmExcelex::CampoSinAuditoria(const TField* campo) {
     const QString nombre = campo->FieldName().toUpper();
-    if (nombre == QLatin1String("ACT_USUA") || nombre == QLatin1String("ACT_HORA") ||
-        nombre == QLatin1String("ACT_ESTA"))
-        return false;
+    if (EsCampoAuditoria(nombre)) return false;
     return !(nombre == QLatin1String("CAS_CONT") && !campo->Visible());
 }
 
@@ -126,7 +126,10 @@ void TFrmExcelex::PStGn_CamposExp(TDataSet* FDataset, const QString& pStTipoUsua
     if (ShowModal() != mrOk) return;
     scExcelExport1->FieldNames()->Assign(LstCdgSeleccion->Codigos);
     scExcelExport1->SetDataSet(FDataset);
-    scExcelExport1->ExportDataSet();
+    ExportarConAviso(FDataset->RecordCount(), [this] {
+        scExcelExport1->ExportDataSet();
+        return scExcelExport1->ArchivoGenerado();
+    });
 }
 
 void TFrmExcelex::AccessExport(TDataSet* FDataset, const QString& pStTipoUsuario) {
@@ -136,7 +139,10 @@ void TFrmExcelex::AccessExport(TDataSet* FDataset, const QString& pStTipoUsuario
     if (ShowModal() != mrOk) return;
     MAccessExport1->FieldNames()->Assign(LstCdgSeleccion->Codigos);
     MAccessExport1->SetDataSet(FDataset);
-    MAccessExport1->ExportarDataSet();
+    ExportarConAviso(FDataset->RecordCount(), [this] {
+        MAccessExport1->ExportarDataSet();
+        return MAccessExport1->ArchivoGenerado();
+    });
 }
 
 void TFrmExcelex::AsociarCampo(int index) {

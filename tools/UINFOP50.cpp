@@ -34,6 +34,20 @@ TFrmInfoP50::TFrmInfoP50(QObject* AOwner) : TForm(AOwner) {
     BSalir->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
     for (TSpeedButton* b : {SBVerDetalles, BDetenerProceso, BSalir})
         b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    // The statistics box: its title set into the top of its frame, and room under it for the times and the
+    // bar inside the frame (the box grows, and the window with it).
+    GBTiempos->setStyleSheet(QStringLiteral("QGroupBox { border: 1px solid palette(mid); border-radius: 3px; "
+                                            "margin-top: 1.2ex; padding-top: 1ex; }"
+                                            "QGroupBox::title { subcontrol-origin: margin; "
+                                            "subcontrol-position: top left; left: 8px; padding: 0 3px; }"));
+    GBTiempos->ensurePolished();
+    const QMargins marco = GBTiempos->contentsMargins();
+    const int alto = marco.top() + PSuperior1->Height() + PInferior1->Height() + marco.bottom();
+    if (alto > GBTiempos->Height()) {
+        const int crece = alto - GBTiempos->Height();
+        GBTiempos->SetHeight(alto);
+        SetClientHeight(ClientHeight() + crece);
+    }
 
     Publish("FormCreate", this, &TFrmInfoP50::FormCreate);
     Publish("BDetenerProcesoClick", this, &TFrmInfoP50::BDetenerProcesoClick);

@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <cmath>
+#include <list>
 #include <map>
 
 TfrxPropVisitor::~TfrxPropVisitor() = default;
@@ -645,9 +646,11 @@ TfrxDataSet* TfrxReport::GetDataSet(const QString& userName) const {
     return nullptr;
 }
 
-void TfrxReport::AddFunction(const QString& declaration, const QString& category,
-                             const QString& description) {
-    // "function Name(a: Type; b, c: Type): Result;" or "procedure Name(...)"; the parameter list is optional.
+namespace {
+
+// "function Name(a: Type; b, c: Type): Result;" or "procedure Name(...)"; the parameter list is optional.
+TfrxFunctionInfo ReadDeclaration(const QString& declaration, const QString& category,
+                                 const QString& description) {
     static const QRegularExpression re(
         QStringLiteral(
             R"(^\s*(function|procedure)\s+([A-Za-z_]\w*)\s*(?:\(([^)]*)\))?\s*(?::\s*(\w+))?\s*;?\s*$)"),
@@ -675,6 +678,47 @@ void TfrxReport::AddFunction(const QString& declaration, const QString& category
                 f.ParamTypes << type;
             }
         }
+    return f;
+}
+
+struct TGlobalFunction {
+    TfrxFunctionInfo Info;
+    std::function<Variant(Variant&)> Answer;
+};
+
+// A list, so that the addresses FindFunction hands out stay valid.
+std::list<TGlobalFunction>& GlobalFunctions() {
+    static std::list<TGlobalFunction> functions;
+    return functions;
+}
+
+TGlobalFunction* FindGlobal(const QString& name) {
+    for (TGlobalFunction& g : GlobalFunctions())
+        if (g.Info.Name.compare(name, Qt::CaseInsensitive) == 0) return &g;
+    return nullptr;
+}
+
+} // namespace
+
+void frxAddGlobalFunction(const QString& declaration, const QString& category, const QString& description,
+                          std::function<Variant(Variant& Params)> answer) {
+    TfrxFunctionInfo f = ReadDeclaration(declaration, category, description);
+    if (TGlobalFunction* old = FindGlobal(f.Name)) {
+        old->Info = std::move(f);
+        old->Answer = std::move(answer);
+        return;
+    }
+    GlobalFunctions().push_back({std::move(f), std::move(answer)});
+}
+
+const std::function<Variant(Variant& Params)>* frxGlobalFunctionAnswer(const QString& name) {
+    TGlobalFunction* g = FindGlobal(name);
+    return g ? &g->Answer : nullptr;
+}
+
+void TfrxReport::AddFunction(const QString& declaration, const QString& category,
+                             const QString& description) {
+    TfrxFunctionInfo f = ReadDeclaration(declaration, category, description);
     for (auto& old : FFunctions)
         if (old.Name.compare(f.Name, Qt::CaseInsensitive) == 0) {
             old = f;
@@ -683,10 +727,22 @@ void TfrxReport::AddFunction(const QString& declaration, const QString& category
     FFunctions << f;
 }
 
+QList<TfrxFunctionInfo> TfrxReport::AllFunctions() const {
+    QList<TfrxFunctionInfo> out = FFunctions;
+    for (const TGlobalFunction& g : GlobalFunctions()) {
+        bool own = false;
+        for (const auto& f : FFunctions)
+            own = own || f.Name.compare(g.Info.Name, Qt::CaseInsensitive) == 0;
+        if (!own) out << g.Info;
+    }
+    return out;
+}
+
 const TfrxFunctionInfo* TfrxReport::FindFunction(const QString& name) const {
     for (const auto& f : FFunctions)
         if (f.Name.compare(name, Qt::CaseInsensitive) == 0) return &f;
-    return nullptr;
+    const TGlobalFunction* g = FindGlobal(name);
+    return g ? &g->Info : nullptr;
 }
 
 void TfrxReport::DefineProperties(TfrxPropVisitor& v) {

@@ -520,6 +520,9 @@ public:
     void AddFunction(const QString& declaration, const QString& category = {},
                      const QString& description = {});
     const QList<TfrxFunctionInfo>& Functions() const { return FFunctions; }
+    // The report's own functions, then the process's (frxAddGlobalFunction) of other names.
+    QList<TfrxFunctionInfo> AllFunctions() const;
+    // Own first, then the process's; nullptr when neither has it.
     const TfrxFunctionInfo* FindFunction(const QString& name) const;
 
     // Events (code, never stored).
@@ -576,6 +579,16 @@ private:
     std::unique_ptr<TfrxPreparedPages> FPreparedPages;
     TfrxPreviewForm* FPreviewForm = nullptr;
 };
+
+// A function every report of the process offers, with its own answer (Params: an array of the argument
+// values). The program registers it once, and every report it prepares, previews or designs has it, also the
+// reports of the suite's libraries, which know nothing of it. A report's own declaration of the same name
+// answered by its OnUserFunction comes first. EfrxError when the declaration cannot be read.
+FRX_EXPORT void frxAddGlobalFunction(const QString& declaration, const QString& category,
+                                     const QString& description,
+                                     std::function<Variant(Variant& Params)> answer);
+// The answer of a function of the process, nullptr when there is none of that name.
+FRX_EXPORT const std::function<Variant(Variant& Params)>* frxGlobalFunctionAnswer(const QString& name);
 
 // Creates an object of a stored class by its name, nullptr for a class the engine does not know. Only these
 // classes can appear in a stored report.

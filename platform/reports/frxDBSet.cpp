@@ -51,40 +51,44 @@ bool TfrxDBDataset::Eof() const {
     return !ds || !ds->Active() || ds->Eof();
 }
 
+TField* TfrxDBDataset::field(const QString& name) const {
+    TDataSet* ds = source();
+    TField* f = ds ? ds->FindField(name) : nullptr;
+    return f && (!FieldAllowed || FieldAllowed(f->FieldName())) ? f : nullptr;
+}
+
 QStringList TfrxDBDataset::GetFieldList() const {
     QStringList names;
     if (TDataSet* ds = source()) ds->GetFieldNames(names);
+    if (FieldAllowed) names.removeIf([this](const QString& n) { return !FieldAllowed(n); });
     return names;
 }
 
-bool TfrxDBDataset::HasField(const QString& field) const {
-    TDataSet* ds = source();
-    return ds && ds->FindField(field);
+bool TfrxDBDataset::HasField(const QString& name) const {
+    return field(name) != nullptr;
 }
 
-Variant TfrxDBDataset::GetValue(const QString& field) const {
+Variant TfrxDBDataset::GetValue(const QString& name) const {
     TDataSet* ds = source();
     if (!ds || !ds->Active()) return {};
-    TField* f = ds->FindField(field);
+    TField* f = field(name);
     return f ? f->Value() : Variant();
 }
 
-QString TfrxDBDataset::GetDisplayLabel(const QString& field) const {
-    TDataSet* ds = source();
-    TField* f = ds ? ds->FindField(field) : nullptr;
-    return f ? f->DisplayLabel() : field;
+QString TfrxDBDataset::GetDisplayLabel(const QString& name) const {
+    TField* f = field(name);
+    return f ? f->DisplayLabel() : name;
 }
 
-bool TfrxDBDataset::IsBlobField(const QString& field) const {
-    TDataSet* ds = source();
-    TField* f = ds ? ds->FindField(field) : nullptr;
+bool TfrxDBDataset::IsBlobField(const QString& name) const {
+    TField* f = field(name);
     return f && dynamic_cast<TBlobField*>(f) && !dynamic_cast<TMemoField*>(f);
 }
 
-QByteArray TfrxDBDataset::GetBlob(const QString& field) const {
+QByteArray TfrxDBDataset::GetBlob(const QString& name) const {
     TDataSet* ds = source();
     if (!ds || !ds->Active()) return {};
-    TField* f = ds->FindField(field);
+    TField* f = field(name);
     if (!f || f->IsNull()) return {};
     return f->GetAsBytes();
 }

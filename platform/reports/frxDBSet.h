@@ -6,6 +6,7 @@
 
 class TDataSet;
 class TDataSource;
+class TField;
 
 class FRX_EXPORT TfrxDBDataset : public TfrxDataSet {
     Q_OBJECT
@@ -21,6 +22,9 @@ public:
 
     // Opened for the report when it is closed; closed afterwards only when this is set.
     bool CloseDataSource = false;
+    // When set, the fields it refuses are not there for the report: not listed, not read, unknown to its
+    // expressions (the screen keeps its audit columns from who may not see them).
+    std::function<bool(const QString& field)> FieldAllowed;
 
     void Initialize() override;
     void Finalize() override;
@@ -36,6 +40,7 @@ public:
 
 private:
     TDataSet* source() const;
+    TField* field(const QString& name) const;
     QPointer<TDataSet> FDataSet;
     QPointer<TDataSource> FDataSource;
 };

@@ -1092,7 +1092,7 @@ TfrxDesignerForm::TfrxDesignerForm(TfrxReport* report, QWidget* parent) : QDialo
     });
     connect(FProps, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
         if (FFilling || item->column() != 1) return;
-        const QString name = FProps->item(item->row(), 0)->text();
+        const QString name = FProps->item(item->row(), 0)->data(Qt::UserRole).toString();
         const QString text = item->text();
         // Rebuilding the table from inside its own signal would free the item being edited.
         QMetaObject::invokeMethod(
@@ -1374,7 +1374,7 @@ void TfrxDesignerForm::rebuildData() {
     }
     auto* funcs = new QTreeWidgetItem(FData, {QStringLiteral("Funciones")});
     QHash<QString, QTreeWidgetItem*> cats;
-    for (const TfrxFunctionInfo& f : FReport->Functions()) {
+    for (const TfrxFunctionInfo& f : FReport->AllFunctions()) {
         QTreeWidgetItem*& c = cats[f.Category];
         if (!c) c = new QTreeWidgetItem(funcs, {f.Category.isEmpty() ? QStringLiteral("Otras") : f.Category});
         auto* fi = new QTreeWidgetItem(c, {f.Declaration});
@@ -1389,6 +1389,75 @@ void TfrxDesignerForm::rebuildData() {
     FData->expandToDepth(1);
 }
 
+namespace {
+
+// The property table shows each stored property under a Spanish name; the stored name stays with the row.
+QString NombreVisible(const QString& propiedad) {
+    static const QHash<QString, QString> nombres = {
+        {QStringLiteral("Name"), QStringLiteral("Nombre")},
+        {QStringLiteral("Left"), QStringLiteral("Izquierda")},
+        {QStringLiteral("Top"), QStringLiteral("Arriba")},
+        {QStringLiteral("Width"), QStringLiteral("Ancho")},
+        {QStringLiteral("Height"), QStringLiteral("Alto")},
+        {QStringLiteral("Visible"), QStringLiteral("Visible")},
+        {QStringLiteral("Text"), QStringLiteral("Texto")},
+        {QStringLiteral("DataSet"), QStringLiteral("Conjunto de datos")},
+        {QStringLiteral("DataField"), QStringLiteral("Campo de datos")},
+        {QStringLiteral("Color"), QStringLiteral("Color de fondo")},
+        {QStringLiteral("HAlign"), QStringLiteral("Alineación horizontal")},
+        {QStringLiteral("VAlign"), QStringLiteral("Alineación vertical")},
+        {QStringLiteral("WordWrap"), QStringLiteral("Ajustar líneas")},
+        {QStringLiteral("AllowExpressions"), QStringLiteral("Permitir expresiones")},
+        {QStringLiteral("StretchMode"), QStringLiteral("Modo de estiramiento")},
+        {QStringLiteral("ShiftMode"), QStringLiteral("Modo de desplazamiento")},
+        {QStringLiteral("GapX"), QStringLiteral("Margen horizontal")},
+        {QStringLiteral("GapY"), QStringLiteral("Margen vertical")},
+        {QStringLiteral("Font.Name"), QStringLiteral("Fuente: nombre")},
+        {QStringLiteral("Font.Size"), QStringLiteral("Fuente: tamaño")},
+        {QStringLiteral("Font.Style"), QStringLiteral("Fuente: estilo")},
+        {QStringLiteral("Font.Color"), QStringLiteral("Fuente: color")},
+        {QStringLiteral("Frame.Typ"), QStringLiteral("Marco: lados")},
+        {QStringLiteral("Frame.Width"), QStringLiteral("Marco: grosor")},
+        {QStringLiteral("Frame.Color"), QStringLiteral("Marco: color")},
+        {QStringLiteral("DisplayFormat.Kind"), QStringLiteral("Formato: tipo")},
+        {QStringLiteral("DisplayFormat.FormatStr"), QStringLiteral("Formato: máscara")},
+        {QStringLiteral("Picture"), QStringLiteral("Imagen")},
+        {QStringLiteral("FileLink"), QStringLiteral("Archivo de imagen")},
+        {QStringLiteral("Center"), QStringLiteral("Centrar")},
+        {QStringLiteral("KeepAspectRatio"), QStringLiteral("Mantener proporción")},
+        {QStringLiteral("Stretched"), QStringLiteral("Estirar")},
+        {QStringLiteral("StartNewPage"), QStringLiteral("Empezar página nueva")},
+        {QStringLiteral("PrintOnFirstPage"), QStringLiteral("Imprimir en la primera página")},
+        {QStringLiteral("PrintOnLastPage"), QStringLiteral("Imprimir en la última página")},
+        {QStringLiteral("ReprintOnNewPage"), QStringLiteral("Repetir en cada página")},
+        {QStringLiteral("RowCount"), QStringLiteral("Número de filas")},
+        {QStringLiteral("PaperSize"), QStringLiteral("Tamaño del papel")},
+        {QStringLiteral("PaperWidth"), QStringLiteral("Ancho del papel")},
+        {QStringLiteral("PaperHeight"), QStringLiteral("Alto del papel")},
+        {QStringLiteral("Orientation"), QStringLiteral("Orientación")},
+        {QStringLiteral("LeftMargin"), QStringLiteral("Margen izquierdo")},
+        {QStringLiteral("RightMargin"), QStringLiteral("Margen derecho")},
+        {QStringLiteral("TopMargin"), QStringLiteral("Margen superior")},
+        {QStringLiteral("BottomMargin"), QStringLiteral("Margen inferior")},
+        {QStringLiteral("TitleBeforeHeader"), QStringLiteral("Título antes del encabezado")},
+        {QStringLiteral("ScriptLanguage"), QStringLiteral("Lenguaje de guion")},
+        {QStringLiteral("PrintOptions.Printer"), QStringLiteral("Impresión: impresora")},
+        {QStringLiteral("PrintOptions.Copies"), QStringLiteral("Impresión: copias")},
+        {QStringLiteral("PrintOptions.ShowDialog"), QStringLiteral("Impresión: mostrar diálogo")},
+        {QStringLiteral("PreviewOptions.Buttons"), QStringLiteral("Vista previa: botones")},
+        {QStringLiteral("PreviewOptions.AllowEdit"), QStringLiteral("Vista previa: permitir edición")},
+        {QStringLiteral("PreviewOptions.Modal"), QStringLiteral("Vista previa: modal")},
+        {QStringLiteral("PreviewOptions.Zoom"), QStringLiteral("Vista previa: zoom")},
+        {QStringLiteral("EngineOptions.DoublePass"), QStringLiteral("Motor: doble pasada")},
+        {QStringLiteral("ReportOptions.Name"), QStringLiteral("Reporte: nombre")},
+        {QStringLiteral("ReportOptions.Description"), QStringLiteral("Reporte: descripción")},
+        {QStringLiteral("ReportOptions.Author"), QStringLiteral("Reporte: autor")},
+    };
+    return nombres.value(propiedad, propiedad);
+}
+
+} // namespace
+
 void TfrxDesignerForm::fillProperties() {
     FFilling = true;
     Collect c;
@@ -1398,11 +1467,15 @@ void TfrxDesignerForm::fillProperties() {
         FReport->DefineProperties(c);
     FProps->setRowCount(static_cast<int>(c.props.size()));
     for (int i = 0; i < static_cast<int>(c.props.size()); ++i) {
-        auto* n = new QTableWidgetItem(c.props[i].first);
+        auto* n = new QTableWidgetItem(NombreVisible(c.props[i].first));
+        n->setData(Qt::UserRole, c.props[i].first);
+        n->setToolTip(c.props[i].first);
         n->setFlags(n->flags() & ~Qt::ItemIsEditable);
         FProps->setItem(i, 0, n);
         FProps->setItem(i, 1, new QTableWidgetItem(c.props[i].second));
     }
+    // The Spanish names are longer than the stored ones: the column fits them.
+    FProps->resizeColumnToContents(0);
     FFilling = false;
 }
 

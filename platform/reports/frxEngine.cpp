@@ -129,10 +129,19 @@ public:
         if (!f) return std::nullopt;
         if (args.size() != static_cast<size_t>(f->ParamNames.size()))
             throw EfrxExprError(QStringLiteral("número de parámetros incorrecto para %1").arg(f->Name));
-        if (!R.OnUserFunction)
-            throw EfrxExprError(QStringLiteral("la función %1 no está disponible").arg(f->Name));
         Variant params = Variant::Array(TVariantArray(args.begin(), args.end()));
-        Variant r = R.OnUserFunction(f->Name, params);
+        // The report's own handler for its own declarations; the process's answer for the rest.
+        bool own = false;
+        for (const TfrxFunctionInfo& o : R.Functions())
+            own = own || &o == f;
+        const auto* global = frxGlobalFunctionAnswer(f->Name);
+        Variant r;
+        if (own && R.OnUserFunction)
+            r = R.OnUserFunction(f->Name, params);
+        else if (global && *global)
+            r = (*global)(params);
+        else
+            throw EfrxExprError(QStringLiteral("la función %1 no está disponible").arg(f->Name));
         return r.IsEmpty() ? Variant(QString()) : r;
     }
 

@@ -372,6 +372,19 @@ private:
                 expect(")");
                 return inner;
             }
+            // <DataSet."Field">: a field written inside an expression as the designer's field list writes it.
+            if (t.text == QLatin1String("<") && peek().kind == tIdent) {
+                const Token ds = take();
+                expect(".");
+                const Token f = take();
+                if (f.kind != tQuoted && f.kind != tIdent)
+                    fail(QStringLiteral("falta el nombre del campo después de «%1.»").arg(ds.text));
+                expect(">");
+                n->op = Node::Field;
+                n->name = ds.text;
+                n->name2 = f.text;
+                return n;
+            }
             fail(QStringLiteral("operador inesperado «%1»").arg(t.text));
         case tIdent:
             break;

@@ -151,7 +151,7 @@ void TfrxPreparedPages::RenderPage(int index, QPainter& p, double dpi) const {
                 p.setFont(it->second);
                 p.setPen(Font(o.Font).Color);
                 QRectF r = o.Rect.adjusted(o.GapX, o.GapY, -o.GapX, -o.GapY);
-                p.drawText(r, alignFlags(o), o.Text);
+                frxDrawText(p, r, alignFlags(o), o.Text);
             }
             drawFrame(p, o);
             break;

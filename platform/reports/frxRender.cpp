@@ -2,6 +2,7 @@
 
 #include <QFontMetricsF>
 #include <QImage>
+#include <QTextLayout>
 #include <map>
 #include <memory>
 
@@ -52,4 +53,39 @@ double frxTextHeight(const TfrxFont& font, const QString& text, double width, bo
     if (text.isEmpty()) return fm.height();
     int flags = Qt::AlignLeft | Qt::AlignTop | (wordWrap ? Qt::TextWordWrap : 0);
     return fm.boundingRect(QRectF(0, 0, qMax(1.0, width), 1e6), flags, text).height();
+}
+
+void frxDrawText(QPainter& painter, const QRectF& rect, int flags, const QString& text) {
+    if (!(flags & Qt::AlignJustify) || !(flags & Qt::TextWordWrap)) {
+        painter.drawText(rect, flags, text);
+        return;
+    }
+    // The lines as drawText breaks them; a line without a space ends in a line separator, which the
+    // justification treats as the end of a paragraph and leaves alone.
+    QString lines = text;
+    lines.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(lines, painter.font(), painter.device());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    QList<int> ends;
+    layout.beginLayout();
+    for (;;) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid()) break;
+        line.setLineWidth(rect.width());
+        const int end = line.textStart() + line.textLength();
+        if (end >= lines.size()) continue;
+        const QString words = lines.mid(line.textStart(), line.textLength()).trimmed();
+        if (!words.contains(QLatin1Char(' ')) && lines[end - 1] != QChar::LineSeparator) ends << end;
+    }
+    layout.endLayout();
+    for (int i = ends.size() - 1; i >= 0; --i) {
+        const int end = ends[i];
+        if (lines[end - 1] == QLatin1Char(' '))
+            lines[end - 1] = QChar::LineSeparator;
+        else
+            lines.insert(end, QChar::LineSeparator);
+    }
+    painter.drawText(rect, flags, lines);
 }

@@ -18,10 +18,32 @@ bool isDefaultPrinterName(const QString& name) {
     return name.isEmpty() || name.compare(QLatin1String("Por defecto"), Qt::CaseInsensitive) == 0;
 }
 
+// The busy cursor while a report is prepared or written out, which may take a while for many rows; the
+// cursor comes back however the work ends.
+struct TCursorOcupado {
+    const bool Ventanas = qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
+    TCursorOcupado() {
+        if (Ventanas) QApplication::setOverrideCursor(Qt::WaitCursor);
+    }
+    ~TCursorOcupado() {
+        if (Ventanas) QApplication::restoreOverrideCursor();
+    }
+};
+
+bool PrepararOcupado(TfrxReport& report) {
+    TCursorOcupado ocupado;
+    return report.PrepareReport(true);
+}
+
 } // namespace
 
 void TfrxReport::ShowReport(bool ClearLastReport) {
-    if (!PrepareReport(ClearLastReport))
+    bool preparado;
+    {
+        TCursorOcupado ocupado;
+        preparado = PrepareReport(ClearLastReport);
+    }
+    if (!preparado)
         throw EfrxError(
             QStringLiteral("El reporte no se pudo preparar: %1").arg(Errors.join(QLatin1Char('\n'))));
     ShowPreparedReport();
@@ -50,7 +72,7 @@ void TfrxReport::ShowPreparedReport() {
 }
 
 void TfrxReport::Print() {
-    if (FPreparedPages->Count() == 0 && !PrepareReport(true))
+    if (FPreparedPages->Count() == 0 && !PrepararOcupado(*this))
         throw EfrxError(
             QStringLiteral("El reporte no se pudo preparar: %1").arg(Errors.join(QLatin1Char('\n'))));
     QPrinterInfo info = isDefaultPrinterName(PrintOptions.Printer)
@@ -71,12 +93,13 @@ void TfrxReport::Print() {
             to = printer.toPage() - 1;
         }
     }
+    TCursorOcupado ocupado;
     FPreparedPages->Print(printer, from, to, PrintOptions.Copies);
 }
 
 bool TfrxReport::Export(TfrxCustomExportFilter* filter) {
     if (!filter) throw EfrxError(QStringLiteral("No se indicó el formato de exportación."));
-    if (FPreparedPages->Count() == 0 && !PrepareReport(true))
+    if (FPreparedPages->Count() == 0 && !PrepararOcupado(*this))
         throw EfrxError(
             QStringLiteral("El reporte no se pudo preparar: %1").arg(Errors.join(QLatin1Char('\n'))));
     if (filter->ShowDialog) {
@@ -90,6 +113,7 @@ bool TfrxReport::Export(TfrxCustomExportFilter* filter) {
         if (!dlg.Execute() || dlg.FileName.isEmpty()) return false;
         filter->FileName = dlg.FileName;
     }
+    TCursorOcupado ocupado;
     filter->DoExport(*FPreparedPages);
     return true;
 }

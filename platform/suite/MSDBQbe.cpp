@@ -1,5 +1,6 @@
 #include "MSDBQbe.h"
 
+#include "CamposAuditoria.h"
 #include "DBClient.h"
 #include "Dialogs.h"
 #include "Forms.h"
@@ -12,11 +13,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-bool isAuditField(const QString& name) {
-    const QString u = name.toUpper();
-    return u == QLatin1String("ACT_USUA") || u == QLatin1String("ACT_HORA") || u == QLatin1String("ACT_ESTA");
-}
 
 QString statementOf(TDataSet* ds) {
     if (auto* x = qobject_cast<XClientDataSet*>(ds)) return x->CommandText();
@@ -53,7 +49,7 @@ std::vector<TQbeField> TMSDBQbe::CamposConsulta() const {
         TField* f = m_dataSet->Fields()->Fields(i);
         // Only columns the server can compare: no calculated or looked-up values, no blobs.
         if (f->FieldKind() != fkData || f->IsBlob()) continue;
-        if (isAuditField(f->FieldName()) && !m_auditor) continue;
+        if (CampoAuditoriaOculto(f->FieldName(), m_auditor)) continue;
         out.push_back({f->FieldName(), f->DisplayLabel(), f->DataType()});
     }
     return out;

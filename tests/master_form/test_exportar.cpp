@@ -101,8 +101,12 @@ TEST_F(ExportarTest, TextFileHasOneLinePerRecordWithoutTheAuditColumns) {
     principal->SetRecNo(4);
     const QString path = tmp.file(QStringLiteral("parametros.txt"));
     dialogos.AnswerText(path);
+    dialogos.AnswerButton(mrOk);
     forma->Texto1->Click();
-    const TDialogRequest pedido = dialogos.Last();
+    ASSERT_EQ(dialogos.Count(), 2);
+    EXPECT_EQ(dialogos.Last().Text,
+              QStringLiteral("Exportación terminada: 11 registros en \"%1\".").arg(path));
+    const TDialogRequest pedido = dialogos.Dialogs().first();
     EXPECT_EQ(pedido.Kind, TDialogKind::SaveFile);
     EXPECT_EQ(pedido.Title, QStringLiteral("Mirelo - Exportar "));
     EXPECT_EQ(pedido.DefaultExt, QStringLiteral("txt"));
@@ -169,6 +173,14 @@ TEST_F(ExportarTest, AFailedTextExportLeavesTheOldFile) {
     principal->Open();
     EXPECT_THROW(forma->ExportarArchivo(1, tmp.file(QStringLiteral("no/existe.txt"))), EFCreateError);
     EXPECT_THROW(forma->ExportarArchivo(2, tmp.file(QStringLiteral("no/existe.xml"))), EFCreateError);
+    for (const char* archivo : {"no/existe.txt", "no/existe.xml"})
+        EXPECT_EQ(Mensaje([&] {
+                      forma->ExportarArchivo(QString::fromLatin1(archivo).endsWith("xml") ? 2 : 1,
+                                             tmp.file(QString::fromLatin1(archivo)));
+                  }),
+                  QStringLiteral("No se pudo crear el archivo \"%1\": la carpeta %2 no existe.")
+                      .arg(tmp.file(QString::fromLatin1(archivo)), tmp.file(QStringLiteral("no")))
+                      .toStdString());
     EXPECT_EQ(Lineas(path), QStringList{QStringLiteral("anterior")});
     EXPECT_EQ(Screen->Cursor(), crDefault);
 }
@@ -177,9 +189,12 @@ TEST_F(ExportarTest, XmlPacketHasEveryColumnForEveryUser) {
     Entrar(QStringLiteral("ADMIN"), QStringLiteral("Admin.2025"));
     const QString path = tmp.file(QStringLiteral("parametros.xml"));
     dialogos.AnswerText(path);
+    dialogos.AnswerButton(mrOk);
     forma->MnuIExportXML->Click();
-    EXPECT_EQ(dialogos.Last().DefaultExt, QStringLiteral("xml"));
-    EXPECT_EQ(dialogos.Last().Filter, QStringLiteral("Archivos XML|*.xml"));
+    EXPECT_EQ(dialogos.Dialogs().first().DefaultExt, QStringLiteral("xml"));
+    EXPECT_EQ(dialogos.Dialogs().first().Filter, QStringLiteral("Archivos XML|*.xml"));
+    EXPECT_EQ(dialogos.Last().Text,
+              QStringLiteral("Exportación terminada: 11 registros en \"%1\".").arg(path));
     const QJsonObject doc =
         RunPythonJson(QStringLiteral("import json,sys,xml.etree.ElementTree as ET\n"
                                      "r=ET.parse(sys.argv[1]).getroot()\n"
@@ -231,6 +246,7 @@ TEST_F(ExportarTest, ExcelAndTheDesktopDatabaseThroughThePicker) {
     Entrar(QStringLiteral("ADMIN"), QStringLiteral("Admin.2025"));
     const QString libro = tmp.file(QStringLiteral("parametros.xlsx"));
     dialogos.AnswerText(libro);
+    dialogos.AnswerButton(mrOk);
     EnElSelector([](TFrmExcelex* p) {
         EXPECT_EQ(p->Caption(), QStringLiteral("Mirelo QTV - Exportar Excel"));
         EXPECT_EQ(p->LstCdgDatos->IndiceDeCodigo(QStringLiteral("ACT_USUA")), -1);
@@ -242,6 +258,8 @@ TEST_F(ExportarTest, ExcelAndTheDesktopDatabaseThroughThePicker) {
     EXPECT_TRUE(forma->SpExportaExcel->Enabled());
     forma->SpBExcelClick(forma->SpExportaExcel);
     EXPECT_EQ(FrmExcelex, nullptr) << "the picker is freed";
+    EXPECT_EQ(dialogos.Last().Text,
+              QStringLiteral("Exportación terminada: 11 registros en \"%1\".").arg(libro));
     const QJsonArray rows = LeerLibro(libro);
     ASSERT_EQ(rows.size(), 12);
     EXPECT_EQ(rows[0].toArray(), (QJsonArray{"Grupo de Trabajo", "VAL_SEHO"}));
@@ -253,6 +271,7 @@ TEST_F(ExportarTest, ExcelAndTheDesktopDatabaseThroughThePicker) {
 
     const QString base = tmp.file(QStringLiteral("parametros.sqlite"));
     dialogos.AnswerText(base);
+    dialogos.AnswerButton(mrOk);
     EnElSelector([](TFrmExcelex* p) {
         EXPECT_EQ(p->Caption(), QStringLiteral("Mirelo QTV - Exportar MS Access"));
         p->SpdBttnAsociaTodo->click();
@@ -263,6 +282,8 @@ TEST_F(ExportarTest, ExcelAndTheDesktopDatabaseThroughThePicker) {
     const QByteArray out = RunTool(QStringLiteral("sqlite3"),
                                    {base, QStringLiteral("SELECT count(*), sum(COD_GRUT) FROM NM_TESAL")});
     EXPECT_EQ(out, QByteArray("11|66\n"));
+    EXPECT_EQ(dialogos.Last().Text,
+              QStringLiteral("Exportación terminada: 11 registros en \"%1\".").arg(base));
 }
 
 TEST_F(ExportarTest, RefusalsOfTheExcelAndDesktopDatabaseExports) {
@@ -312,6 +333,7 @@ TEST_F(ExportarTest, ADetailDatasetTakesTheMainConditionsAndOrder) {
     dialogos.AnswerOption(1);
     const QString libro = tmp.file(QStringLiteral("grupos.xlsx"));
     dialogos.AnswerText(libro);
+    dialogos.AnswerButton(mrOk);
     EnElSelector([](TFrmExcelex* p) {
         p->SpdBttnAsociaTodo->click();
         p->BitBtn1->click();
@@ -346,6 +368,7 @@ TEST_F(ExportarTest, TheScreensOwnSelectRunsAStructureQueryThenADataQuery) {
     gStSqlExcel = QStringLiteral("SELECT COD_GRUT, POR_SALA, ACT_USUA FROM NM_TESAL");
     const QString libro = tmp.file(QStringLiteral("propio.xlsx"));
     dialogos.AnswerText(libro);
+    dialogos.AnswerButton(mrOk);
     QStringList ofrecidos;
     EnElSelector([&](TFrmExcelex* p) {
         ofrecidos = p->LstCdgDatos->Items().ToQStringList();

@@ -4,6 +4,7 @@
 #include "MasterFormTestSupport.h"
 
 #include "DemoDatabase.h"
+#include "MNavegador.h"
 #include "MSDBQbe.h"
 #include "Menus.h"
 #include "MsCodigo.h"
@@ -149,6 +150,9 @@ TEST_F(WordComandosTest, NewMergeThroughTheToolbarButton) {
     EXPECT_EQ(arranques[0], (QStringList{"/usr/bin/lowriter", Carpeta() + "/CW_Plan02_FrmPrueba.docx"}));
     EXPECT_EQ(Screen->Cursor(), crDefault);
     EXPECT_TRUE(forma->findChildren<TFrmCrearWord*>().isEmpty()) << "the dialog is freed";
+    // The navigator is back as the rows are (the first one current): nothing greyed that may be used.
+    EXPECT_TRUE(forma->MNvgdrFrm->Buttons(nbNext)->isEnabled());
+    EXPECT_TRUE(forma->MNvgdrFrm->Buttons(nbLast)->isEnabled());
 }
 
 TEST_F(WordComandosTest, StoredMergeRunsOnTheCurrentRows) {
@@ -173,18 +177,18 @@ TEST_F(WordComandosTest, StoredMergeRunsOnTheCurrentRows) {
 TEST_F(WordComandosTest, MissingFilesAndForeignPathsStopTheRunBeforeAnythingIsWritten) {
     ArchivosDemo();
     QFile::remove(entorno.suiteFile(QStringLiteral("Word/MNmTesal01.docx")));
-    EXPECT_EQ(
-        Mensaje([&] { Ejecutar(1); }),
-        QString::fromUtf8(kApertura) +
-            QStringLiteral("Archivo de Plantilla de Word c:\\Mirelo\\Word\\MNmTesal01.docx no Encontrato."));
+    EXPECT_EQ(Mensaje([&] { Ejecutar(1); }),
+              QString::fromUtf8(kApertura) +
+                  QStringLiteral("Archivo de Plantilla de Word %1 no Encontrato.")
+                      .arg(entorno.suiteFile(QStringLiteral("Word/MNmTesal01.docx"))));
     EXPECT_EQ(entorno.readSuiteFile(QStringLiteral("Word/MNmTesal01.txt")), datosDemo);
 
     entorno.writeSuiteFile(QStringLiteral("Word/MNmTesal01.docx"), plantillaDemo);
     QFile::remove(entorno.suiteFile(QStringLiteral("Word/MNmTesal01.txt")));
     EXPECT_EQ(Mensaje([&] { Ejecutar(1); }),
               QString::fromUtf8(kApertura) +
-                  QStringLiteral(
-                      "Archivo de Datos para Combinación c:\\Mirelo\\Word\\MNmTesal01.txt no Encontrato."));
+                  QStringLiteral("Archivo de Datos para Combinación %1 no Encontrato.")
+                      .arg(entorno.suiteFile(QStringLiteral("Word/MNmTesal01.txt"))));
     EXPECT_FALSE(QFile::exists(entorno.suiteFile(QStringLiteral("Word/MNmTesal01.txt"))));
 
     // A row pointing at a file elsewhere is refused, whether it exists or not.

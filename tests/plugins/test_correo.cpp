@@ -4,6 +4,7 @@
 #include "PluginTestSupport.h"
 
 #include "Buttons.h"
+#include "CamposAuditoria.h"
 #include "Shell.h"
 #include "StdCtrls.h"
 
@@ -144,6 +145,28 @@ TEST_F(Correo, TheMessageIsSavedWithTheRowsOfTheStatementAttached) {
         QFile g(it.next());
         ASSERT_TRUE(g.open(QIODevice::ReadOnly));
         EXPECT_FALSE(g.readAll().contains("Admin.2025")) << it.filePath().toStdString();
+    }
+}
+
+TEST_F(Correo, TheAttachmentCarriesTheAuditColumnsOnlyForAnAuditor) {
+    for (bool auditor : {false, true}) {
+        MarcarUsuarioAuditor(&conexion, auditor);
+        const QString archivo = entorno.outside() + QStringLiteral("/auditoria%1.eml").arg(auditor);
+        dialogs.AnswerText(archivo);
+        WhenModal([&](TForm* f) { f->findChild<TBitBtn*>("BtnGuardar")->Click(); });
+        EXPECT_EQ(Generar("SELECT * FROM NM_TESAL WHERE COD_EMPR = 1 AND COD_GRUT = 6"), 1);
+        QFile f(archivo);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const Eml e = Leer(f.readAll());
+        ASSERT_EQ(e.partes.size(), 2);
+        const QStringList lineas = QString::fromUtf8(e.partes[1].contenido).split("\r\n");
+        ASSERT_EQ(lineas.size(), 3);
+        const QStringList nombres = lineas[0].split('\t');
+        const QStringList valores = lineas[1].split('\t');
+        EXPECT_EQ(valores.size(), nombres.size());
+        for (const char* campo : {"ACT_USUA", "ACT_HORA", "ACT_ESTA"})
+            EXPECT_EQ(nombres.contains(QLatin1String(campo)), auditor) << campo << " auditor " << auditor;
+        EXPECT_EQ(valores.value(nombres.indexOf("NUM_HOME")), "120");
     }
 }
 

@@ -4,6 +4,7 @@
 #include "PluginTestSupport.h"
 
 #include "Buttons.h"
+#include "CamposAuditoria.h"
 #include "StdCtrls.h"
 
 #include <QBarCategoryAxis>
@@ -11,13 +12,17 @@
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
 #include <QHorizontalBarSeries>
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLegendMarker>
 #include <QLineSeries>
 #include <QPieSeries>
 #include <QPieSlice>
+#include <QValueAxis>
 
 namespace {
 
@@ -266,6 +271,83 @@ TEST_F(Grafica, ADamagedOrForeignDefinitionIsRefusedAndDrawsNothing) {
             ADD_FAILURE() << c.numero;
         } catch (const EDatabaseError& e) {
             EXPECT_EQ(e.Message.toStdString(), c.mensaje);
+        }
+    }
+}
+
+TEST_F(Grafica, TextsAsWrittenWholeStepsForCountsAndAPieOfManySlicesLabelledBeside) {
+    // Counts of one per group: whole steps on the value axis; the title shown exactly as typed.
+    GuardarGrafica(400, "Conteo",
+                   R"({"MireloGrafica":1,"Tipo":"BARRAS","Titulo":"PEÑA&<\"b>x","Categoria":"COD_GRUT",)"
+                   R"("Valor":"","Agregado":"CANTIDAD"})");
+    QChart* c = Abrir(400);
+    ASSERT_NE(c, nullptr);
+    vista->resize(640, 420);
+    vista->grab();
+    QStringList textos;
+    for (QGraphicsItem* i : vista->scene()->items())
+        if (auto* t = dynamic_cast<QGraphicsTextItem*>(i)) textos << t->toPlainText();
+    EXPECT_TRUE(textos.contains(QStringLiteral("PEÑA&<\"b>x"))) << textos.join(" | ").toStdString();
+    QValueAxis* eje = nullptr;
+    for (QAbstractAxis* a : c->axes())
+        if (auto* v = qobject_cast<QValueAxis*>(a)) eje = v;
+    ASSERT_NE(eje, nullptr);
+    ASSERT_GE(eje->tickCount(), 2);
+    const double paso = (eje->max() - eje->min()) / (eje->tickCount() - 1);
+    EXPECT_GE(paso, 1.0);
+    EXPECT_EQ(std::floor(paso), paso);
+    EXPECT_EQ(std::floor(eje->min()), eje->min());
+    EXPECT_GE(eje->max(), 1.0);
+    CerrarVentanas();
+
+    // Eleven slices: no labels piled on the pie, the legend beside it names every one.
+    GuardarGrafica(
+        401, "Torta",
+        R"({"MireloGrafica":1,"Tipo":"TORTA","Categoria":"COD_GRUT","Valor":"","Agregado":"CANTIDAD"})");
+    QChart* t = Abrir(401);
+    ASSERT_NE(t, nullptr);
+    auto* torta = qobject_cast<QPieSeries*>(t->series().value(0));
+    ASSERT_NE(torta, nullptr);
+    ASSERT_EQ(torta->count(), 11);
+    for (QPieSlice* s : torta->slices())
+        EXPECT_FALSE(s->isLabelVisible()) << s->label().toStdString();
+    EXPECT_TRUE(t->legend()->isVisible());
+    const QList<QLegendMarker*> marcas = t->legend()->markers(torta);
+    ASSERT_EQ(marcas.size(), 11);
+    EXPECT_EQ(marcas[5]->label(), QStringLiteral("6: 1"));
+    CerrarVentanas();
+}
+
+TEST_F(Grafica, TheAuditColumnsAreOfferedAndDrawnOnlyForAnAuditor) {
+    GuardarGrafica(300, "Por usuario",
+                   R"({"MireloGrafica":1,"Tipo":"BARRAS","Categoria":"ACT_USUA","Agregado":"CANTIDAD"})");
+    for (bool auditor : {false, true}) {
+        MarcarUsuarioAuditor(&conexion, auditor);
+        QStringList categorias;
+        WhenModal([&](TForm* f) {
+            categorias = Hijo<TComboBox>(f, "CmbCategoria")->Items().ToQStringList();
+            Hijo<TBitBtn>(f, "BtnCancelar")->Click();
+        });
+        EXPECT_EQ(generar(0, &conexion, &datos, programa, usuario), 0);
+        ASSERT_FALSE(categorias.isEmpty());
+        for (const char* campo : {"ACT_USUA", "ACT_HORA", "ACT_ESTA"})
+            EXPECT_EQ(!categorias.filter(QLatin1String(campo)).isEmpty(), auditor)
+                << campo << " auditor " << auditor;
+        EXPECT_FALSE(categorias.filter(QStringLiteral("COD_GRUT")).isEmpty());
+        // A stored chart over an audit column draws for the auditor only.
+        if (auditor) {
+            QChart* c = Abrir(300);
+            ASSERT_NE(c, nullptr);
+            EXPECT_TRUE(Categorias(c).contains("ADMIN")) << Categorias(c).join(", ").toStdString();
+            CerrarVentanas();
+        } else {
+            try {
+                abrir(0, &conexion, 300, programa, &datos);
+                ADD_FAILURE() << "an audit column was drawn for a user who is no auditor";
+            } catch (const EDatabaseError& e) {
+                EXPECT_EQ(e.Message, "La gráfica usa el campo ACT_USUA, que la pantalla no tiene.");
+            }
+            EXPECT_TRUE(Ventanas(QStringLiteral("FrmGrafica")).isEmpty());
         }
     }
 }

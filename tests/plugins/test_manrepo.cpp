@@ -8,7 +8,10 @@
 #include "DemoDatabase.h"
 #include "Grids.h"
 #include "MNotas.h"
+#include "MontoEscrito.h"
 #include "StdCtrls.h"
+#include "TestSupport.h"
+#include "UDReport.h"
 #include "UiTestSupport.h"
 #include "frxClass.h"
 #include "frxPrepared.h"
@@ -101,6 +104,19 @@ protected:
         q.FieldByName("REP_PLAN")->Clear();
         q.Post();
     }
+    // Once the preview opens: the texts of its prepared pages and its caption; then it closes.
+    static void LeerVistaPrevia(QStringList& impreso, QString* titulo = nullptr) {
+        QTimer::singleShot(0, [&impreso, titulo] {
+            auto* vista = qobject_cast<TfrxPreviewForm*>(QApplication::activeModalWidget());
+            ASSERT_NE(vista, nullptr);
+            if (titulo) *titulo = vista->Caption();
+            const TfrxPreparedPages* paginas = vista->Report()->PreparedPages();
+            for (int p = 0; p < paginas->Count(); ++p)
+                for (const TfrxPreparedObject& o : paginas->Page(p).Objects)
+                    if (o.Kind == TfrxPreparedObject::okMemo) impreso << o.Text;
+            vista->reject();
+        });
+    }
     static QStringList Filas(TStringGrid* g) {
         QStringList out;
         for (int r = 0; r < g->RowCount(); ++r) {
@@ -135,16 +151,7 @@ TEST_F(ManRepo, ListsTheStoredReportsAndPreviewsOneOverTheScreensRows) {
         f->findChild<TBitBtn*>("BtnVistaPrevia")->Click();
         // The stored one opens in the preview.
         grilla->SetRow(2);
-        QTimer::singleShot(0, [&] {
-            auto* vista = qobject_cast<TfrxPreviewForm*>(QApplication::activeModalWidget());
-            ASSERT_NE(vista, nullptr);
-            titulo = vista->Caption();
-            const TfrxPreparedPages* paginas = vista->Report()->PreparedPages();
-            for (int p = 0; p < paginas->Count(); ++p)
-                for (const TfrxPreparedObject& o : paginas->Page(p).Objects)
-                    if (o.Kind == TfrxPreparedObject::okMemo) impreso << o.Text;
-            vista->reject();
-        });
+        LeerVistaPrevia(impreso, &titulo);
         f->findChild<TBitBtn*>("BtnVistaPrevia")->Click();
         f->findChild<TBitBtn*>("BtnCerrar")->Click();
     });
@@ -156,6 +163,31 @@ TEST_F(ManRepo, ListsTheStoredReportsAndPreviewsOneOverTheScreensRows) {
                                     "Grupo 1", "Grupo 2", "Grupo 3"}));
     // The screen's dataset is where it was and shows again.
     EXPECT_FALSE(datos->ControlsDisabled());
+}
+
+TEST_F(ManRepo, TheDemoReportPrintsItsAmountsInWordsAsFromTheScreen) {
+    TestSuiteEnvironment entorno;
+    entorno.writeSuiteFile(QStringLiteral("Version/textos.ini"), "[MONTO0]\r\n");
+    LiberarTextosMonto();
+    // What the screen does before it opens the manager.
+    RegistrarFuncionesReportes();
+    QStringList impreso;
+    WhenModal([&](TForm* f) {
+        auto* grilla = f->findChild<TStringGrid*>("GrdReportes");
+        ASSERT_NE(grilla, nullptr);
+        ASSERT_EQ(grilla->Cells(2, 1), "Listado de parámetros");
+        grilla->SetRow(1);
+        LeerVistaPrevia(impreso);
+        f->findChild<TBitBtn*>("BtnVistaPrevia")->Click();
+        f->findChild<TBitBtn*>("BtnCerrar")->Click();
+    });
+    mostrar();
+    ASSERT_FALSE(impreso.isEmpty());
+    EXPECT_TRUE(impreso.filter("Error").isEmpty()) << impreso.join('\n').toStdString();
+    EXPECT_FALSE(impreso.filter("PESOS  MCTE *****").isEmpty()) << impreso.join('\n').toStdString();
+    EXPECT_TRUE(impreso.contains("Reporte Dinámico GESTIÓN - Parámetros"))
+        << impreso.join('\n').toStdString();
+    EXPECT_TRUE(impreso.contains("Usuario: ADMIN")) << impreso.join('\n').toStdString();
 }
 
 TEST_F(ManRepo, TheProgramFilterAndNoScreen) {

@@ -23,6 +23,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QMenu>
 #include <QScopeGuard>
 #include <QTimer>
 
@@ -344,13 +345,25 @@ TEST_F(Servicios, WithoutPrintPermissionTheDefinitionMenusAreDisabled) {
     doble.ReescribirLogin = [](Variant&, Variant& arreglo, QString&) {
         arreglo[SignOnResult::Permissions] = Variant(QStringLiteral("1CSSSSNSSSS"));
     };
+    ConCargadorFalso();
+    cargador->Instaladas << "MOpCorreo.so"
+                         << "MOpManRepo.so";
     Crear(&doble);
-    for (int i : {2, 3, 4})
+    // The mail and the report manager take the screen's rows out as the exports do.
+    for (int i : {0, 2, 3, 4})
         EXPECT_FALSE(Herramientas(i)->Enabled()) << Herramientas(i)->Caption().toStdString();
-    for (int i : {0, 7})
-        EXPECT_TRUE(Herramientas(i)->Enabled()) << Herramientas(i)->Caption().toStdString();
+    EXPECT_TRUE(Herramientas(7)->Enabled()) << Herramientas(7)->Caption().toStdString();
     EXPECT_FALSE(forma->Exportar1->Items(2)->Enabled());
     EXPECT_FALSE(forma->Exportar1->Items(3)->Enabled());
+    EXPECT_FALSE(forma->SpdBttnCorreo->Enabled());
+    EXPECT_FALSE(forma->GenerarReportes1->Enabled());
+    // Reached anyway (a shortcut, a caller of the handler), the commands call no library.
+    Usuario([&] { forma->SpdBttnCorreoClick(forma->SpdBttnCorreo); });
+    Usuario([&] { forma->Correo2Click(nullptr); });
+    Usuario([&] { forma->GenerarReportes1Click(nullptr); });
+    EXPECT_TRUE(gLlamadas.empty());
+    EXPECT_FALSE(cargador->Abiertas.contains("MOpCorreo.so"));
+    EXPECT_FALSE(cargador->Abiertas.contains("MOpManRepo.so"));
 }
 
 // ---- the real libraries, as the screen loads them from the program folder -------------------------------
@@ -379,8 +392,11 @@ TEST_F(Servicios, TheRealLibrariesOnTheScreen) {
     for (auto abrir : {std::function<void()>([&] { forma->AcercadeMirelo1->Click(); }),
                        std::function<void()>([&] { forma->ImgMirelo->Click(); })}) {
         QStringList lineas;
+        QPoint centro, centroPantalla;
         WhenModalShown([&](TForm* f) {
             lineas = qobject_cast<TFrmGnAcerc*>(f)->Lineas();
+            centro = f->geometry().center();
+            centroPantalla = forma->window()->frameGeometry().center();
             f->Close();
         });
         Usuario(abrir);
@@ -389,6 +405,9 @@ TEST_F(Servicios, TheRealLibrariesOnTheScreen) {
                                        "Versión servidor: " + forma->gStSvrVersion,
                                        "Fecha servidor: " + forma->gStSvrDate}));
         EXPECT_EQ(FrmGnAcerc, nullptr);
+        // It opens over the screen's window, centred.
+        EXPECT_LE((centro - centroPantalla).manhattanLength(), 4)
+            << centro.x() << "," << centro.y() << " / " << centroPantalla.x() << "," << centroPantalla.y();
     }
 
     // The report manager over this screen.
@@ -481,6 +500,28 @@ TEST_F(Servicios, TheColumnChooserListsTitlesSortedAndSelectsTheColumn) {
     EXPECT_EQ(forma->DBGFrm->Columns().Items(forma->DBGFrm->SelectedIndex())->Title.Caption(), "COD_GRUT");
 }
 
+TEST_F(Servicios, TheGridsPopUpStaysInsideTheWindow) {
+    Crear();
+    QWidget* ventana = forma->window();
+    ventana->setGeometry(100, 100, 700, 420);
+    ventana->show();
+    QApplication::processEvents();
+    QMenu* menu = forma->PpMGrilla->Menu();
+    ASSERT_NE(menu, nullptr);
+    const QRect dentro = ventana->geometry();
+    // Opened near each corner of the window, the menu lies inside it.
+    for (const QPoint& en :
+         {dentro.bottomRight() - QPoint(5, 5), dentro.topLeft() + QPoint(5, 5),
+          QPoint(dentro.right() - 5, dentro.top() + 5), QPoint(dentro.left() + 5, dentro.bottom() - 5)}) {
+        forma->DBGFrm->PopupAt(en);
+        QApplication::processEvents();
+        ASSERT_TRUE(menu->isVisible());
+        EXPECT_TRUE(dentro.contains(menu->geometry())) << menu->geometry().x() << "," << menu->geometry().y()
+                                                       << " " << menu->width() << "x" << menu->height();
+        menu->hide();
+    }
+}
+
 // ---- hints, help and the calculator -----------------------------------------------------------------------
 
 TEST_F(Servicios, HintsGoToTheStatusPanel) {
@@ -569,6 +610,41 @@ TEST_F(Servicios, HelpOpensFromTheHelpFolderOrShowsTheErrorPage) {
     Herramientas(7)->Click();
     ASSERT_EQ(iniciados.size(), 1);
     EXPECT_EQ(iniciados[0], "/usr/bin/gnome-calculator ");
+}
+
+TEST_F(Servicios, HelpAndTheCalculatorSayWhenThereIsNone) {
+    // A desktop with nothing to open documents with and no calculator.
+    TProgramLauncher l;
+    l.OpenUrl = [](const QUrl&) { return false; };
+    l.Start = [](const QString&, const QStringList&, const QString&) { return false; };
+    l.FindProgram = [](const QString&) { return QString(); };
+    SetProgramLauncher(l);
+    SetProgramAlias("calc.exe", {{"gnome-calculator"}});
+    Crear();
+    QDir().mkpath(entorno.suiteFile("Ayuda"));
+    QDir().mkpath(entorno.suiteFile("mdblocal"));
+    entorno.writeSuiteFile("Ayuda/MNmTesal.htm", "<html></html>");
+    struct Caso {
+        std::function<void()> Preparar;
+        TMenuItem* Item;
+        QString Mensaje;
+    } casos[] = {
+        {[] {}, forma->Ayuda1,
+         "No hay un programa en este equipo para abrir la ayuda " +
+             QDir::toNativeSeparators(entorno.suiteFile("Ayuda/MNmTesal.htm")) + "."},
+        {[&] { QFile::remove(entorno.suiteFile("Ayuda/MNmTesal.htm")); }, forma->Ayuda1,
+         "No se encontró el archivo de ayuda " +
+             QDir::toNativeSeparators(entorno.suiteFile("Ayuda/MNmTesal.htm")) + "."},
+        {[] {}, Herramientas(7), "No hay una calculadora instalada en este equipo."},
+    };
+    for (Caso& c : casos) {
+        c.Preparar();
+        dialogos.ClearDialogs();
+        dialogos.AnswerButton(mrOk);
+        Usuario([&] { c.Item->Click(); });
+        ASSERT_EQ(dialogos.Count(), 1) << c.Mensaje.toStdString();
+        EXPECT_EQ(dialogos.Last().Text, c.Mensaje);
+    }
 }
 
 TEST_F(Servicios, HelpFolderFromTheSettingsFile) {

@@ -6,6 +6,7 @@
 
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QTableWidget>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -75,6 +76,26 @@ TEST_F(DesignerTest, MouseMovesSnapToTheGridShowThePositionAndUndo) {
     const QPoint g2 = form->CanvasPoint(m, {10, 10});
     dragOnCanvas(g2, g2 + QPoint(3, 0), Qt::AltModifier);
     EXPECT_DOUBLE_EQ(m->Left, before + 3);
+}
+
+TEST_F(DesignerTest, ThePropertyTableNamesThePropertiesInSpanishAndEditsThem) {
+    TfrxMemoView* m = memo("HdrNombre");
+    form->Select(m);
+    auto* tabla = form->findChild<QTableWidget*>(QStringLiteral("tblProperties"));
+    ASSERT_NE(tabla, nullptr);
+    QMap<QString, int> filas;
+    for (int i = 0; i < tabla->rowCount(); ++i)
+        filas[tabla->item(i, 0)->text()] = i;
+    for (const char* ingles : {"Name", "Left", "Top", "Width", "Height", "DataField", "Text", "Font.Name"})
+        EXPECT_FALSE(filas.contains(QLatin1String(ingles))) << ingles;
+    for (const char* espanol : {"Nombre", "Izquierda", "Arriba", "Ancho", "Alto", "Campo de datos", "Texto",
+                                "Fuente: nombre", "Alineación horizontal"})
+        EXPECT_TRUE(filas.contains(QString::fromUtf8(espanol))) << espanol;
+    // A value typed beside the Spanish name changes the property it stands for.
+    ASSERT_TRUE(filas.contains(QStringLiteral("Izquierda")));
+    tabla->item(filas[QStringLiteral("Izquierda")], 1)->setText(QStringLiteral("100"));
+    QCoreApplication::processEvents();
+    EXPECT_DOUBLE_EQ(memo("HdrNombre")->Left, 100);
 }
 
 TEST_F(DesignerTest, HandlesResizeAndABandEdgeSetsTheHeight) {

@@ -37,6 +37,11 @@ const Case kCases[] = {
     {"Página [PAGE#] de [TOTALPAGES#], línea [LINE#]", "Página 1 de 1, línea 1"},
     {"[SUM(QryDatos.\"CANT\", MasterData1)]", "3"},
     {"[']' + '[']", "]["},
+    // A field as the designer's field list writes it, inside an expression.
+    {"[Doble(<QryDatos.\"CANT\">)]", "6"},
+    {"[<qrydatos.\"NOMBRE\"> + '!']", "Ana!"},
+    {"[IIF(<QryDatos.\"CANT\"> > 2, 'sí', 'no')] [1 < <QryDatos.CANT>]", "sí True"},
+    {"[<QryDatos.\"CANT\"]", "[Error: falta «>» en «<QryDatos.\"CANT\"»]"},
     // Malformed: each prints its marker, the rest of the text stays.
     {"[1 +]", "[Error: expresión incompleta en «1 +»]"},
     {"[]", "[Error: expresión vacía en «»]"},
@@ -169,6 +174,38 @@ TEST(ReportFunctions, DeclarationsAreReadOrRefused) {
     EXPECT_EQ(g->ParamNames, (QStringList{"a", "b", "c"}));
     EXPECT_THROW(report.AddFunction(QStringLiteral("ValorEscrito(x)")), EfrxError);
     EXPECT_THROW(report.AddFunction(QStringLiteral("function (x: Integer): String;")), EfrxError);
+}
+
+TEST(ReportFunctions, AProcessFunctionIsFoundByEveryReportAndAnOwnOneComesFirst) {
+    frxAddGlobalFunction(QStringLiteral("function Triple(x: Extended): Extended;"),
+                         QStringLiteral("Funciones Mirelo"), QStringLiteral("El triple"),
+                         [](Variant& p) { return Variant(p[0].AsDouble() * 3); });
+    ASSERT_NE(frxGlobalFunctionAnswer(QStringLiteral("TRIPLE")), nullptr);
+    struct Caso {
+        bool propia; // the report declares Triple itself and answers it
+        const char* impreso;
+    };
+    for (const Caso& c : {Caso{false, "6"}, Caso{true, "propia"}}) {
+        TfrxReport report;
+        if (c.propia) {
+            report.AddFunction(QStringLiteral("function Triple(x: Extended): String;"));
+            report.OnUserFunction = [](const QString&, Variant&) {
+                return Variant(QStringLiteral("propia"));
+            };
+        }
+        int triples = 0;
+        for (const TfrxFunctionInfo& f : report.AllFunctions())
+            triples += f.Name == QLatin1String("Triple");
+        EXPECT_EQ(triples, 1) << "listed once for the designer";
+        ASSERT_NE(report.FindFunction(QStringLiteral("triple")), nullptr);
+        auto* page = new TfrxReportPage(&report);
+        page->SetName(QStringLiteral("Page1"));
+        auto* title = AddBand<TfrxReportTitle>(page, QStringLiteral("ReportTitle1"), 0, 20);
+        AddMemo(title, QStringLiteral("Memo1"), QStringLiteral("[Triple(2)]"), 0, 0, 200, 20);
+        ASSERT_TRUE(report.PrepareReport()) << report.Errors.join("; ").toStdString();
+        EXPECT_EQ(report.PreparedPages()->Page(0).ObjectsNamed(QStringLiteral("Memo1")).front()->Text,
+                  QString::fromLatin1(c.impreso));
+    }
 }
 
 } // namespace

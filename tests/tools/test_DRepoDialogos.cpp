@@ -5,10 +5,16 @@
 #include "UEliminarDRepo.h"
 
 #include "Buttons.h"
+#include "DB.h"
 #include "DBCtrls.h"
 #include "DBGrids.h"
+#include "MontoEscrito.h"
+#include "TestSupport.h"
 #include "frxClass.h"
+
 #include "frxDesgn.h"
+#include "frxPrepared.h"
+#include <QTest>
 
 namespace {
 
@@ -73,6 +79,46 @@ TEST_F(DRepoDialogsTest, DeletingTheMarkedReportsAfterYes) {
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows.begin()->first, 3);
     EXPECT_FALSE(dlg.QrDRepo->Active());
+}
+
+TEST_F(DRepoDialogsTest, WhatLooksMarkedIsWhatIsDeleted) {
+    TFrmEliminarDRepo dlg;
+    dlg.AfterConstruction();
+    QStringList nombres;
+    WhenModal([&](TForm*) {
+        TDBGrid* g = dlg.DBGrdDRepo;
+        // On opening nothing is marked, and nothing looks marked.
+        EXPECT_EQ(g->SelectedRows().Count(), 0);
+        EXPECT_TRUE(g->selectionModel()->selectedIndexes().isEmpty());
+        EXPECT_FALSE(g->model()->index(0, 0).data(Qt::BackgroundRole).isValid());
+        auto clic = [&](int fila, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+            QTest::mouseClick(g->viewport(), Qt::LeftButton, mods,
+                              g->visualRect(g->model()->index(fila, 0)).center());
+        };
+        clic(1); // a plain click marks the clicked row alone
+        clic(2);
+        EXPECT_EQ(g->SelectedRows().Count(), 1);
+        EXPECT_TRUE(g->model()->index(2, 0).data(Qt::BackgroundRole).isValid())
+            << "the marked row is painted";
+        EXPECT_FALSE(g->model()->index(1, 0).data(Qt::BackgroundRole).isValid());
+        clic(0, Qt::ControlModifier); // Ctrl adds one
+        EXPECT_EQ(g->SelectedRows().Count(), 2);
+        EXPECT_TRUE(g->selectionModel()->selectedIndexes().isEmpty()) << "no highlight but the marks";
+        for (int i = 0; i < g->SelectedRows().Count(); ++i) {
+            dlg.QrDRepo->GotoBookmark(g->SelectedRows()[i]);
+            nombres << dlg.QrDRepo->FieldByName(QStringLiteral("NOM_DREP"))->AsString();
+        }
+        dialogs.AnswerButton(mrYes);
+        dlg.BitBtn1->Click();
+    });
+    bool elimino = false;
+    dlg.EliminarReporteDinamico(&conn, QStringLiteral("MNmTesal"), QStringLiteral("Parámetros"), elimino);
+    EXPECT_TRUE(elimino);
+    ASSERT_EQ(nombres.size(), 2);
+    const auto rows = stored();
+    EXPECT_EQ(rows.size(), 2u);
+    for (const auto& [numero, fila] : rows)
+        EXPECT_FALSE(nombres.contains(fila.first)) << numero;
 }
 
 TEST_F(DRepoDialogsTest, NoOrNothingMarkedDeletesNothing) {
@@ -205,6 +251,35 @@ TEST_F(DRepoDialogsTest, RedesignReplacesTheStoredDefinitionOnAccept) {
     back.LoadFromBytes(stored()[2].second);
     EXPECT_NE(back.FindObject(QStringLiteral("ReportTitle1")), nullptr);
     EXPECT_EQ(std::get<1>(detalle(2)), QStringLiteral("M"));
+}
+
+TEST_F(DRepoDialogsTest, TheDemoDesignPreviewedFromTheDesignerPrintsAsItRuns) {
+    TestSuiteEnvironment env;
+    env.writeSuiteFile(QStringLiteral("Version/textos.ini"), "[MONTO0]\r\n");
+    LiberarTextosMonto();
+    // The designer's preview prepares the report it edits: done here by the designer stand-in.
+    QStringList impreso;
+    TfrxDesigner::SetDesignerHook([&](TfrxReport* report, TfrxDesigner*) {
+        ASSERT_TRUE(report->PrepareReport()) << report->Errors.join(QLatin1Char('\n')).toStdString();
+        for (const TfrxPreparedObject& o : report->PreparedPages()->Page(0).Objects)
+            if (o.Kind == TfrxPreparedObject::okMemo) impreso << o.Text;
+    });
+    TFrmEditarDRepo dlg;
+    dlg.AfterConstruction();
+    WhenModal([&](TForm*) {
+        ASSERT_TRUE(dlg.QrDRepo->Locate(QStringLiteral("RMT_DREP"), Variant(1)));
+        dlg.BitBtnDiseno->Click();
+        dialogs.AnswerButton(mrYes);
+        dlg.BitBtnCancelar->Click();
+    });
+    dlg.EditarReporteDinamico(&conn, &main, 1, QStringLiteral("MNmTesal"), QStringLiteral("ADMIN"),
+                              QStringLiteral("Parámetros"));
+    const std::string todo = impreso.join(QLatin1Char('\n')).toStdString();
+    ASSERT_FALSE(impreso.isEmpty());
+    EXPECT_TRUE(impreso.filter(QStringLiteral("Error")).isEmpty()) << todo;
+    EXPECT_TRUE(impreso.contains(QStringLiteral("CINCO MIL NOVECIENTOS UN PESOS  MCTE *****"))) << todo;
+    for (const char* variable : {"Reporte Dinámico Parámetros", "Mirelo: MNmTesal", "Usuario: ADMIN"})
+        EXPECT_TRUE(impreso.contains(QString::fromUtf8(variable))) << variable << "\n" << todo;
 }
 
 } // namespace

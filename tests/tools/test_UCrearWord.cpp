@@ -7,6 +7,10 @@
 #include "UINFOP50.h"
 #include "WordTestSupport.h"
 
+#include "ExtCtrls.h"
+#include "Graphics.h"
+#include "StdCtrls.h"
+
 #include <QTimer>
 
 namespace {
@@ -133,6 +137,20 @@ TEST_F(CrearWord, DefinesAMergeOnTheDemoDataWithItsFilesAndRow) {
     d->Free();
 }
 
+TEST_F(CrearWord, TheHeaderCarriesTheLogoBesideItsTitles) {
+    TFrmCrearWord* d = Abrir();
+    ASSERT_NE(d->ImgLogo, nullptr);
+    const QRect logo = d->ImgLogo->geometry();
+    EXPECT_TRUE(QRect(QPoint(0, 0), d->size()).contains(logo));
+    for (const char* titulo : {"LblTitulo1", "LblTitulo2"}) {
+        auto* l = d->findChild<TLabel*>(QLatin1String(titulo));
+        ASSERT_NE(l, nullptr) << titulo;
+        EXPECT_FALSE(l->geometry().intersects(logo)) << titulo;
+    }
+    EXPECT_EQ(d->ImgLogo->Picture().isNull(), FindResourceBitmap(QStringLiteral("LOGOMIRELO")).isNull());
+    d->Free();
+}
+
 TEST_F(CrearWord, NumbersFollowTheStoredDefinitions) {
     // Definitions 1 (demo), 2 and 5: the first free number is 4, the next stored one is 6.
     XClientDataSet cds;
@@ -186,6 +204,16 @@ TEST_F(CrearWord, FieldListsFollowTheUserAndTheStoredList) {
     Elegir(d, {QStringLiteral("POR_SALA"), QStringLiteral("NOM_GRUT")});
     EXPECT_EQ(d->ListaCamposGenerados(), QStringLiteral("NOM_GRUT,POR_SALA"));
     d->Free();
+
+    // A stored list with an audit column writes it into the data file for an auditor only.
+    for (bool auditor : {false, true}) {
+        TFrmCrearWord* a = Abrir(local, auditor);
+        TStringList c, t;
+        a->GenerarListas(c, t, QStringLiteral("NOM_GRUT,ACT_USUA"));
+        EXPECT_EQ(c.CommaText(), auditor ? QStringLiteral("NOM_GRUT,ACT_USUA") : QStringLiteral("NOM_GRUT"))
+            << auditor;
+        a->Free();
+    }
 }
 
 TEST_F(CrearWord, DataFileIsOneLinePerRecordAndReplacedOnlyWhenAsked) {
@@ -239,8 +267,15 @@ TEST_F(CrearWord, StopAfterFourOfTenRecordsKeepsWhatWasWritten) {
     TStringList codigos, titulos;
     d->GenerarListas(codigos, titulos, QStringLiteral("NOM_GRUT"));
     const QString archivo = CarpetaWord() + QStringLiteral("/parcial.txt");
-    d->GenerarArchivoPlano(archivo, codigos, titulos);
+    dialogs.AnswerButton(mrOk);
+    // Stopped, the run says so and goes no further: whatever was to follow it does not start.
+    EXPECT_THROW(d->GenerarArchivoPlano(archivo, codigos, titulos), EAbort);
     vigia.stop();
+    EXPECT_EQ(
+        dialogs.Last().Text,
+        QStringLiteral("Proceso detenido por el usuario: el archivo de datos %1 quedó incompleto (4 de 10 "
+                       "registros). La combinación no se inicia.")
+            .arg(archivo));
     EXPECT_EQ(Leer(archivo), QByteArray("Nombre del Grupo\t\r\nG1\t\r\nG2\t\r\nG3\t\r\nG4\t\r\n"));
     d->Free();
 }

@@ -135,6 +135,17 @@ TEST_F(UDReportTest, TheQuickDesignForOneNineTenThirteenAndFourteenFields) {
         }
         EXPECT_GT(r->PreparedPages()->Count(), 0);
         EXPECT_TRUE(form->BitBtnGuardar->Enabled());
+        // The grey strip, the page header and the page footer run to the right margin too.
+        EXPECT_NEAR(header->Objects(0)->Width, l.bandWidth, 0.01);
+        for (const char* banda : {"PageHeader1", "PageFooter1"}) {
+            auto* b = dynamic_cast<TfrxBand*>(r->FindObject(QLatin1String(banda)));
+            ASSERT_NE(b, nullptr);
+            EXPECT_NEAR(b->Width, l.bandWidth, 0.01) << banda;
+            double derecha = 0;
+            for (int i = 0; i < b->ObjectsCount(); ++i)
+                derecha = std::max(derecha, b->Objects(i)->Left + b->Objects(i)->Width);
+            EXPECT_NEAR(derecha, l.bandWidth, 1.0) << banda << " " << l.fields;
+        }
     }
     // Fourteen are refused and the design stays as the thirteen left it.
     const QByteArray before = form->frxRptDesign->SaveToBytes();
@@ -282,6 +293,39 @@ TEST_F(UDReportTest, TheDemoReportRunsFromItsStoredDesign) {
     EXPECT_TRUE(text.contains(QStringLiteral("Grupos de trabajo: %1").arg(main.RecordCount())))
         << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("Error"))) << text.toStdString();
+}
+
+TEST_F(UDReportTest, AStoredDesignShowsTheAuditColumnsToAuditorsOnly) {
+    TfrxReport diseno;
+    diseno.DataSets().AddName(QStringLiteral("QryDatos"));
+    auto* page = new TfrxReportPage(&diseno);
+    page->SetName(QStringLiteral("Page1"));
+    auto* datos = new TfrxMasterData(page);
+    datos->SetName(QStringLiteral("MasterData1"));
+    datos->SetBounds(0, 0, 700, 20);
+    datos->DataSetName = QStringLiteral("QryDatos");
+    auto* memo = new TfrxMemoView(datos);
+    memo->SetName(QStringLiteral("MemoUsuario"));
+    memo->Text = QStringLiteral("[QryDatos.\"ACT_USUA\"] grupo [QryDatos.\"COD_GRUT\"]");
+    memo->SetBounds(0, 0, 700, 20);
+    const QByteArray bytes = diseno.SaveToBytes();
+    for (bool auditor : {false, true}) {
+        form->IniciarReporteDinamico(&conn, 1, QStringLiteral("MNmTesal"), QStringLiteral("ADMIN"),
+                                     QStringLiteral("Parámetros"), auditor, &main);
+        EXPECT_EQ(form->frxDBDtsDatos->GetFieldList().contains(QStringLiteral("ACT_USUA")), auditor);
+        CargarDisenoReporte(*form->frxRptDesign, bytes);
+        ASSERT_TRUE(form->frxRptDesign->PrepareReport());
+        const auto impresos =
+            form->frxRptDesign->PreparedPages()->Page(0).ObjectsNamed(QStringLiteral("MemoUsuario"));
+        ASSERT_FALSE(impresos.empty());
+        const QString primero = impresos.front()->Text;
+        if (auditor)
+            EXPECT_EQ(primero, QStringLiteral("ADMIN grupo 1"));
+        else
+            EXPECT_TRUE(
+                primero.startsWith(QStringLiteral("[Error: el campo «ACT_USUA» no existe en «QryDatos»")))
+                << primero.toStdString();
+    }
 }
 
 } // namespace

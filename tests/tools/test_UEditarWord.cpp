@@ -58,7 +58,8 @@ TEST_F(EditarWord, ChoosingAnEntryFillsTheEditsWithoutEnablingTheUpdate) {
     EXPECT_EQ(d->EdtFilePlantilla->Text(), QStringLiteral("CW_Plan01_FrmNmTesal.docx"));
     EXPECT_FALSE(d->BitBtnAceptar->Enabled());
     Elegir(d, 0);
-    EXPECT_EQ(d->LblDireDatos->Caption(), QStringLiteral("c:\\Mirelo\\Word\\"));
+    // The suite's folder is shown as this machine has it, the folder the merge actually uses.
+    EXPECT_EQ(d->LblDireDatos->Caption(), entorno.suiteFile(QStringLiteral("Word")) + QLatin1Char('/'));
     EXPECT_EQ(d->EdtFileDatos->Text(), QStringLiteral("MNmTesal01.txt"));
     EXPECT_FALSE(d->BitBtnAceptar->Enabled());
     // Typing enables it; a cancelled folder choice too.
@@ -68,7 +69,7 @@ TEST_F(EditarWord, ChoosingAnEntryFillsTheEditsWithoutEnablingTheUpdate) {
     dialogs.AnswerCancel();
     d->SBFilePlantilla->Click();
     EXPECT_TRUE(d->BitBtnAceptar->Enabled());
-    EXPECT_EQ(d->LblDirePlantilla->Caption(), QStringLiteral("c:\\Mirelo\\Word\\"));
+    EXPECT_EQ(d->LblDirePlantilla->Caption(), entorno.suiteFile(QStringLiteral("Word")) + QLatin1Char('/'));
     d->Free();
 }
 
@@ -161,8 +162,9 @@ TEST_F(EditarWord, DeleteDialogClosesWithOkAndTellsWhetherTheUserConfirmed) {
         r = d->ShowModal();
         EXPECT_EQ(r, mrOk);
         EXPECT_EQ(d->EliminoPlantilla(), c.confirmado);
+        // The question names what is deleted: Word merges, not dynamic reports.
         EXPECT_EQ(dialogs.Last().Text,
-                  QStringLiteral("Esta Seguro Desea Eliminar los Reportes Dinámicos Seleccionados?"));
+                  QStringLiteral("Esta Seguro Desea Eliminar las Combinaciones con Word Seleccionadas?"));
         d->Free();
     }
     auto* d = CreateComponent<TFrmEliminarWord>(Application.get(), conexion);

@@ -145,7 +145,10 @@ TEST_F(ProgressWindow, DetailsHideAndShowBackToTheSameHeights) {
     auto* w = CreateComponent<TFrmInfoP50>(Application);
     w->Inicializar(3, true);
     const int form = w->ClientHeight(), group = w->GBTiempos->Height();
-    EXPECT_EQ(form, 181);
+    // The form's 181 pixels, and what the statistics box's title needs on top of them.
+    const int titulo = std::max(0, w->GBTiempos->contentsMargins().top() + 26 + 17 +
+                                       w->GBTiempos->contentsMargins().bottom() - 60);
+    EXPECT_EQ(form, 181 + titulo);
     w->SBVerDetalles->Click();
     EXPECT_FALSE(w->PSuperior->Visible());
     EXPECT_FALSE(w->PSuperior1->Visible());
@@ -176,6 +179,25 @@ TEST_F(ProgressWindow, StopPressedWhileTheLoopRunsEndsItBeforeTheNextItem) {
     }
     EXPECT_EQ(done, 11);
     w->Finalizar();
+    w->Free();
+}
+
+} // namespace
+namespace {
+
+TEST_F(ProgressWindow, TheStatisticsBoxShowsItsTitleAboveWhatItHolds) {
+    auto* w = CreateComponent<TFrmInfoP50>(Application);
+    w->Inicializar(10, true);
+    QApplication::processEvents();
+    TGroupBox* g = w->GBTiempos;
+    EXPECT_EQ(g->Caption(), QStringLiteral(" Estadísticas "));
+    const QRect dentro = g->contentsRect();
+    EXPECT_GT(dentro.top(), 0) << "room for the title";
+    // The times and the bar lie under the title and inside the frame, not over them.
+    for (QWidget* hijo : {static_cast<QWidget*>(w->PSuperior1), static_cast<QWidget*>(w->PInferior1)}) {
+        EXPECT_GE(hijo->geometry().top(), dentro.top()) << hijo->objectName().toStdString();
+        EXPECT_LE(hijo->geometry().bottom(), dentro.bottom()) << hijo->objectName().toStdString();
+    }
     w->Free();
 }
 

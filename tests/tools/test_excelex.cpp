@@ -13,7 +13,9 @@
 #include "UiTestSupport.h"
 #include "scExcelExport.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QTest>
@@ -158,6 +160,7 @@ TEST_F(Picker, AceptarHandsTheChosenFieldsInOrderToTheExcelExporterWhichOpensThe
     const QList<QUrl>& abiertos = escritorio.abiertos;
     const QString path = tmp.file(QStringLiteral("picker.xlsx"));
     dialogs.AnswerText(path);
+    dialogs.AnswerButton(mrOk);
     ds.SetRecNo(2);
     Mostrar(false, QStringLiteral("C"), [&](TFrmExcelex* p) {
         p->LstCdgDatos->SetSelected(3, true); // DtfNombre
@@ -167,6 +170,7 @@ TEST_F(Picker, AceptarHandsTheChosenFieldsInOrderToTheExcelExporterWhichOpensThe
         p->BitBtn1->click();
     });
     EXPECT_EQ(ds.RecNo(), 2) << "the dataset is where it was";
+    EXPECT_EQ(dialogs.Last().Text, QStringLiteral("Exportación terminada: 3 registros en \"%1\".").arg(path));
     ASSERT_EQ(abiertos.size(), 1);
     EXPECT_EQ(abiertos[0].toLocalFile(), path);
     const QJsonArray rows =
@@ -182,6 +186,7 @@ TEST_F(Picker, AceptarHandsTheChosenFieldsInOrderToTheExcelExporterWhichOpensThe
 TEST_F(Picker, AceptarHandsTheChosenDataFieldsToTheDatabaseExporter) {
     const QString path = tmp.file(QStringLiteral("picker.sqlite"));
     dialogs.AnswerText(path);
+    dialogs.AnswerButton(mrOk);
     ds.SetName(QStringLiteral("QryNmTesal"));
     Mostrar(true, QStringLiteral("A"), [&](TFrmExcelex* p) {
         p->LstCdgDatos->SetSelected(1, true); // act_usua
@@ -192,6 +197,47 @@ TEST_F(Picker, AceptarHandsTheChosenDataFieldsToTheDatabaseExporter) {
     const QByteArray out =
         RunTool(QStringLiteral("sqlite3"), {path, QStringLiteral("SELECT * FROM QryNmTesal")});
     EXPECT_EQ(out, QByteArray("1|ADMIN\n2|ADMIN\n3|ADMIN\n"));
+    EXPECT_EQ(dialogs.Last().Text, QStringLiteral("Exportación terminada: 3 registros en \"%1\".").arg(path));
+}
+
+TEST_F(Picker, AFileThatCannotBeMadeIsReportedInSpanishAndNothingIsSaidFinished) {
+    QDir(tmp.path()).mkdir(QStringLiteral("cerrada"));
+    QFile::setPermissions(tmp.file(QStringLiteral("cerrada")), QFile::ReadOwner | QFile::ExeOwner);
+    struct Caso {
+        bool access;
+        QString archivo;
+        QString motivo;
+    } casos[] = {
+        {false, tmp.file(QStringLiteral("no/existe.xlsx")),
+         QStringLiteral("la carpeta %1 no existe").arg(tmp.file(QStringLiteral("no")))},
+        {true, tmp.file(QStringLiteral("no/existe.sqlite")),
+         QStringLiteral("la carpeta %1 no existe").arg(tmp.file(QStringLiteral("no")))},
+        {false, tmp.file(QStringLiteral("cerrada/libro.xlsx")),
+         QStringLiteral("no tiene permiso para escribir en la carpeta %1")
+             .arg(tmp.file(QStringLiteral("cerrada")))},
+    };
+    for (const Caso& c : casos) {
+        // A user every folder lets write (the administrator) has no closed folder to try.
+        if (c.archivo.contains(QLatin1String("cerrada")) &&
+            QFileInfo(tmp.file(QStringLiteral("cerrada"))).isWritable())
+            continue;
+        dialogs.ClearDialogs();
+        dialogs.AnswerText(c.archivo);
+        try {
+            Mostrar(c.access, QStringLiteral("A"), [&](TFrmExcelex* p) {
+                p->SpdBttnAsociaTodo->click();
+                p->BitBtn1->click();
+            });
+            ADD_FAILURE() << "exported to " << c.archivo.toStdString();
+        } catch (const EFCreateError& e) {
+            EXPECT_EQ(e.Message,
+                      QStringLiteral("No se pudo crear el archivo \"%1\": %2.").arg(c.archivo, c.motivo));
+        }
+        EXPECT_EQ(dialogs.Count(), 1) << "only the save dialog: no word of a finished export";
+        EXPECT_FALSE(QFileInfo::exists(c.archivo));
+    }
+    QFile::setPermissions(tmp.file(QStringLiteral("cerrada")),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 TEST_F(Picker, AceptarWithNothingChosenIsRefusedWithTheReason) {

@@ -1,6 +1,7 @@
 #include "MOpCorreo.h"
 
 #include "Buttons.h"
+#include "CamposAuditoria.h"
 #include "Dialogs.h"
 #include "FileUtils.h"
 #include "Forms.h"
@@ -206,7 +207,7 @@ int FGenerarCorreo(uint32_t, XDCOMConnection* conexion, BSTR programa, BSTR, BST
         q.SetCommandText(sql);
         q.Open();
         filas = q.RecordCount();
-        adjunto = TextoTabulado(&q);
+        adjunto = TextoTabulado(&q, EsUsuarioAuditor(conexion));
     }
     std::unique_ptr<TFrmCorreo> forma(new TFrmCorreo(prog, adjunto, filas, ClienteCorreoConfigurado()));
     return forma->ShowModal() == mrOk ? 1 : 0;

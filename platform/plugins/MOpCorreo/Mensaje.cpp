@@ -1,5 +1,6 @@
 #include "Mensaje.h"
 
+#include "CamposAuditoria.h"
 #include "DB.h"
 #include "SysUtils.h"
 
@@ -44,18 +45,21 @@ QByteArray NombreArchivo(const QString& nombre) {
 
 } // namespace
 
-QByteArray TextoTabulado(TDataSet* datos) {
+QByteArray TextoTabulado(TDataSet* datos, bool usuarioAuditor) {
     QByteArray out;
     if (!datos || !datos->Active()) return out;
-    QStringList nombres;
+    QList<TField*> campos;
     for (TField* f : *datos->Fields())
+        if (!CampoAuditoriaOculto(f->FieldName(), usuarioAuditor)) campos << f;
+    QStringList nombres;
+    for (TField* f : campos)
         nombres << UnaLinea(f->FieldName());
     out += nombres.join(QLatin1Char('\t')).toUtf8() + "\r\n";
     const int filas = datos->DisplayRowCount();
     for (int i = 0; i < filas; ++i)
         datos->WithDisplayRow(i, [&] {
             QStringList valores;
-            for (TField* f : *datos->Fields())
+            for (TField* f : campos)
                 valores << (f->IsNull() ? QString() : UnaLinea(f->AsString()));
             out += valores.join(QLatin1Char('\t')).toUtf8() + "\r\n";
         });

@@ -11,8 +11,8 @@ class TDataSet;
 namespace correo {
 
 // A header line of field names, then one line per row, CR LF after each; a tab or line break inside a
-// value becomes a blank so that every row stays one line. UTF-8.
-QByteArray TextoTabulado(TDataSet* datos);
+// value becomes a blank so that every row stays one line. UTF-8. The audit columns go only to an auditor.
+QByteArray TextoTabulado(TDataSet* datos, bool usuarioAuditor);
 
 // The addresses of a "Para" or "CC" field, separated by commas or semicolons; EConvertError
 // "La dirección de correo "x" no es válida." for one that is not an address.

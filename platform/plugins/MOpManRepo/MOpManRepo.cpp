@@ -1,6 +1,7 @@
 #include "MOpManRepo.h"
 
 #include "Buttons.h"
+#include "CamposAuditoria.h"
 #include "DB.h"
 #include "Dialogs.h"
 #include "Forms.h"
@@ -204,6 +205,10 @@ private:
         dsEmpresa.SetDataSet(&empresa);
         dsDatos.UserName = QStringLiteral("QryDatos");
         dsDatos.SetDataSet(m_pantalla.Datos);
+        const bool auditor = EsUsuarioAuditor(m_pantalla.Conexion);
+        dsDatos.FieldAllowed = [auditor](const QString& campo) {
+            return !CampoAuditoriaOculto(campo, auditor);
+        };
         for (TfrxDataSet* ds : {static_cast<TfrxDataSet*>(&dsEmpresa), static_cast<TfrxDataSet*>(&dsDatos)}) {
             reporte.DataSets().Remove(ds->UserName);
             reporte.DataSets().Add(ds);

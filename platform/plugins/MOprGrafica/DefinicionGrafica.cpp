@@ -1,5 +1,6 @@
 #include "DefinicionGrafica.h"
 
+#include "CamposAuditoria.h"
 #include "DB.h"
 #include "SysUtils.h"
 
@@ -18,6 +19,7 @@
 #include <QPieSlice>
 #include <QRegularExpression>
 #include <QValueAxis>
+#include <cmath>
 
 #include <algorithm>
 #include <cmath>
@@ -199,21 +201,22 @@ QString Validar(const TDefinicion& d) {
     return QString();
 }
 
-QList<TColumna> ColumnasDe(TDataSet* datos) {
+QList<TColumna> ColumnasDe(TDataSet* datos, bool usuarioAuditor) {
     QList<TColumna> out;
     if (!datos) return out;
     for (TField* f : *datos->Fields()) {
         if (!f->Visible() || !EsNombreCampo(f->FieldName())) continue;
+        if (CampoAuditoriaOculto(f->FieldName(), usuarioAuditor)) continue;
         out << TColumna{f->FieldName(), f->DisplayLabel(), EsNumerico(f)};
     }
     return out;
 }
 
-TSerie Calcular(const TDefinicion& d, TDataSet* datos) {
+TSerie Calcular(const TDefinicion& d, TDataSet* datos, bool usuarioAuditor) {
     TSerie serie;
     if (!datos || !datos->Active()) return serie;
     auto campo = [&](const QString& nombre) {
-        TField* f = datos->FindField(nombre);
+        TField* f = CampoAuditoriaOculto(nombre, usuarioAuditor) ? nullptr : datos->FindField(nombre);
         if (!f)
             throw EDatabaseError(
                 QStringLiteral("La gráfica usa el campo %1, que la pantalla no tiene.").arg(nombre));
@@ -278,9 +281,47 @@ TSerie Calcular(const TDefinicion& d, TDataSet* datos) {
     return serie;
 }
 
+namespace {
+
+// The chart draws its texts as rich text; the screen's values and the user's titles are plain text.
+QString Texto(const QString& s) {
+    return s.toHtmlEscaped();
+}
+
+// Pie slices labelled on the chart itself up to this many; with more, the labels would pile up and the legend
+// beside the pie lists them.
+constexpr int kRotulosEnTorta = 6;
+
+// The value axis: nice steps, and for whole figures (counts, sums of whole numbers) whole steps only, so a
+// small range reads 0, 1, 2 and never 0, 1, 1, 2.
+void AjustarEje(QValueAxis* eje, const QList<double>& valores, double minimo, double maximo) {
+    eje->setRange(minimo, maximo > minimo ? maximo * 1.05 : minimo + 1);
+    eje->applyNiceNumbers();
+    bool enteros = true;
+    for (double v : valores)
+        enteros = enteros && std::floor(v) == v;
+    const double paso = (eje->max() - eje->min()) / std::max(1, eje->tickCount() - 1);
+    if (enteros && (paso < 1 || std::floor(paso) != paso)) {
+        const double bajo = std::floor(eje->min());
+        double alto = std::ceil(eje->max());
+        if (alto <= bajo) alto = bajo + 1;
+        const double salto = std::max(1.0, std::ceil((alto - bajo) / 5));
+        alto = bajo + std::ceil((alto - bajo) / salto) * salto;
+        eje->setRange(bajo, alto);
+        eje->setTickCount(static_cast<int>((alto - bajo) / salto) + 1);
+        eje->setLabelFormat(QStringLiteral("%.0f"));
+        return;
+    }
+    const int decimales =
+        paso >= 1 || paso <= 0 ? 0 : std::min(6, static_cast<int>(std::ceil(-std::log10(paso))));
+    eje->setLabelFormat(QStringLiteral("%.%1f").arg(decimales));
+}
+
+} // namespace
+
 QChart* Construir(const TDefinicion& d, const TSerie& serie) {
     auto* chart = new QChart;
-    chart->setTitle(d.Titulo);
+    chart->setTitle(Texto(d.Titulo));
     QFont titulo = chart->titleFont();
     titulo.setPointSizeF(titulo.pointSizeF() * 1.35);
     titulo.setBold(true);
@@ -300,12 +341,13 @@ QChart* Construir(const TDefinicion& d, const TSerie& serie) {
     if (d.Tipo == TTipo::Torta) {
         auto* pie = new QPieSeries;
         for (int i = 0; i < serie.Categorias.size(); ++i) {
-            QPieSlice* s = pie->append(serie.Categorias[i], std::max(0.0, serie.Valores[i]));
-            s->setLabel(QStringLiteral("%1: %2").arg(serie.Categorias[i], Formato(serie.Valores[i])));
+            QPieSlice* s = pie->append(QString(), std::max(0.0, serie.Valores[i]));
+            s->setLabel(Texto(QStringLiteral("%1: %2").arg(serie.Categorias[i], Formato(serie.Valores[i]))));
         }
-        pie->setLabelsVisible(serie.Categorias.size() <= 12);
+        pie->setLabelsVisible(serie.Categorias.size() <= kRotulosEnTorta);
         chart->addSeries(pie);
         chart->legend()->setAlignment(Qt::AlignRight);
+        chart->legend()->setVisible(true);
         return chart;
     }
 
@@ -315,17 +357,18 @@ QChart* Construir(const TDefinicion& d, const TSerie& serie) {
         minimo = std::min(minimo, v);
     }
     auto* ejeValor = new QValueAxis;
-    ejeValor->setTitleText(etiquetaValor);
-    ejeValor->setRange(minimo, maximo > minimo ? maximo * 1.05 : minimo + 1);
-    ejeValor->applyNiceNumbers();
-    ejeValor->setLabelFormat(QStringLiteral("%.0f"));
+    ejeValor->setTitleText(Texto(etiquetaValor));
+    AjustarEje(ejeValor, serie.Valores, minimo, maximo);
     auto* ejeCategoria = new QBarCategoryAxis;
-    ejeCategoria->setTitleText(etiquetaCategoria);
-    ejeCategoria->append(serie.Categorias);
+    ejeCategoria->setTitleText(Texto(etiquetaCategoria));
+    QStringList categorias;
+    for (const QString& c : serie.Categorias)
+        categorias << Texto(c);
+    ejeCategoria->append(categorias);
 
     if (d.Tipo == TTipo::Lineas) {
         auto* linea = new QLineSeries;
-        linea->setName(etiquetaValor);
+        linea->setName(Texto(etiquetaValor));
         linea->setPointsVisible(true);
         for (int i = 0; i < serie.Valores.size(); ++i)
             linea->append(i, serie.Valores[i]);
@@ -338,7 +381,7 @@ QChart* Construir(const TDefinicion& d, const TSerie& serie) {
         return chart;
     }
 
-    auto* conjunto = new QBarSet(etiquetaValor);
+    auto* conjunto = new QBarSet(Texto(etiquetaValor));
     for (double v : serie.Valores)
         *conjunto << v;
     QAbstractBarSeries* barras = nullptr;

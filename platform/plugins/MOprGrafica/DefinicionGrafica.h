@@ -52,8 +52,8 @@ QString NombreAgregado(TAgregado a);
 QList<TTipo> Tipos();
 QList<TAgregado> Agregados();
 
-// The dataset's visible columns as the editor offers them.
-QList<TColumna> ColumnasDe(TDataSet* datos);
+// The dataset's visible columns as the editor offers them; the audit columns only to an auditor.
+QList<TColumna> ColumnasDe(TDataSet* datos, bool usuarioAuditor);
 
 // One bar, slice or point per category value, in the order of the category (numbers by value, texts
 // alphabetically), with the aggregate of the value column over its rows. Rows whose value is empty are left
@@ -63,8 +63,9 @@ struct TSerie {
     QList<double> Valores;
     int Filas = 0;
 };
-// EDatabaseError "La gráfica usa el campo X, que la pantalla no tiene." when the dataset lacks a column.
-TSerie Calcular(const TDefinicion& d, TDataSet* datos);
+// EDatabaseError "La gráfica usa el campo X, que la pantalla no tiene." when the dataset lacks a column, or
+// when it is an audit column and the user is no auditor.
+TSerie Calcular(const TDefinicion& d, TDataSet* datos, bool usuarioAuditor);
 
 // The chart drawn for the figures; the caller owns it.
 QChart* Construir(const TDefinicion& d, const TSerie& serie);

@@ -289,7 +289,8 @@ void TFrmDefGrafica::Redibujar() {
             "La gráfica se dibuja con los registros de la pantalla cuando se abre desde el menú."));
         m_vista->setChart(Construir(d, TSerie{}));
     } else {
-        const TSerie serie = Calcular(d, m_datos);
+        // The editor was given only the columns its user may see.
+        const TSerie serie = Calcular(d, m_datos, true);
         m_aviso->SetCaption(
             QStringLiteral("%1 registros, %2 categorías.").arg(serie.Filas).arg(serie.Categorias.size()));
         m_vista->setChart(Construir(d, serie));

@@ -1,8 +1,10 @@
 #include "MOprGrafica.h"
 
+#include "CamposAuditoria.h"
 #include "Dialogs.h"
 #include "FrmGraficas.h"
 #include "SysUtils.h"
+#include "XDCOMConnection.h"
 
 #include <memory>
 
@@ -34,7 +36,8 @@ int MostrarLista(XDCOMConnection* conexion, BSTR programa, TFrmListaGraficas::TM
 int FGenerarGrafica(uint32_t, XDCOMConnection* conexion, TDataSet* datos, BSTR programa, BSTR usuario) {
     TAlmacen almacen(conexion, Programa(programa), BstrToQString(usuario));
     int guardadas = 0;
-    std::unique_ptr<TFrmDefGrafica> editor(new TFrmDefGrafica(ColumnasDe(datos), datos));
+    std::unique_ptr<TFrmDefGrafica> editor(
+        new TFrmDefGrafica(ColumnasDe(datos, EsUsuarioAuditor(conexion)), datos));
     editor->SetCaption(QStringLiteral("Nueva gráfica"));
     editor->OnGuardar = [&](const QString& nombre, const TDefinicion& d) {
         almacen.Insertar(nombre, d);
@@ -66,7 +69,7 @@ int FAbrirGraficaDinamica(uint32_t, XDCOMConnection* conexion, int32_t numero, B
                 .arg(fila->Nombre));
     const TDefinicion d = Leer(fila->Documento);
     // The figures are taken now: the window keeps them and never reads the screen's dataset again.
-    const TSerie serie = Calcular(d, datos);
+    const TSerie serie = Calcular(d, datos, EsUsuarioAuditor(conexion));
     auto* ventana = new TFrmGrafica(fila->Nombre, d, serie);
     ventana->show();
     ventana->raise();

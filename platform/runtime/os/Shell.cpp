@@ -128,11 +128,14 @@ bool looksLikeUrl(const QString& s) {
 TProgramLauncher DefaultProgramLauncher() {
     TProgramLauncher l;
     l.OpenUrl = [](const QUrl& url) {
+        // The desktop's opener, started detached: it belongs to init once started, so no opened document
+        // leaves a finished child of ours behind. Without it, the toolkit's own way.
+        const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+        if (!opener.isEmpty())
+            return QProcess::startDetached(opener, {url.isLocalFile() ? url.toLocalFile() : url.toString()});
         if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
             return QDesktopServices::openUrl(url);
-        const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
-        if (opener.isEmpty()) return false;
-        return QProcess::startDetached(opener, {url.isLocalFile() ? url.toLocalFile() : url.toString()});
+        return false;
     };
     l.Start = [](const QString& program, const QStringList& args, const QString& workingDir) {
         return QProcess::startDetached(program, args, workingDir);
