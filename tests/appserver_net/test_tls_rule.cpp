@@ -12,10 +12,17 @@ TEST(TlsRule, BeyondLoopbackOrWithACertificateFile) {
         const char* ca; // MIRELO_APPSERVER_CA, nullptr unset
         bool tls;
     } casos[] = {
-        {"127.0.0.1", nullptr, false},  {"127.8.9.10", nullptr, false}, {"::1", nullptr, false},
-        {"localhost", nullptr, false},  {"LocalHost", nullptr, false},  {" 127.0.0.1 ", nullptr, false},
-        {"10.0.0.5", nullptr, true},    {"servidor", nullptr, true},    {"::ffff:192.0.2.1", nullptr, true},
-        {"localhost.example", nullptr, true}, {"127.0.0.1", "/etc/mirelo/ca.pem", true},
+        {"127.0.0.1", nullptr, false},
+        {"127.8.9.10", nullptr, false},
+        {"::1", nullptr, false},
+        {"localhost", nullptr, false},
+        {"LocalHost", nullptr, false},
+        {" 127.0.0.1 ", nullptr, false},
+        {"10.0.0.5", nullptr, true},
+        {"servidor", nullptr, true},
+        {"::ffff:192.0.2.1", nullptr, true},
+        {"localhost.example", nullptr, true},
+        {"127.0.0.1", "/etc/mirelo/ca.pem", true},
         {"servidor", "/etc/mirelo/ca.pem", true},
     };
     const QByteArray before = qgetenv("MIRELO_APPSERVER_CA");
