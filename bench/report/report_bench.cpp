@@ -2,10 +2,12 @@
 // client dataset, then exported to PDF. Beside it, as a baseline, the same texts drawn straight to a PDF file
 // with QPainter, which is the floor the export cannot go below (only the drawing is timed: the pages are read
 // back from the prepared report outside the clock). The peak is the process's largest resident size, the
-// dataset's rows included; the prepared pages beyond the engine's memory limit wait in a temporary file.
+// dataset's rows included; the prepared pages beyond the engine's memory limit wait in a temporary file. The
+// same pages then go to a Word document.
 #include "DBClient.h"
 #include "frxClass.h"
 #include "frxDBSet.h"
+#include "frxDOCXExport.h"
 #include "frxExportPDF.h"
 #include "frxPrepared.h"
 
@@ -168,18 +170,30 @@ int main(int argc, char** argv) {
 
     const double rawS = rawPdf(*report.PreparedPages(), dir.filePath(QStringLiteral("raw.pdf")));
     const double total = prepareS + pdfS;
+    const double pdfPeakMb = peakMb();
+
+    // The Word export reads the same pages back one at a time too.
+    TfrxDOCXExport docx;
+    docx.ShowDialog = false;
+    docx.FileName = dir.filePath(QStringLiteral("lista.docx"));
+    t.restart();
+    report.Export(&docx);
+    const double docxS = t.elapsed() / 1000.0;
+    const qint64 docxBytes = QFileInfo(docx.FileName).size();
 
     std::printf(
         "report: %d rows, %d pages (%d in the temporary file); prepare %.3f s, PDF %.3f s (%.1f MB)\n", rows,
         pages, report.PreparedPages()->SpooledCount(), prepareS, pdfS, pdfBytes / 1048576.0);
-    std::printf("peak resident %.1f MB, of which %.1f MB before preparing (Qt and the dataset's rows)\n",
-                peakMb(), filledMb);
+    std::printf(
+        "peak resident %.1f MB after the PDF, %.1f MB after the Word document (%.3f s, %.1f MB); %.1f MB "
+        "before preparing (Qt and the dataset's rows)\n",
+        pdfPeakMb, peakMb(), docxS, docxBytes / 1048576.0, filledMb);
     std::printf(
         "baseline: the same texts drawn straight to PDF with QPainter: %.3f s (export is %.2fx of it)\n",
         rawS, rawS > 0 ? pdfS / rawS : 0.0);
     std::printf("RESULT report rows=%d pages=%d prepare_s=%.3f pdf_s=%.3f pdf_ratio=%.2f pages_per_s=%.1f "
-                "peak_mb=%.1f\n",
+                "docx_s=%.3f peak_mb=%.1f\n",
                 rows, pages, prepareS, pdfS, rawS > 0 ? pdfS / rawS : 0.0, total > 0 ? pages / total : 0.0,
-                peakMb());
+                docxS, peakMb());
     return 0;
 }
