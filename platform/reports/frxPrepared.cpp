@@ -190,14 +190,7 @@ const TfrxPreparedPage& TfrxPreparedPages::Page(int index) const {
     auto& recent = FSpool->Recent;
     for (auto& [i, p] : recent)
         if (i == index) return *p;
-    auto copy = std::make_unique<TfrxPreparedPage>();
-    copy->PaperWidth = page.PaperWidth;
-    copy->PaperHeight = page.PaperHeight;
-    copy->Orientation = page.Orientation;
-    copy->LeftMargin = page.LeftMargin;
-    copy->TopMargin = page.TopMargin;
-    copy->RightMargin = page.RightMargin;
-    copy->BottomMargin = page.BottomMargin;
+    auto copy = std::make_unique<TfrxPreparedPage>(page); // paper and margins; its objects are in the file
     FSpool->read(index, *copy);
     if (recent.size() >= static_cast<size_t>(kRecentPages)) recent.pop_front();
     recent.emplace_back(index, std::move(copy));
