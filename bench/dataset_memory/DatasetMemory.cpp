@@ -102,17 +102,24 @@ int main(int argc, char** argv) {
     const double bytesPerRow = double(heap2 - heap1) / n;
 
     // Scan: every stored field of every row, read into its natural type.
+    // Both scans are the best of three runs, so that the machine's load weighs on neither.
     double sum = 0;
     qint64 chars = 0;
-    t0 = Clock::now();
-    for (ds->First(); !ds->Eof(); ds->Next()) {
-        sum += fCodEmpr->AsInteger() + fCodGrut->AsInteger() + fProSala->AsInteger() + fProNsal->AsInteger();
-        sum += fPorSala->AsFloat() + fPorNsal->AsFloat() + fValSeho->AsFloat() + fProDome->AsFloat() +
-               fPorInem->AsFloat() + fNumHome->AsFloat();
-        sum += fActHora->AsDateTime().Val;
-        chars += fActUsua->AsString().size() + fActEsta->AsString().size();
-    }
-    double scanS = secondsSince(t0);
+    const double scanS = BestOfMs(3,
+                                  [&] {
+                                      sum = 0;
+                                      chars = 0;
+                                      for (ds->First(); !ds->Eof(); ds->Next()) {
+                                          sum += fCodEmpr->AsInteger() + fCodGrut->AsInteger() +
+                                                 fProSala->AsInteger() + fProNsal->AsInteger();
+                                          sum += fPorSala->AsFloat() + fPorNsal->AsFloat() +
+                                                 fValSeho->AsFloat() + fProDome->AsFloat() +
+                                                 fPorInem->AsFloat() + fNumHome->AsFloat();
+                                          sum += fActHora->AsDateTime().Val;
+                                          chars += fActUsua->AsString().size() + fActEsta->AsString().size();
+                                      }
+                                  }) /
+                         1000.0;
 
     // The same rows in a plain vector, read into the same types (texts as QString, as a field gives them).
     std::vector<Row> rows(n);
@@ -120,16 +127,23 @@ int main(int argc, char** argv) {
         makeRow(i, rows[i]);
     double vsum = 0;
     qint64 vchars = 0;
-    t0 = Clock::now();
-    for (const Row& x : rows) {
-        vsum += x.codEmpr + x.codGrut + x.proSala + x.proNsal;
-        vsum += x.porSala + x.porNsal + x.valSeho + x.proDome + x.porInem + x.numHome;
-        vsum += x.actHora;
-        const void* z = std::memchr(x.actUsua, ' ', 8);
-        vchars += QString::fromLatin1(x.actUsua, z ? static_cast<const char*>(z) - x.actUsua : 8).size() +
-                  QString::fromLatin1(x.actEsta, 1).size();
-    }
-    double vecS = secondsSince(t0);
+    const double vecS =
+        BestOfMs(3,
+                 [&] {
+                     vsum = 0;
+                     vchars = 0;
+                     for (const Row& x : rows) {
+                         vsum += x.codEmpr + x.codGrut + x.proSala + x.proNsal;
+                         vsum += x.porSala + x.porNsal + x.valSeho + x.proDome + x.porInem + x.numHome;
+                         vsum += x.actHora;
+                         const void* z = std::memchr(x.actUsua, ' ', 8);
+                         vchars +=
+                             QString::fromLatin1(x.actUsua, z ? static_cast<const char*>(z) - x.actUsua : 8)
+                                 .size() +
+                             QString::fromLatin1(x.actEsta, 1).size();
+                     }
+                 }) /
+        1000.0;
     // And the bare loop without making texts, for reference.
     double bsum = 0;
     t0 = Clock::now();
@@ -144,9 +158,10 @@ int main(int argc, char** argv) {
     std::printf("heap per row         %.1f bytes (dataset empty: %zu bytes)\n", bytesPerRow, heap1 - heap0);
     std::printf("raw payload per row  %d bytes\n", rawPerRow);
     std::printf("fill                 %.3f s (Append, 13 assignments, Post per row)\n", fillS);
-    std::printf("scan dataset         %.3f s (First..Eof, 13 fields read)\n", scanS);
-    std::printf("scan vector          %.3f s (same reads from std::vector<Row>, texts made as QString)\n",
-                vecS);
+    std::printf("scan dataset         %.3f s (First..Eof, 13 fields read; best of 3)\n", scanS);
+    std::printf(
+        "scan vector          %.3f s (same reads from std::vector<Row>, texts made as QString; best of 3)\n",
+        vecS);
     std::printf("scan vector bare     %.4f s (no texts made)\n", bareS);
     std::printf("checks               %.6g %.6g %lld %lld %.3g\n", sum, vsum, (long long)chars,
                 (long long)vchars, bsum);

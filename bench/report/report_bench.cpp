@@ -1,9 +1,13 @@
-// A list of 10,000 rows and 8 columns, as the module prints NM_TESAL: prepared over a client dataset, then
-// exported to PDF. Beside it, as a baseline, the same texts drawn straight to a PDF file with QPainter, which
-// is the floor the export cannot go below.
+// A list of N rows (--rows, 10,000 unless told) and 8 columns, as the module prints NM_TESAL: prepared over a
+// client dataset, then exported to PDF. Beside it, as a baseline, the same texts drawn straight to a PDF file
+// with QPainter, which is the floor the export cannot go below (only the drawing is timed: the pages are read
+// back from the prepared report outside the clock). The peak is the process's largest resident size, the
+// dataset's rows included; the prepared pages beyond the engine's memory limit wait in a temporary file. The
+// same pages then go to a Word document.
 #include "DBClient.h"
 #include "frxClass.h"
 #include "frxDBSet.h"
+#include "frxDOCXExport.h"
 #include "frxExportPDF.h"
 #include "frxPrepared.h"
 
@@ -12,12 +16,11 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 #include <sys/resource.h>
 
 namespace {
-
-constexpr int kRows = 10000;
 
 double peakMb() {
     rusage u{};
@@ -25,19 +28,20 @@ double peakMb() {
     return u.ru_maxrss / 1024.0;
 }
 
-TDataPacket makeRows() {
-    TDataPacket p;
-    p.Fields = {{QStringLiteral("COD_GRUT"), ftSmallint}, {QStringLiteral("NOM_GRUT"), ftString, 40},
-                {QStringLiteral("POR_SALA"), ftFloat},    {QStringLiteral("POR_NSAL"), ftFloat},
-                {QStringLiteral("VAL_SEHO"), ftFloat},    {QStringLiteral("PRO_DOME"), ftFloat},
-                {QStringLiteral("POR_INEM"), ftFloat},    {QStringLiteral("NUM_HOME"), ftFloat}};
-    p.Rows.reserve(kRows);
-    for (int i = 0; i < kRows; ++i)
-        p.Rows.push_back({Variant(static_cast<short>(i % 30000)),
+// The rows go straight into the dataset's store, so that only the dataset itself holds them.
+void fillRows(TClientDataSet& cds, int rows) {
+    AddField(&cds, ftSmallint, QStringLiteral("COD_GRUT"));
+    AddField(&cds, ftString, QStringLiteral("NOM_GRUT"), 40);
+    for (const char* n : {"POR_SALA", "POR_NSAL", "VAL_SEHO", "PRO_DOME", "POR_INEM", "NUM_HOME"})
+        AddField(&cds, ftFloat, QLatin1String(n));
+    cds.CreateDataSet();
+    cds.LogChanges = false;
+    for (int i = 0; i < rows; ++i)
+        cds.AppendRecord({Variant(static_cast<short>(i % 30000)),
                           Variant(QStringLiteral("Grupo de trabajo %1").arg(i)), Variant(40 + (i % 17) * 0.5),
                           Variant(60 - (i % 13) * 0.25), Variant(12345.67 + i), Variant(800.5 + (i % 100)),
                           Variant((i % 7) * 1.5), Variant(240.0)});
-    return p;
+    cds.First();
 }
 
 TfrxMemoView* memo(TfrxComponent* band, const QString& name, const QString& text, double left, double width,
@@ -103,6 +107,7 @@ void buildReport(TfrxReport& r, TfrxDBDataset& data) {
 double rawPdf(const TfrxPreparedPages& pages, const QString& file) {
     QElapsedTimer t;
     t.start();
+    qint64 reading = 0;
     QPdfWriter w(file);
     w.setResolution(600);
     w.setPageSize(QPageSize(QPageSize::Letter));
@@ -114,12 +119,16 @@ double rawPdf(const TfrxPreparedPages& pages, const QString& file) {
     p.scale(600 / 96.0, 600 / 96.0);
     for (int i = 0; i < pages.Count(); ++i) {
         if (i) w.newPage();
-        for (const TfrxPreparedObject& o : pages.Page(i).Objects)
+        QElapsedTimer r;
+        r.start();
+        const TfrxPreparedPage& page = pages.Page(i);
+        reading += r.nsecsElapsed();
+        for (const TfrxPreparedObject& o : page.Objects)
             p.drawText(o.Rect.adjusted(2, 1, -2, -1), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
                        o.Text);
     }
     p.end();
-    return t.elapsed() / 1000.0;
+    return (t.nsecsElapsed() - reading) / 1e9;
 }
 
 } // namespace
@@ -128,9 +137,14 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTemporaryDir dir;
+    int rows = 10000;
+    const QStringList a = app.arguments();
+    for (int i = 1; i + 1 < a.size(); i += 2)
+        if (a[i] == QLatin1String("--rows")) rows = std::max(1, a[i + 1].toInt());
 
     TClientDataSet cds;
-    cds.LoadFromPacket(makeRows());
+    fillRows(cds, rows);
+    const double filledMb = peakMb();
     TfrxDBDataset data;
     data.UserName = QStringLiteral("QryNmTesal");
     data.SetDataSet(&cds);
@@ -156,13 +170,30 @@ int main(int argc, char** argv) {
 
     const double rawS = rawPdf(*report.PreparedPages(), dir.filePath(QStringLiteral("raw.pdf")));
     const double total = prepareS + pdfS;
+    const double pdfPeakMb = peakMb();
 
-    std::printf("report: %d rows, %d pages; prepare %.3f s, PDF %.3f s (%.1f MB)\n", kRows, pages, prepareS,
-                pdfS, pdfBytes / 1048576.0);
+    // The Word export reads the same pages back one at a time too.
+    TfrxDOCXExport docx;
+    docx.ShowDialog = false;
+    docx.FileName = dir.filePath(QStringLiteral("lista.docx"));
+    t.restart();
+    report.Export(&docx);
+    const double docxS = t.elapsed() / 1000.0;
+    const qint64 docxBytes = QFileInfo(docx.FileName).size();
+
+    std::printf(
+        "report: %d rows, %d pages (%d in the temporary file); prepare %.3f s, PDF %.3f s (%.1f MB)\n", rows,
+        pages, report.PreparedPages()->SpooledCount(), prepareS, pdfS, pdfBytes / 1048576.0);
+    std::printf(
+        "peak resident %.1f MB after the PDF, %.1f MB after the Word document (%.3f s, %.1f MB); %.1f MB "
+        "before preparing (Qt and the dataset's rows)\n",
+        pdfPeakMb, peakMb(), docxS, docxBytes / 1048576.0, filledMb);
     std::printf(
         "baseline: the same texts drawn straight to PDF with QPainter: %.3f s (export is %.2fx of it)\n",
         rawS, rawS > 0 ? pdfS / rawS : 0.0);
-    std::printf("RESULT report rows=%d pages=%d prepare_s=%.3f pdf_s=%.3f pages_per_s=%.1f peak_mb=%.1f\n",
-                kRows, pages, prepareS, pdfS, total > 0 ? pages / total : 0.0, peakMb());
+    std::printf("RESULT report rows=%d pages=%d prepare_s=%.3f pdf_s=%.3f pdf_ratio=%.2f pages_per_s=%.1f "
+                "docx_s=%.3f peak_mb=%.1f\n",
+                rows, pages, prepareS, pdfS, rawS > 0 ? pdfS / rawS : 0.0, total > 0 ? pages / total : 0.0,
+                docxS, peakMb());
     return 0;
 }

@@ -1,11 +1,14 @@
 // startup_bench: wall time from process start to a shown window, for mirelo-host signing on to the demo and
 // showing the module's screen (MIRELO_SALIR_AL_MOSTRAR makes it quit once the screen is up), beside this
-// program showing a bare Qt main window, both on the offscreen platform, best of --repeat runs each after one
-// warm-up run (which also makes the demo database).
+// program showing a bare Qt main window with one label, both on the offscreen platform, best of --repeat runs
+// each after one warm-up run (which also makes the demo database). The baseline shows a text so that it pays
+// the font set-up a screen with text pays; a window without any text would skip it. The host verifies the
+// password once (Argon2id) and hands the module a one-time ticket in its place.
 //
 //   startup_bench [--repeat N]
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QMainWindow>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -36,6 +39,7 @@ int main(int argc, char** argv) {
     if (argc > 1 && QByteArray(argv[1]) == "--ventana") {
         QApplication app(argc, argv);
         QMainWindow w;
+        w.setCentralWidget(new QLabel(QStringLiteral("Parámetros disponibles")));
         w.resize(1000, 700);
         w.show();
         QTimer::singleShot(0, &app, &QCoreApplication::quit);
@@ -66,7 +70,7 @@ int main(int argc, char** argv) {
         pantalla = std::min(pantalla, h);
         ventana = std::min(ventana, v);
     }
-    std::printf("bare Qt main window shown: %.1f ms\n", ventana);
+    std::printf("bare Qt main window with one label shown: %.1f ms\n", ventana);
     std::printf("host signed on, screen shown: %.1f ms\n", pantalla);
     std::printf("RESULT startup ratio=%.2f screen_ms=%.1f\n", pantalla / ventana, pantalla);
     return 0;

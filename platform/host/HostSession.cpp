@@ -53,6 +53,16 @@ QString IniciarSesionHost(THostSession& s) {
             return error.isEmpty() ? QStringLiteral("El servidor rechazó el inicio de sesión.") : error;
         // A blocked user signs on here all the same: the module shows the server's message and ends.
         if (s.Permisos.isEmpty()) s.Permisos = resultado[SignOnResult::Permissions].AsString();
+        // The module signs on with a one-time ticket in the password's place, so the password is verified
+        // once per start; a server that issues none gets the password again.
+        if (!resultado[SignOnResult::Blocked].AsBoolean()) {
+            try {
+                const Variant ticket = conexion.AppServer().Call(QStringLiteral("EmitirTicketInicio"), {});
+                if (!VarToStr(ticket).isEmpty()) s.Clave = VarToStr(ticket);
+            } catch (const Exception&) {
+                // An older server: the module sends the password.
+            }
+        }
         // This session only checked the user; it ends here, and the server records its end as it does the
         // screen's own.
         try {

@@ -7,7 +7,9 @@ struct THostSession {
     QString DatoLogin;
     QString Servidor;
     QString Usuario;
-    QString Clave;    // never written anywhere; cleared by the host once the module has it
+    // The password; once the host has signed on, the one-time ticket the server gave for it. Never written
+    // anywhere; cleared by the host once the module has it.
+    QString Clave;
     QString Permisos; // company code, user-type letter and nine flags; from the server when not given
     QString Filtro;
     QString CliVersion;
@@ -15,8 +17,9 @@ struct THostSession {
 };
 
 // Checks the user and password against the chosen server, as the menu does before it starts a program, and
-// takes the permission string from the server's answer when the session does not bring one. Returns the
-// reason in Spanish when the server refuses or cannot be reached; empty on success.
+// takes the permission string from the server's answer when the session does not bring one. On success the
+// password in Clave is replaced by the server's one-time sign-on ticket for the program, when it gives one.
+// Returns the reason in Spanish when the server refuses or cannot be reached; empty on success.
 QString IniciarSesionHost(THostSession& sesion);
 
 // Leaves a fresh one-time launch token through the launch-parameter library beside the host. Returns false

@@ -482,6 +482,9 @@ struct FRX_EXPORT TfrxPreviewOptions {
 
 struct FRX_EXPORT TfrxEngineOptions {
     bool DoublePass = false; // prepare twice, for [TOTALPAGES#]; done anyway when a text uses it
+    // Prepared pages beyond this many bytes wait in a temporary file and are read back a page at a time
+    // (0: every finished page goes there). Not stored with the report.
+    qint64 MaxMemoryBytes = qint64(32) << 20;
 };
 
 struct FRX_EXPORT TfrxReportOptions {

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QImageWriter>
 #include <QSaveFile>
+#include <QTemporaryDir>
 #include <QXmlStreamWriter>
 #include <algorithm>
 #include <cmath>
@@ -59,12 +60,18 @@ QString xmlSafe(const QString& s) {
     return out;
 }
 
-QByteArray xmlPart(const std::function<void(QXmlStreamWriter&)>& body) {
-    QByteArray bytes;
-    QXmlStreamWriter x(&bytes);
+void writeXmlPart(QIODevice& out, const std::function<void(QXmlStreamWriter&)>& body) {
+    QXmlStreamWriter x(&out);
     x.writeStartDocument(QStringLiteral("1.0"), true);
     body(x);
     x.writeEndDocument();
+}
+
+QByteArray xmlPart(const std::function<void(QXmlStreamWriter&)>& body) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    writeXmlPart(buffer, body);
     return bytes;
 }
 
@@ -79,8 +86,9 @@ public:
     DocumentWriter(const TfrxPreparedPages& pages, TfrxPictureType pictureType)
         : FPages(pages), FPictureType(pictureType) {}
 
-    QByteArray Document() {
-        return xmlPart([this](QXmlStreamWriter& x) {
+    // The document part, written to out as it is made: a page is read, written and let go.
+    void Document(QIODevice& out) {
+        writeXmlPart(out, [this](QXmlStreamWriter& x) {
             x.writeNamespace(kW, QStringLiteral("w"));
             x.writeNamespace(kR, QStringLiteral("r"));
             x.writeNamespace(kWp, QStringLiteral("wp"));
@@ -591,50 +599,43 @@ QByteArray appProperties(int pages) {
     });
 }
 
-// The archive is built in memory and written out by the caller in one piece.
-QByteArray zipParts(const std::vector<std::pair<QString, QByteArray>>& parts) {
-    zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t* src = zip_source_buffer_create(nullptr, 0, 0, &error);
-    if (!src) {
+// A part of the archive: its bytes, or the file that holds them.
+struct Part {
+    QString Name;
+    QByteArray Bytes;
+    QString File;
+};
+
+// The archive is written to archive (a scratch file), parts held in files read from there; the caller copies
+// it over the target once complete.
+void zipParts(const std::vector<Part>& parts, const QString& archive) {
+    int code = 0;
+    const QByteArray path = QFile::encodeName(archive);
+    zip_t* za = zip_open(path.constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    if (!za) {
+        zip_error_t error;
+        zip_error_init_with_code(&error, code);
         const QString why = QString::fromUtf8(zip_error_strerror(&error));
         zip_error_fini(&error);
         throw EfrxError(QStringLiteral("No se pudo preparar el documento de Word: %1").arg(why));
     }
-    zip_source_keep(src);
-    zip_t* za = zip_open_from_source(src, ZIP_TRUNCATE, &error);
     auto fail = [&](const QString& why) {
-        zip_source_free(src);
-        zip_error_fini(&error);
+        zip_discard(za);
         throw EfrxError(QStringLiteral("No se pudo preparar el documento de Word: %1").arg(why));
     };
-    if (!za) fail(QString::fromUtf8(zip_error_strerror(&error)));
-    for (const auto& [name, bytes] : parts) {
+    for (const Part& p : parts) {
+        const QByteArray file = QFile::encodeName(p.File);
         zip_source_t* part =
-            zip_source_buffer(za, bytes.constData(), static_cast<zip_uint64_t>(bytes.size()), 0);
-        const QByteArray utf8 = name.toUtf8();
+            p.File.isEmpty()
+                ? zip_source_buffer(za, p.Bytes.constData(), static_cast<zip_uint64_t>(p.Bytes.size()), 0)
+                : zip_source_file(za, file.constData(), 0, -1);
+        const QByteArray utf8 = p.Name.toUtf8();
         if (!part || zip_file_add(za, utf8.constData(), part, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) < 0) {
             if (part) zip_source_free(part);
-            const QString why = QString::fromUtf8(zip_strerror(za));
-            zip_discard(za);
-            fail(why);
+            fail(QString::fromUtf8(zip_strerror(za)));
         }
     }
-    if (zip_close(za) < 0) {
-        const QString why = QString::fromUtf8(zip_strerror(za));
-        zip_discard(za);
-        fail(why);
-    }
-    QByteArray out;
-    zip_stat_t st;
-    if (zip_source_stat(src, &st) < 0 || zip_source_open(src) < 0) fail(QStringLiteral("archivo vacío"));
-    out.resize(static_cast<qsizetype>(st.size));
-    const zip_int64_t got = zip_source_read(src, out.data(), st.size);
-    zip_source_close(src);
-    if (got != static_cast<zip_int64_t>(st.size)) fail(QStringLiteral("lectura incompleta"));
-    zip_source_free(src);
-    zip_error_fini(&error);
-    return out;
+    if (zip_close(za) < 0) fail(QString::fromUtf8(zip_strerror(za)));
 }
 
 } // namespace
@@ -655,37 +656,62 @@ void TfrxDOCXExport::DoExport(const TfrxPreparedPages& pages) {
     if (target.isEmpty()) throw EfrxError(QStringLiteral("No se indicó el documento de Word a crear."));
     const QString path = LocalPath(target);
 
+    // Scratch files of their own: the document part as it is written, then the archive.
+    QTemporaryDir scratch(QDir::temp().filePath(QStringLiteral("mirelo-docx-XXXXXX")));
+    if (!scratch.isValid())
+        throw EfrxError(
+            QStringLiteral("No se pudo preparar el documento de Word: %1").arg(scratch.errorString()));
+    const QString documentFile = scratch.filePath(QStringLiteral("document.xml"));
     DocumentWriter writer(pages, PictureType);
-    std::vector<std::pair<QString, QByteArray>> parts;
-    parts.emplace_back(QStringLiteral("[Content_Types].xml"), contentTypes());
+    {
+        QFile document(documentFile);
+        if (!document.open(QIODevice::WriteOnly))
+            throw EfrxError(
+                QStringLiteral("No se pudo preparar el documento de Word: %1").arg(document.errorString()));
+        writer.Document(document);
+        if (!document.flush() || document.error() != QFileDevice::NoError)
+            throw EfrxError(
+                QStringLiteral("No se pudo preparar el documento de Word: %1").arg(document.errorString()));
+    }
+    std::vector<Part> parts;
+    parts.push_back({QStringLiteral("[Content_Types].xml"), contentTypes(), {}});
     const QString coreType = QStringLiteral(
         "http://schemas.openxmlformats.org/package/2006/relationships/metadata/core-properties");
-    parts.emplace_back(
-        QStringLiteral("_rels/.rels"),
-        relationships({{QStringLiteral("rId1"), kRelTypes + QStringLiteral("officeDocument"),
-                        QStringLiteral("word/document.xml")},
-                       {QStringLiteral("rId2"), coreType, QStringLiteral("docProps/core.xml")},
-                       {QStringLiteral("rId3"), kRelTypes + QStringLiteral("extended-properties"),
-                        QStringLiteral("docProps/app.xml")}}));
-    parts.emplace_back(QStringLiteral("word/document.xml"), writer.Document());
+    parts.push_back(
+        {QStringLiteral("_rels/.rels"),
+         relationships({{QStringLiteral("rId1"), kRelTypes + QStringLiteral("officeDocument"),
+                         QStringLiteral("word/document.xml")},
+                        {QStringLiteral("rId2"), coreType, QStringLiteral("docProps/core.xml")},
+                        {QStringLiteral("rId3"), kRelTypes + QStringLiteral("extended-properties"),
+                         QStringLiteral("docProps/app.xml")}}),
+         {}});
+    parts.push_back({QStringLiteral("word/document.xml"), {}, documentFile});
     std::vector<Relationship> docRels = {
         {QStringLiteral("rId1"), kRelTypes + QStringLiteral("styles"), QStringLiteral("styles.xml")},
         {QStringLiteral("rId2"), kRelTypes + QStringLiteral("settings"), QStringLiteral("settings.xml")}};
     for (const Picture& p : writer.Pictures())
         docRels.push_back({p.relId, kRelTypes + QStringLiteral("image"), p.part});
-    parts.emplace_back(QStringLiteral("word/_rels/document.xml.rels"), relationships(docRels));
-    parts.emplace_back(QStringLiteral("word/styles.xml"), styles());
-    parts.emplace_back(QStringLiteral("word/settings.xml"), settings());
+    parts.push_back({QStringLiteral("word/_rels/document.xml.rels"), relationships(docRels), {}});
+    parts.push_back({QStringLiteral("word/styles.xml"), styles(), {}});
+    parts.push_back({QStringLiteral("word/settings.xml"), settings(), {}});
     for (const Picture& p : writer.Pictures())
-        parts.emplace_back(QStringLiteral("word/") + p.part, p.bytes);
-    parts.emplace_back(QStringLiteral("docProps/core.xml"), coreProperties(Title, Creator));
-    parts.emplace_back(QStringLiteral("docProps/app.xml"), appProperties(pages.Count()));
-    const QByteArray archive = zipParts(parts);
+        parts.push_back({QStringLiteral("word/") + p.part, p.bytes, {}});
+    parts.push_back({QStringLiteral("docProps/core.xml"), coreProperties(Title, Creator), {}});
+    parts.push_back({QStringLiteral("docProps/app.xml"), appProperties(pages.Count()), {}});
+    const QString archive = scratch.filePath(QStringLiteral("documento.docx"));
+    zipParts(parts, archive);
 
     // Written beside the target and renamed over it at the end, so a failure never leaves half a document.
+    QFile in(archive);
     QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(archive) != archive.size() || !out.commit())
-        throw EfrxError(
-            QStringLiteral("No se pudo crear el archivo \"%1\": %2").arg(target, out.errorString()));
+    bool ok = in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly);
+    QByteArray chunk;
+    while (ok && !in.atEnd()) {
+        chunk = in.read(1 << 20);
+        ok = !chunk.isEmpty() && out.write(chunk) == chunk.size();
+    }
+    if (!ok || !out.commit())
+        throw EfrxError(QStringLiteral("No se pudo crear el archivo \"%1\": %2")
+                            .arg(target, out.errorString().isEmpty() ? in.errorString() : out.errorString()));
     if (OpenAfterExport) ShellExecute(0, QStringLiteral("open"), path, QString(), QString(), SW_SHOWNORMAL);
 }

@@ -265,8 +265,7 @@ private:
 
     void startPage() {
         const TfrxReportPage* page = FDesignPage;
-        Out.FPages.emplace_back();
-        FPage = &Out.FPages.back();
+        FPage = &Out.AddPage(); // the page before is finished: it may go to the temporary file
         FPage->PaperWidth = page->PaperWidth;
         FPage->PaperHeight = page->PaperHeight;
         FPage->Orientation = page->Orientation();
@@ -592,6 +591,7 @@ bool TfrxReport::PrepareReport(bool ClearLastReport) {
     Errors.clear();
     const int offset = ClearLastReport ? 0 : FPreparedPages->Count();
     auto fresh = std::make_unique<TfrxPreparedPages>();
+    fresh->SetMemoryLimit(EngineOptions.MaxMemoryBytes);
     std::set<TfrxDataSet*> initialized;
     struct Finalize {
         std::set<TfrxDataSet*>& sets;
@@ -616,6 +616,7 @@ bool TfrxReport::PrepareReport(bool ClearLastReport) {
         }
         if (total >= 0) {
             fresh = std::make_unique<TfrxPreparedPages>();
+            fresh->SetMemoryLimit(EngineOptions.MaxMemoryBytes);
             Engine second(*this, *fresh, offset, total, initialized);
             second.Compile();
             second.Run();
@@ -628,9 +629,16 @@ bool TfrxReport::PrepareReport(bool ClearLastReport) {
         Errors << QString::fromUtf8(e.what());
         return false;
     }
-    if (ClearLastReport)
+    if (ClearLastReport) {
         FPreparedPages = std::move(fresh);
-    else
+        return true;
+    }
+    try {
+        FPreparedPages->SetMemoryLimit(EngineOptions.MaxMemoryBytes);
         FPreparedPages->Append(std::move(*fresh));
+    } catch (const Exception& e) {
+        Errors << e.Message;
+        return false;
+    }
     return true;
 }

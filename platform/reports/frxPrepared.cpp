@@ -2,11 +2,16 @@
 
 #include "frxRender.h"
 
+#include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
+#include <QTemporaryFile>
+#include <cstring>
+#include <deque>
 #include <unordered_map>
 
 std::vector<const TfrxPreparedObject*> TfrxPreparedPage::FindText(const QString& text, bool contains) const {
@@ -24,6 +29,147 @@ std::vector<const TfrxPreparedObject*> TfrxPreparedPage::ObjectsNamed(const QStr
     return out;
 }
 
+// The temporary file of finished pages. Each page is its objects one after another: the fixed part of an
+// object as it lies in memory, then its text's UTF-16 characters. The names of design objects and bands,
+// which repeat on every page, are kept once in a table here and written as their index.
+struct TfrxPreparedPages::Spool {
+    struct Fixed {
+        double Left, Top, Width, Height, FrameWidth, GapX, GapY;
+        qint32 Font, Picture, FrameTyp, Name, BandName;
+        quint32 FrameColor, FillColor, TextLength;
+        quint8 Kind, HAlign, VAlign, Flags;
+    };
+    enum : quint8 { fWordWrap = 1, fDiagonal = 2, fCenter = 4, fStretched = 8, fKeepAspectRatio = 16 };
+
+    QTemporaryFile File;
+    qint64 End = 0;
+    std::vector<std::pair<qint64, qint64>> Where; // offset and size of each spooled page
+    std::vector<QString> Names;
+    QHash<QString, int> NameIndex;
+    QByteArray Buffer;
+    std::deque<std::pair<int, std::unique_ptr<TfrxPreparedPage>>> Recent;
+
+    Spool() {
+        File.setFileTemplate(QDir::temp().filePath(QStringLiteral("mirelo-paginas-XXXXXX")));
+        if (!File.open())
+            throw EfrxError(
+                QStringLiteral("No se pudo crear el archivo temporal de las páginas preparadas: %1")
+                    .arg(File.errorString()));
+    }
+
+    int nameIndex(const QString& name) {
+        auto it = NameIndex.constFind(name);
+        if (it != NameIndex.constEnd()) return *it;
+        Names.push_back(name);
+        return *NameIndex.insert(name, static_cast<int>(Names.size()) - 1);
+    }
+
+    void write(const TfrxPreparedPage& page) {
+        Buffer.clear();
+        const quint32 count = static_cast<quint32>(page.Objects.size());
+        Buffer.append(reinterpret_cast<const char*>(&count), sizeof count);
+        for (const TfrxPreparedObject& o : page.Objects) {
+            Fixed f{};
+            f.Left = o.Rect.left();
+            f.Top = o.Rect.top();
+            f.Width = o.Rect.width();
+            f.Height = o.Rect.height();
+            f.FrameWidth = o.FrameWidth;
+            f.GapX = o.GapX;
+            f.GapY = o.GapY;
+            f.Font = o.Font;
+            f.Picture = o.Picture;
+            f.FrameTyp = o.FrameTyp;
+            f.Name = nameIndex(o.Name);
+            f.BandName = nameIndex(o.BandName);
+            f.FrameColor = o.FrameColor;
+            f.FillColor = o.FillColor;
+            f.TextLength = static_cast<quint32>(o.Text.size());
+            f.Kind = o.Kind;
+            f.HAlign = o.HAlign;
+            f.VAlign = o.VAlign;
+            f.Flags = (o.WordWrap ? fWordWrap : 0) | (o.Diagonal ? fDiagonal : 0) | (o.Center ? fCenter : 0) |
+                      (o.Stretched ? fStretched : 0) | (o.KeepAspectRatio ? fKeepAspectRatio : 0);
+            Buffer.append(reinterpret_cast<const char*>(&f), sizeof f);
+            Buffer.append(reinterpret_cast<const char*>(o.Text.constData()), o.Text.size() * 2);
+        }
+        if (!File.seek(End) || File.write(Buffer) != Buffer.size() || !File.flush())
+            throw EfrxError(
+                QStringLiteral("No se pudieron guardar las páginas preparadas en el archivo temporal: %1")
+                    .arg(File.errorString()));
+        Where.emplace_back(End, Buffer.size());
+        End += Buffer.size();
+    }
+
+    // Reads the objects of spooled page i into page.
+    void read(int i, TfrxPreparedPage& page) {
+        const auto [offset, size] = Where.at(i);
+        Buffer.resize(size);
+        if (!File.seek(offset) || File.read(Buffer.data(), size) != size)
+            throw EfrxError(QStringLiteral("No se pudo leer la página %1 de las páginas preparadas: %2")
+                                .arg(i + 1)
+                                .arg(File.errorString()));
+        const char* p = Buffer.constData();
+        const char* const end = p + size;
+        auto fail = [&] {
+            throw EfrxError(
+                QStringLiteral("La página %1 de las páginas preparadas está dañada en el archivo temporal.")
+                    .arg(i + 1));
+        };
+        quint32 count = 0;
+        if (end - p < static_cast<qint64>(sizeof count)) fail();
+        std::memcpy(&count, p, sizeof count);
+        p += sizeof count;
+        page.Objects.clear();
+        page.Objects.reserve(count);
+        for (quint32 k = 0; k < count; ++k) {
+            Fixed f;
+            if (end - p < static_cast<qint64>(sizeof f)) fail();
+            std::memcpy(&f, p, sizeof f);
+            p += sizeof f;
+            if (static_cast<quint64>(end - p) < quint64(f.TextLength) * 2 || f.Name < 0 ||
+                f.Name >= static_cast<qint32>(Names.size()) || f.BandName < 0 ||
+                f.BandName >= static_cast<qint32>(Names.size()))
+                fail();
+            TfrxPreparedObject& o = page.Objects.emplace_back();
+            o.Kind = static_cast<TfrxPreparedObject::TKind>(f.Kind);
+            o.Rect = QRectF(f.Left, f.Top, f.Width, f.Height);
+            o.Name = Names[f.Name];
+            o.BandName = Names[f.BandName];
+            o.Text = QString(reinterpret_cast<const QChar*>(p), f.TextLength);
+            p += qint64(f.TextLength) * 2;
+            o.Font = f.Font;
+            o.HAlign = f.HAlign;
+            o.VAlign = f.VAlign;
+            o.WordWrap = f.Flags & fWordWrap;
+            o.Diagonal = f.Flags & fDiagonal;
+            o.Center = f.Flags & fCenter;
+            o.Stretched = f.Flags & fStretched;
+            o.KeepAspectRatio = f.Flags & fKeepAspectRatio;
+            o.FrameTyp = f.FrameTyp;
+            o.FrameWidth = f.FrameWidth;
+            o.FrameColor = f.FrameColor;
+            o.FillColor = f.FillColor;
+            o.GapX = f.GapX;
+            o.GapY = f.GapY;
+            o.Picture = f.Picture;
+        }
+        if (p != end) fail();
+    }
+};
+
+namespace {
+
+// What a page's objects take in memory, near enough to decide when to spool.
+qint64 bytesOf(const TfrxPreparedPage& page) {
+    qint64 n = static_cast<qint64>(page.Objects.capacity() * sizeof(TfrxPreparedObject));
+    for (const TfrxPreparedObject& o : page.Objects)
+        n += o.Text.size() * 2 + 16;
+    return n;
+}
+
+} // namespace
+
 TfrxPreparedPages::TfrxPreparedPages() = default;
 TfrxPreparedPages::~TfrxPreparedPages() = default;
 
@@ -32,6 +178,45 @@ void TfrxPreparedPages::Clear() {
     FFonts.clear();
     FPictures.clear();
     FPictureKeys.clear();
+    FSpool.reset();
+    FResidentBytes = 0;
+    FFirstResident = 0;
+    FSpooledPages = 0;
+}
+
+const TfrxPreparedPage& TfrxPreparedPages::Page(int index) const {
+    const TfrxPreparedPage& page = FPages.at(index);
+    if (index >= FFirstResident) return page;
+    auto& recent = FSpool->Recent;
+    for (auto& [i, p] : recent)
+        if (i == index) return *p;
+    auto copy = std::make_unique<TfrxPreparedPage>(page); // paper and margins; its objects are in the file
+    FSpool->read(index, *copy);
+    if (recent.size() >= static_cast<size_t>(kRecentPages)) recent.pop_front();
+    recent.emplace_back(index, std::move(copy));
+    return *recent.back().second;
+}
+
+TfrxPreparedPage& TfrxPreparedPages::AddPage() {
+    finishLastPage();
+    return FPages.emplace_back();
+}
+
+void TfrxPreparedPages::finishLastPage() {
+    if (FPages.empty()) return;
+    FResidentBytes += bytesOf(FPages.back());
+    if (FResidentBytes > FLimit) spoolResident();
+}
+
+void TfrxPreparedPages::spoolResident() {
+    if (!FSpool) FSpool = std::make_unique<Spool>();
+    for (int i = FFirstResident; i < Count(); ++i) {
+        FSpool->write(FPages[i]);
+        std::vector<TfrxPreparedObject>().swap(FPages[i].Objects);
+    }
+    FSpooledPages = Count();
+    FFirstResident = Count();
+    FResidentBytes = 0;
 }
 
 int TfrxPreparedPages::AddFont(const TfrxFont& font) {
@@ -58,12 +243,14 @@ void TfrxPreparedPages::Append(TfrxPreparedPages&& other) {
         FPictureKeys.push_back(-1 - static_cast<qint64>(FPictureKeys.size())); // never matched again
         picMap.push_back(static_cast<int>(FPictures.size()) - 1);
     }
-    for (auto& p : other.FPages) {
-        for (auto& o : p.Objects) {
+    for (int i = 0; i < other.Count(); ++i) {
+        TfrxPreparedPage& to = AddPage();
+        const TfrxPreparedPage& from = other.Page(i);
+        to = from;
+        for (auto& o : to.Objects) {
             if (o.Font >= 0) o.Font = fontMap[o.Font];
             if (o.Picture >= 0) o.Picture = picMap[o.Picture];
         }
-        FPages.push_back(std::move(p));
     }
     other.Clear();
 }

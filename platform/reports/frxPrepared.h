@@ -5,6 +5,7 @@
 
 #include <QImage>
 #include <QRectF>
+#include <memory>
 #include <vector>
 
 class QPainter;
@@ -47,11 +48,23 @@ class FRX_EXPORT TfrxPreparedPages {
 public:
     TfrxPreparedPages();
     ~TfrxPreparedPages();
+    TfrxPreparedPages(const TfrxPreparedPages&) = delete;
+    TfrxPreparedPages& operator=(const TfrxPreparedPages&) = delete;
 
     int Count() const { return static_cast<int>(FPages.size()); }
-    const TfrxPreparedPage& Page(int index) const { return FPages.at(index); }
-    TfrxPreparedPage& Page(int index) { return FPages.at(index); }
+    // A page with its objects. A page kept in the temporary file is read back into a small set of recent
+    // pages: the reference stays good until kRecentPages other such pages have been read.
+    const TfrxPreparedPage& Page(int index) const;
     void Clear();
+
+    // Starts a new page and gives it to be filled; the page before is finished, and goes to the temporary
+    // file once the pages in memory pass the limit. The reference is good until the next AddPage.
+    TfrxPreparedPage& AddPage();
+    // Bytes of finished pages kept in memory before they go to the temporary file (0: every finished page).
+    void SetMemoryLimit(qint64 bytes) { FLimit = bytes; }
+    // How many pages wait in the temporary file.
+    int SpooledCount() const { return FSpooledPages; }
+    static constexpr int kRecentPages = 4;
 
     int AddFont(const TfrxFont& font);
     const TfrxFont& Font(int index) const { return FFonts.at(index); }
@@ -70,10 +83,19 @@ public:
     // Appends the pages of another preparation (fonts and pictures re-indexed).
     void Append(TfrxPreparedPages&& other);
 
-    std::vector<TfrxPreparedPage> FPages;
-
 private:
+    struct Spool;
+    void finishLastPage();
+    void spoolResident();
+
+    // Every page's paper and margins; the objects only of the pages in memory.
+    std::vector<TfrxPreparedPage> FPages;
     std::vector<TfrxFont> FFonts;
     std::vector<QImage> FPictures;
     std::vector<qint64> FPictureKeys;
+    std::unique_ptr<Spool> FSpool;
+    qint64 FLimit = qint64(32) << 20;
+    qint64 FResidentBytes = 0;
+    int FFirstResident = 0; // pages before it are in the temporary file
+    int FSpooledPages = 0;
 };

@@ -2,6 +2,7 @@
 
 #include "DB.h"
 #include "Shell.h"
+#include "scExcelDeflate.h"
 
 #include <QFile>
 #include <xlsxwriter.h>
@@ -15,6 +16,10 @@ struct TColumna {
     TClaseValor Clase = TClaseValor::Texto;
     lxw_format* Formato = nullptr;
 };
+
+// zlib's level for the workbook's parts: at its default (6) deflating takes more than half of a large export;
+// level 3 takes half as long for a file some 7 per cent bigger (levels 1 and 2 grow it by a tenth or more).
+constexpr int kNivelDeflate = 3;
 
 // An .xlsx cell holds at most this many characters.
 constexpr int kTextoMaximo = 32767;
@@ -209,7 +214,11 @@ void TscExcelExport::EscribirFila(const QList<TField*>& campos, int fila) {
 void TscExcelExport::Terminar() {
     lxw_workbook* wb = m_libro->Workbook;
     m_libro->Workbook = nullptr; // closing frees it, whatever the outcome
-    const lxw_error e = workbook_close(wb);
+    lxw_error e;
+    {
+        TNivelDeflateExcel nivel(kNivelDeflate);
+        e = workbook_close(wb);
+    }
     const QString ruta = m_libro->Ruta;
     m_libro.reset();
     if (e != LXW_NO_ERROR) FalloLibro(ruta, e);

@@ -247,8 +247,22 @@ struct TServerSession::Impl {
     TSessionState S;
 
     Variant ProgramLogin(TVariantArray& args);
-    // The user when the password matches; one hash is verified on every path.
+    // The user when the password matches, or when it is a sign-on ticket issued for this user, program,
+    // address and database; otherwise one hash is verified on every path.
     std::optional<TSignOnUser> VerifySignOn(const TSignOnRequest& req);
+    // A one-time ticket for the program this session signed on to, for a session whose password was
+    // verified; once per sign-on.
+    Variant EmitirTicketInicio();
+    TSignOnTickets::TBinding TicketBinding(const QString& user, const QString& program) const {
+        return {user, program.trimmed().toUpper(), peerHost(S.Peer), S.Core.Options().DbSpec};
+    }
+    bool TicketAllowed = false;
+    // Tickets outlive a core (the program's own local server object has another): wall-clock time, or the
+    // core's clock when it is given one.
+    qint64 TicketNow() const {
+        const auto& clock = S.Core.Options().ClockMs;
+        return clock ? clock() : QDateTime::currentMSecsSinceEpoch();
+    }
     void RecordSession(const TSignOnRequest& req);
     Variant AsignaEmpresa(TVariantArray& args);
     Variant EjecutarSQL(TVariantArray& args);
@@ -303,6 +317,7 @@ Variant TServerSession::Invoke(const QString& method, TVariantArray& args) {
     if (method == QLatin1String("Set_Appserver")) return {};
     s.RequireSignOn();
     if (method == QLatin1String("ActualizarSalidas")) return d->ActualizarSalidas(args);
+    if (method == QLatin1String("EmitirTicketInicio")) return d->EmitirTicketInicio();
     if (method == QLatin1String("AsignaEmpresa")) return d->AsignaEmpresa(args);
     if (EsMetodoNotas(method)) return InvocarNotas(s, method, args);
     if (method == QLatin1String("BuscarFechaServidor")) return Variant(serverNow());
@@ -347,7 +362,13 @@ std::optional<TSignOnUser> TServerSession::Impl::VerifySignOn(const TSignOnReque
                    {req.User}, nullptr);
     const bool known = !u.Rows.empty();
     const QByteArray hash = known ? u.Rows[0][1].AsString().toUtf8() : QByteArray();
-    if (!(S.Core.VerifySignOnPassword(hash, req.Password) && known)) return std::nullopt;
+    // A ticket stands for the password its session verified seconds ago; one that is not good falls back
+    // to the password check, so it costs what a wrong password costs.
+    const bool ticket =
+        known && TSignOnTickets::LooksLikeTicket(req.Password) &&
+        TSignOnTickets::Process().Redeem(req.Password, TicketBinding(req.User, req.Program), TicketNow());
+    if (!ticket && !(S.Core.VerifySignOnPassword(hash, req.Password) && known)) return std::nullopt;
+    TicketAllowed = !ticket;
     const auto& row = u.Rows[0];
     TSignOnUser user;
     const QString typeText = row[2].AsString();
@@ -372,6 +393,7 @@ void TServerSession::Impl::RecordSession(const TSignOnRequest& req) {
 Variant TServerSession::Impl::ProgramLogin(TVariantArray& args) {
     // A new sign-on replaces whatever the session held, also when it fails.
     S.SignedOn = false;
+    TicketAllowed = false;
     S.DropFence();
     S.Tables.clear();
     S.Companies.clear();
@@ -452,6 +474,13 @@ Variant TServerSession::Impl::ProgramLogin(TVariantArray& args) {
     RecordSession(*req);
     S.SignedOn = true;
     return Variant(core.Options().RequireLaunchToken ? 2 : 0);
+}
+
+Variant TServerSession::Impl::EmitirTicketInicio() {
+    if (!TicketAllowed)
+        throw EDatabaseError(QStringLiteral("Esta sesión no puede emitir un boleto de inicio de sesión."));
+    TicketAllowed = false;
+    return Variant(TSignOnTickets::Process().Issue(TicketBinding(S.User, S.Program), TicketNow()));
 }
 
 Variant TServerSession::Impl::AsignaEmpresa(TVariantArray& args) {

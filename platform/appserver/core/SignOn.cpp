@@ -4,6 +4,8 @@
 #include "SqlText.h"
 #include "SysUtils.h"
 
+#include <sodium.h>
+
 std::optional<TSignOnRequest> ParseSignOnData(const Variant& data) {
     if (!data.IsArray() || data.IsBytes() || data.ArrayLength() < SignOnData::Count) return std::nullopt;
     TSignOnRequest r;
@@ -52,4 +54,61 @@ TVariantArray SignOnResultArray(const TSignOnReply& r) {
     out[Unused14] = Variant(QString());
     out[Trace] = Variant(false);
     return out;
+}
+
+const QString& TSignOnTickets::Prefix() {
+    static const QString p = QStringLiteral("MTK1.");
+    return p;
+}
+
+bool TSignOnTickets::LooksLikeTicket(const QString& text) {
+    return text.size() == Prefix().size() + 64 && text.startsWith(Prefix());
+}
+
+QByteArray TSignOnTickets::hashOf(const QString& ticket) {
+    if (sodium_init() < 0)
+        throw EDatabaseError(QStringLiteral("No se pudo iniciar la biblioteca criptográfica."));
+    const QByteArray t = ticket.toLatin1();
+    QByteArray h(crypto_generichash_BYTES, Qt::Uninitialized);
+    crypto_generichash(reinterpret_cast<unsigned char*>(h.data()), size_t(h.size()),
+                       reinterpret_cast<const unsigned char*>(t.constData()), size_t(t.size()), nullptr, 0);
+    return h;
+}
+
+QString TSignOnTickets::Issue(const TBinding& binding, qint64 nowMs) {
+    if (sodium_init() < 0)
+        throw EDatabaseError(QStringLiteral("No se pudo iniciar la biblioteca criptográfica."));
+    unsigned char random[32];
+    randombytes_buf(random, sizeof random);
+    const QString ticket =
+        Prefix() +
+        QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(random), sizeof random).toHex());
+    sodium_memzero(random, sizeof random);
+    QMutexLocker lock(&m_lock);
+    for (auto it = m_tickets.begin(); it != m_tickets.end();)
+        it = it->Expires <= nowMs ? m_tickets.erase(it) : std::next(it);
+    while (m_tickets.size() >= kMaxTickets) {
+        auto oldest = m_tickets.begin();
+        for (auto it = m_tickets.begin(); it != m_tickets.end(); ++it)
+            if (it->Expires < oldest->Expires) oldest = it;
+        m_tickets.erase(oldest);
+    }
+    m_tickets.insert(hashOf(ticket), {binding, nowMs + kLifeMs});
+    return ticket;
+}
+
+bool TSignOnTickets::Redeem(const QString& ticket, const TBinding& binding, qint64 nowMs) {
+    if (!LooksLikeTicket(ticket)) return false;
+    const QByteArray h = hashOf(ticket);
+    QMutexLocker lock(&m_lock);
+    auto it = m_tickets.find(h);
+    if (it == m_tickets.end()) return false;
+    const TEntry e = *it;
+    m_tickets.erase(it);
+    return e.Expires > nowMs && e.Binding == binding;
+}
+
+TSignOnTickets& TSignOnTickets::Process() {
+    static TSignOnTickets store;
+    return store;
 }

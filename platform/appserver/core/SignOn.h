@@ -4,7 +4,10 @@
 // lookups.
 #include "Variant.h"
 
+#include <QByteArray>
+#include <QHash>
 #include <QList>
+#include <QMutex>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -42,3 +45,40 @@ struct TSignOnReply {
 
 // The sixteen elements; a blocked user gets no companies.
 TVariantArray SignOnResultArray(const TSignOnReply& r);
+
+// One-time sign-on tickets. A session that has just verified a user's password may ask for one; the
+// program it starts then signs on with the ticket in the password's place, and the server checks no second
+// password hash. A ticket is 32 random bytes; the server keeps only their hash, bound to the user, the
+// program, the client's address and the database, for kLifeMs and for one use: a ticket presented once is
+// gone, whatever the answer. One store serves every session of the process, so the local server objects of
+// one process share it as the sessions of one network server do.
+class TSignOnTickets {
+public:
+    static constexpr qint64 kLifeMs = 20000;
+    static constexpr int kMaxTickets = 1000;
+    // The text a ticket begins with, so that a password is never mistaken for one without reading it whole.
+    static const QString& Prefix();
+
+    struct TBinding {
+        QString User, Program, Peer, Database;
+        bool operator==(const TBinding& o) const = default;
+    };
+    // A fresh ticket for that binding, valid until nowMs + kLifeMs. The oldest are dropped beyond
+    // kMaxTickets.
+    QString Issue(const TBinding& binding, qint64 nowMs);
+    // True when ticket was issued for exactly that binding and has not expired; in every case a ticket
+    // presented is used up.
+    bool Redeem(const QString& ticket, const TBinding& binding, qint64 nowMs);
+    static bool LooksLikeTicket(const QString& text);
+
+    static TSignOnTickets& Process();
+
+private:
+    struct TEntry {
+        TBinding Binding;
+        qint64 Expires = 0;
+    };
+    static QByteArray hashOf(const QString& ticket);
+    QMutex m_lock;
+    QHash<QByteArray, TEntry> m_tickets;
+};

@@ -997,7 +997,7 @@ protected:
     void CheckOperation(const std::function<void()>& op, const TDataSetErrorEvent& onError);
     void CheckRequiredFields();
     // Replaces the visible order (used by descendants that restore or merge rows).
-    std::vector<quint32>& Order() { return m_order; }
+    TRowOrder& Order() { return m_order; }
     void SetCurrentIndex(int idx);
     int IndexOfRow(quint32 rowId) const;
     quint32 EditRowId() const { return m_editRow; }
@@ -1022,12 +1022,15 @@ private:
     std::unique_ptr<TFields> m_fields;
     std::unique_ptr<TFieldDefs> m_fieldDefs;
     QList<TDataSource*> m_sources;
-    TDataSetState m_state = dsInactive;
-    std::vector<quint32> m_order;   // visible rows by row id
-    int m_cur = -1;                 // index into m_order
-    int m_insertPos = -1;           // where an inserted row goes
-    quint32 m_editRow = UINT32_MAX; // the edit buffer: a scratch row of the store
-    quint32 m_displayRow = UINT32_MAX;
+    // What decides the row the fields read: each change counts in m_cursorVersion.
+    uint64_t m_cursorVersion = 1;
+    TCursorValue<TDataSetState> m_state{m_cursorVersion, dsInactive};
+    TRowOrder m_order{m_cursorVersion};           // visible rows by row id
+    TCursorValue<int> m_cur{m_cursorVersion, -1}; // index into m_order
+    int m_insertPos = -1;                         // where an inserted row goes
+    TCursorValue<quint32> m_editRow{m_cursorVersion,
+                                    UINT32_MAX}; // the edit buffer: a scratch row of the store
+    TCursorValue<quint32> m_displayRow{m_cursorVersion, UINT32_MAX};
     bool m_bof = true, m_eof = true;
     bool m_modified = false;
     bool m_readOnly = false;
@@ -1039,27 +1042,30 @@ private:
     TVariantArray m_calcValues;
     int m_calcCount = 0;
     qint64 m_calcRuns = 0;
-    bool m_inCalc = false;
+    TCursorValue<bool> m_inCalc{m_cursorVersion, false};
     bool m_calcDirty = false;
     bool m_hasLookups = false;
     quint32 m_generation = 0;
 
     // The bytes of the row ActiveRowId() names, kept for the fields' direct reads so that a scan reading
-    // every field works out the row once per move rather than once per field. The cache is keyed by what it
-    // was worked out from (the row and the store's epoch), so no change of cursor, order, state or layout can
-    // leave it pointing at another row.
-    const uint8_t* ReadRowBytes() const {
-        const quint32 id = ActiveRowId();
-        if (id != m_readId || m_store->Epoch() != m_readEpoch) [[unlikely]] {
-            m_readRow = id == UINT32_MAX ? nullptr : m_store->RowPtr(id);
-            m_readId = id;
-            m_readEpoch = m_store->Epoch();
+    // every field works out the row once per move rather than once per field. The cache is keyed by the
+    // cursor version, which every change of what ActiveRowId() reads (and of the store's epoch) advances, so
+    // no change of cursor, order, state or layout can leave it pointing at another row; one compare answers
+    // a read. False when the dataset is closed (the general path raises then).
+    bool ReadRowBytes(const uint8_t*& row) const {
+        const uint64_t now = m_cursorVersion;
+        if (now != m_readVersion) [[unlikely]] {
+            const quint32 id = ActiveRowId();
+            m_readOpen = m_state != dsInactive;
+            m_readRow = id == UINT32_MAX || !m_readOpen ? nullptr : m_store->RowPtr(id);
+            m_readVersion = now;
         }
-        return m_readRow;
+        row = m_readRow;
+        return m_readOpen;
     }
     mutable const uint8_t* m_readRow = nullptr;
-    mutable quint32 m_readId = UINT32_MAX;
-    mutable uint32_t m_readEpoch = UINT32_MAX;
+    mutable uint64_t m_readVersion = 0;
+    mutable bool m_readOpen = false;
 };
 
 inline bool TField::DirectRow(quint32& row) const {
@@ -1070,10 +1076,7 @@ inline bool TField::DirectRow(quint32& row) const {
 }
 
 inline bool TField::directRow(const uint8_t*& row) const {
-    const TDataSet* ds = m_dataSet;
-    if (ds->m_state == dsInactive) return false;
-    row = ds->ReadRowBytes();
-    return true;
+    return m_dataSet->ReadRowBytes(row);
 }
 
 inline qint64 TField::directInt(const uint8_t* row) const {

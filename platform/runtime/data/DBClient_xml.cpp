@@ -284,7 +284,7 @@ TDataPacket readPacket(QXmlStreamReader& r) {
 bool TClientDataSet::WriteXmlPacket(QXmlStreamWriter& w, const TXmlProgress& progress) const {
     const std::vector<TField*> fields = dataFields();
     const std::vector<TPacketField> columns = packetColumns(fields);
-    const std::vector<quint32>& order = const_cast<TClientDataSet*>(this)->Order();
+    const std::vector<quint32>& order = const_cast<TClientDataSet*>(this)->Order().Rows();
     const size_t total = order.size();
     return writePacket(w, columns, total, [&](size_t i, TVariantArray& values) {
         if (progress && (i & 1023) == 0 && !progress(static_cast<int>(i), static_cast<int>(total)))

@@ -45,6 +45,7 @@ void TRowStore::Setup(const std::vector<SlotSpec>& specs) {
         m_slots.push_back(si);
     }
     ++m_epoch;
+    if (m_epochCounter) ++*m_epochCounter;
     m_rowSize = std::max<uint32_t>(off, 1);
     m_template.assign(m_rowSize, 0);
     for (int i = 0; i < n; ++i)
@@ -53,6 +54,7 @@ void TRowStore::Setup(const std::vector<SlotSpec>& specs) {
 
 void TRowStore::Clear() {
     ++m_epoch;
+    if (m_epochCounter) ++*m_epochCounter;
     m_blocks.clear();
     m_highWater = 0;
     m_free.clear();
@@ -232,10 +234,15 @@ QString TRowStore::GetText(uint32_t row, int slot) const {
 }
 
 const QString& TRowStore::OneCharText(unsigned char c) {
+    // The texts lie over characters of static storage: a copy of such a text shares them without counting a
+    // reference, so handing one out costs no atomic operation (a change to a copy makes it its own).
+    static char16_t chars[256][2];
     static const std::array<QString, 256> table = [] {
         std::array<QString, 256> t;
-        for (int i = 0; i < 256; ++i)
-            t[i] = QString(QChar(static_cast<char16_t>(i)));
+        for (int i = 0; i < 256; ++i) {
+            chars[i][0] = static_cast<char16_t>(i);
+            t[i] = QString::fromRawData(reinterpret_cast<const QChar*>(chars[i]), 1);
+        }
         return t;
     }();
     return table[c];

@@ -23,6 +23,62 @@
 #include <unordered_map>
 #include <vector>
 
+// What decides which bytes a dataset's fields read (its cursor, visible order, state, edit buffer, display
+// row) is held in these members, each of which counts every change in the dataset's cursor version; the
+// row store counts its epoch changes there too. A pointer to the dataset's active row is good for as long
+// as that count stays the same, and since only these members' own assignments change the values, no change
+// can forget to count.
+template <class T> class TCursorValue {
+public:
+    TCursorValue(uint64_t& version, T v) : m_version(&version), m_v(v) {}
+    TCursorValue(const TCursorValue&) = delete;
+    TCursorValue& operator=(const TCursorValue& o) { return *this = o.m_v; }
+    TCursorValue& operator=(T v) {
+        m_v = v;
+        ++*m_version;
+        return *this;
+    }
+    operator T() const { return m_v; }
+    TCursorValue& operator++() { return *this = static_cast<T>(m_v + 1); }
+    TCursorValue& operator--() { return *this = static_cast<T>(m_v - 1); }
+
+private:
+    uint64_t* m_version;
+    T m_v;
+};
+
+// A dataset's visible order of row ids. Reading is a vector's; every change goes through a member here and
+// counts in the dataset's cursor version, and no writable reference to the rows is handed out.
+class TRowOrder {
+public:
+    using const_iterator = std::vector<uint32_t>::const_iterator;
+    explicit TRowOrder(uint64_t& version) : m_version(&version) {}
+    TRowOrder(const TRowOrder&) = delete;
+    TRowOrder& operator=(const TRowOrder&) = delete;
+
+    size_t size() const { return m_rows.size(); }
+    bool empty() const { return m_rows.empty(); }
+    uint32_t operator[](size_t i) const { return m_rows[i]; }
+    const_iterator begin() const { return m_rows.begin(); }
+    const_iterator end() const { return m_rows.end(); }
+    const std::vector<uint32_t>& Rows() const { return m_rows; }
+
+    void clear() { changed().clear(); }
+    void shrink_to_fit() { changed().shrink_to_fit(); }
+    void reserve(size_t n) { changed().reserve(n); }
+    void push_back(uint32_t id) { changed().push_back(id); }
+    void insert(const_iterator at, uint32_t id) { changed().insert(at, id); }
+    void erase(const_iterator at) { changed().erase(at); }
+
+private:
+    std::vector<uint32_t>& changed() {
+        ++*m_version;
+        return m_rows;
+    }
+    uint64_t* m_version;
+    std::vector<uint32_t> m_rows;
+};
+
 enum class TSlotKind : uint8_t { I16, I32, I64, F64, Bool, InlineText, PoolText, PoolBytes, PoolVariant };
 
 struct TSlotInfo {
@@ -57,6 +113,8 @@ public:
     // Changes whenever row memory may move (a new layout, every row dropped): a pointer into a row is good
     // for as long as the epoch stays the same.
     uint32_t Epoch() const { return m_epoch; }
+    // A count that each change of the epoch also advances (the owning dataset's cursor version).
+    void CountEpochIn(uint64_t* counter) { m_epochCounter = counter; }
     // Rows in use (allocated and not freed).
     size_t LiveRows() const { return m_highWater - m_free.size(); }
 
@@ -171,6 +229,7 @@ private:
     std::vector<TSlotInfo> m_slots;
     uint32_t m_rowSize = 0;
     uint32_t m_epoch = 0;
+    uint64_t* m_epochCounter = nullptr;
     int m_nullBytes = 0;
     std::vector<std::unique_ptr<uint8_t[]>> m_blocks;
     uint32_t m_highWater = 0;

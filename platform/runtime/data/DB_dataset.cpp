@@ -76,7 +76,9 @@ const Variant& nullVariant() {
 
 TDataSet::TDataSet(QObject* owner)
     : TComponent(owner), m_store(std::make_unique<TRowStore>()), m_fields(std::make_unique<TFields>(this)),
-      m_fieldDefs(std::make_unique<TFieldDefs>(this)) {}
+      m_fieldDefs(std::make_unique<TFieldDefs>(this)) {
+    m_store->CountEpochIn(&m_cursorVersion);
+}
 
 TDataSet::~TDataSet() {
     // Closing while being destroyed fires no events, as the component library's destruction does.
@@ -431,7 +433,7 @@ int TDataSet::DisplayRowCount() const {
 }
 
 int TDataSet::DisplayCurrentIndex() const {
-    return m_state == dsInsert ? m_insertPos : m_cur;
+    return m_state == dsInsert ? m_insertPos : int(m_cur);
 }
 
 quint32 TDataSet::RowIdAt(int i) const {
@@ -676,7 +678,7 @@ void TDataSet::BeginInsertAppend(bool append) {
     if (!CanModify()) DatabaseError(QStringLiteral("Cannot modify a read-only dataset"), this);
     DoBeforeInsert();
     DoBeforeScroll();
-    m_insertPos = append || m_cur < 0 ? static_cast<int>(m_order.size()) : m_cur;
+    m_insertPos = append || m_cur < 0 ? static_cast<int>(m_order.size()) : int(m_cur);
     m_editRow = m_store->AllocRow();
     ClearCalcBuffer();
     SetState(dsInsert);
