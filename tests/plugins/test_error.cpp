@@ -64,7 +64,7 @@ TEST_F(Error, TheWindowShowsTheMessageItsKindAndDetailsToCopy) {
 
 TEST_F(Error, EachKindHasItsText) {
     EOutOfResources recursos("Sin recursos");
-    EConvertError conversion("'x' is not a valid integer value");
+    EConvertError conversion("'x' no es un número entero válido");
     Exception otra("Otra falla");
     struct Caso {
         const char* letra;

@@ -14,16 +14,16 @@
 // ---- event binding ----------------------------------------------------------------------------------------
 
 void TEventBinder::throwMissing(const QString& name) {
-    throw EInvalidOperation(QStringLiteral("No published handler named %1").arg(name));
+    throw EInvalidOperation(QStringLiteral("No hay un manejador publicado con el nombre %1").arg(name));
 }
 
 void TEventBinder::throwMismatch(const QString& name) {
-    throw EInvalidOperation(QStringLiteral("Handler %1 does not have the parameters of its event").arg(name));
+    throw EInvalidOperation(QStringLiteral("El manejador %1 no tiene los parámetros de su evento").arg(name));
 }
 
 void TEventBinder::throwWrongClass(const QString& component, const QString& handler) {
     throw EInvalidOperation(
-        QStringLiteral("Component %1 has no such event to bind %2 to").arg(component, handler));
+        QStringLiteral("El componente %1 no tiene el evento al que se enlaza %2").arg(component, handler));
 }
 
 void TEventBinder::ResolveBindings(QObject* root) {
@@ -41,8 +41,8 @@ void TEventBinder::ResolveBindings(QObject* root) {
         QObject* target = b.component.isEmpty() ? root : find(b.component);
         if (!target && root->objectName().compare(b.component, Qt::CaseInsensitive) == 0) target = root;
         if (!target)
-            throw EInvalidOperation(
-                QStringLiteral("Component %1 not found to bind %2").arg(b.component, b.handler));
+            throw EInvalidOperation(QStringLiteral("No se encontró el componente %1 para enlazar %2")
+                                        .arg(b.component, b.handler));
         b.apply(target, b.component, b.handler);
     }
 }
@@ -292,7 +292,7 @@ TForm* TScreen::ActiveForm() const {
 
 TForm* TScreen::Forms(int index) const {
     if (index < 0 || index >= m_forms.size())
-        throw EListError(QStringLiteral("List index out of bounds (%1)").arg(index));
+        throw EListError(QStringLiteral("Índice de lista fuera de rango (%1)").arg(index));
     return m_forms[index];
 }
 
@@ -400,7 +400,7 @@ void TForm::LoadDesign() {
             if (name.startsWith('_')) continue;
             const QVariant v = o->property(name.constData());
             if (!c->SetDesignProperty(name, v))
-                throw EInvalidOperation(QStringLiteral("Unknown design property %1 of %2")
+                throw EInvalidOperation(QStringLiteral("Propiedad de diseño desconocida %1 de %2")
                                             .arg(QString::fromLatin1(name), o->objectName()));
             o->setProperty(name.constData(), QVariant());
         }
@@ -524,7 +524,8 @@ void TForm::SetEnabled(bool e) {
 TModalResult TForm::ShowModal() {
     if (!m_constructed) AfterConstruction();
     if (isVisible() || !Enabled())
-        throw EInvalidOperation(QStringLiteral("Cannot make a visible window modal"));
+        throw EInvalidOperation(
+            QStringLiteral("No se puede mostrar como modal una ventana que ya está visible"));
     TModalScope scope;
     // A form owned by another is a window of its own, which a screen that disables itself while a dialog is
     // modal (the master form does) would otherwise disable with it: the modal form must take the input.

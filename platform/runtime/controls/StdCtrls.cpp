@@ -28,7 +28,7 @@ TItemStrings::~TItemStrings() = default;
 
 void TItemStrings::check(int index) const {
     if (index < 0 || index >= count())
-        throw EStringListError(QStringLiteral("List index out of bounds (%1)").arg(index));
+        throw EStringListError(QStringLiteral("Índice de lista fuera de rango (%1)").arg(index));
 }
 
 QString TItemStrings::Strings(int index) const {
@@ -73,7 +73,7 @@ void TItemStrings::AddStrings(const QStringList& items) {
 
 void TItemStrings::Insert(int index, const QString& s) {
     if (index < 0 || index > count())
-        throw EStringListError(QStringLiteral("List index out of bounds (%1)").arg(index));
+        throw EStringListError(QStringLiteral("Índice de lista fuera de rango (%1)").arg(index));
     insertAt(index, s);
     while (m_objects.size() < index)
         m_objects.append(0);
@@ -608,7 +608,7 @@ int TRadioGroup::ItemIndex() const {
 
 void TRadioGroup::SetItemIndex(int i) {
     if (i < -1 || i >= m_texts.size())
-        throw EListError(QStringLiteral("List index out of bounds (%1)").arg(i));
+        throw EListError(QStringLiteral("Índice de lista fuera de rango (%1)").arg(i));
     if (i == m_index) return;
     m_index = i;
     if (i < 0) {
@@ -664,7 +664,8 @@ TComboBox::TComboBox(QWidget* parent) : QComboBox(parent), m_items(std::make_uni
 TComboBox::~TComboBox() = default;
 
 void TComboBox::SetItemIndex(int i) {
-    if (i < -1 || i >= count()) throw EListError(QStringLiteral("List index out of bounds (%1)").arg(i));
+    if (i < -1 || i >= count())
+        throw EListError(QStringLiteral("Índice de lista fuera de rango (%1)").arg(i));
     m_fromCode = true;
     const QSignalBlocker b(this);
     setCurrentIndex(i);
@@ -748,7 +749,8 @@ TListBox::TListBox(QWidget* parent) : QListWidget(parent), m_items(std::make_uni
 TListBox::~TListBox() = default;
 
 void TListBox::SetItemIndex(int i) {
-    if (i < -1 || i >= count()) throw EListError(QStringLiteral("List index out of bounds (%1)").arg(i));
+    if (i < -1 || i >= count())
+        throw EListError(QStringLiteral("Índice de lista fuera de rango (%1)").arg(i));
     const QSignalBlocker b(this);
     if (i < 0) {
         setCurrentRow(-1);
@@ -771,13 +773,13 @@ int TListBox::SelCount() const {
 
 bool TListBox::Selected(int index) const {
     if (index < 0 || index >= count())
-        throw EListError(QStringLiteral("List index out of bounds (%1)").arg(index));
+        throw EListError(QStringLiteral("Índice de lista fuera de rango (%1)").arg(index));
     return item(index)->isSelected();
 }
 
 void TListBox::SetSelected(int index, bool s) {
     if (index < 0 || index >= count())
-        throw EListError(QStringLiteral("List index out of bounds (%1)").arg(index));
+        throw EListError(QStringLiteral("Índice de lista fuera de rango (%1)").arg(index));
     const QSignalBlocker b(this);
     if (!MultiSelect() && s) clearSelection();
     item(index)->setSelected(s);

@@ -32,7 +32,7 @@ class RT_EXPORT TItemStrings {
 public:
     virtual ~TItemStrings();
     int Count() const { return count(); }
-    QString Strings(int index) const; // EStringListError "List index out of bounds (i)"
+    QString Strings(int index) const; // EStringListError "Índice de lista fuera de rango (i)"
     QString operator[](int index) const { return Strings(index); }
     void SetStrings(int index, const QString& s);
     qintptr Objects(int index) const;

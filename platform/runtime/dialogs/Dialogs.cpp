@@ -319,7 +319,7 @@ void TScriptedDialogService::AnswerCancel() {
 }
 
 const TDialogRequest& TScriptedDialogService::Last() const {
-    if (m_dialogs.isEmpty()) throw EListError(QStringLiteral("No dialog was shown"));
+    if (m_dialogs.isEmpty()) throw EListError(QStringLiteral("No se mostró ningún diálogo"));
     return m_dialogs.back();
 }
 
@@ -337,7 +337,7 @@ TModalResult TScriptedDialogService::Message(const TDialogRequest& r) {
     const TMsgDlgButtons offered = r.Buttons.isEmpty() ? TMsgDlgButtons{mbOK} : r.Buttons;
     if (m_answers.empty()) {
         if (AutoAcknowledge && offered == TMsgDlgButtons{mbOK}) return mrOk;
-        unscripted(r, QStringLiteral("No answer scripted for the dialog"));
+        unscripted(r, QStringLiteral("No hay una respuesta preparada para el diálogo"));
     }
     const Answer a = m_answers.front();
     if (a.kind == AnswerKind::Cancel) {
@@ -346,36 +346,36 @@ TModalResult TScriptedDialogService::Message(const TDialogRequest& r) {
         return mrCancel;
     }
     if (a.kind != AnswerKind::Button)
-        unscripted(r, QStringLiteral("The next scripted answer is not a button"));
+        unscripted(r, QStringLiteral("La siguiente respuesta preparada no es un botón"));
     bool offeredButton = false;
     for (TMsgDlgBtn b : offered)
         offeredButton |= ButtonResult(b) == a.result;
     if (!offeredButton)
-        unscripted(r, QStringLiteral("The scripted button %1 is not offered by the dialog").arg(a.result));
+        unscripted(r, QStringLiteral("El diálogo no ofrece el botón preparado %1").arg(a.result));
     m_answers.pop_front();
     return a.result;
 }
 
 int TScriptedDialogService::ChooseOption(const TDialogRequest& r) {
     m_dialogs.append(r);
-    if (m_answers.empty()) unscripted(r, QStringLiteral("No answer scripted for the dialog"));
+    if (m_answers.empty()) unscripted(r, QStringLiteral("No hay una respuesta preparada para el diálogo"));
     const Answer a = m_answers.front();
     if (a.kind == AnswerKind::Cancel) {
         m_answers.pop_front();
         return -1;
     }
     if (a.kind != AnswerKind::Option)
-        unscripted(r, QStringLiteral("The next scripted answer is not an option"));
+        unscripted(r, QStringLiteral("La siguiente respuesta preparada no es una opción"));
     if (a.index < -1 || a.index >= r.Options.size())
-        unscripted(r,
-                   QStringLiteral("The scripted option %1 is not among the dialog's options").arg(a.index));
+        unscripted(
+            r, QStringLiteral("La opción preparada %1 no está entre las opciones del diálogo").arg(a.index));
     m_answers.pop_front();
     return a.index;
 }
 
 TDialogAnswer TScriptedDialogService::Query(const TDialogRequest& r) {
     m_dialogs.append(r);
-    if (m_answers.empty()) unscripted(r, QStringLiteral("No answer scripted for the dialog"));
+    if (m_answers.empty()) unscripted(r, QStringLiteral("No hay una respuesta preparada para el diálogo"));
     const Answer a = m_answers.front();
     TDialogAnswer out;
     if (a.kind == AnswerKind::Cancel) {
@@ -385,7 +385,7 @@ TDialogAnswer TScriptedDialogService::Query(const TDialogRequest& r) {
     }
     const bool colour = r.Kind == TDialogKind::ChooseColor;
     if ((colour && a.kind != AnswerKind::Color) || (!colour && a.kind != AnswerKind::Text))
-        unscripted(r, QStringLiteral("The next scripted answer does not fit the dialog"));
+        unscripted(r, QStringLiteral("La siguiente respuesta preparada no corresponde al diálogo"));
     m_answers.pop_front();
     out.Result = mrOk;
     out.Text = a.text;
