@@ -73,7 +73,8 @@ TEST_F(QtDialogs, FileFolderAndColourDialogsSpeakSpanish) {
              return d.Execute();
          },
          {"&Guardar", "Cancelar", "Guardar como"}},
-        {"folder", [&] { return SelectDirectory("Carpeta de destino", "", folder); },
+        {"folder",
+         [&] { return SelectDirectory("Carpeta de destino", "", folder); },
          {"Directorio:", "&Seleccionar", "Cancelar", "Carpeta de destino"}},
         {"colour",
          [] {

@@ -7,8 +7,10 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QLayout>
 #include <QScreen>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 
 // ---- event binding ----------------------------------------------------------------------------------------
@@ -598,21 +600,52 @@ void TForm::applyWindowFlags() {
     }
 }
 
-void TForm::applyPosition() {
-    if (m_positioned || !isWindow()) return;
-    m_positioned = true;
-    QRect area;
-    if (m_position == poScreenCenter || m_position == poDesktopCenter) {
-        if (QScreen* s = QGuiApplication::primaryScreen()) area = s->availableGeometry();
-    } else if (m_position == poMainFormCenter || m_position == poOwnerFormCenter) {
-        QWidget* over = m_position == poOwnerFormCenter ? qobject_cast<QWidget*>(Owner()) : nullptr;
-        if (!over && Application.Exists()) over = Application->MainForm();
-        if (over && over != this)
-            area = over->frameGeometry();
-        else if (QScreen* s = QGuiApplication::primaryScreen())
-            area = s->availableGeometry();
+QWidget* WindowInUse(const QWidget* except) {
+    auto usable = [except](QWidget* w) -> QWidget* {
+        if (!w) return nullptr;
+        w = w->window();
+        return w != except && w->isVisible() && !w->isMinimized() ? w : nullptr;
+    };
+    if (QWidget* w = usable(QApplication::activeModalWidget())) return w;
+    if (QWidget* w = usable(QApplication::activeWindow())) return w;
+    if (Application.Exists())
+        if (QWidget* w = usable(Application->MainForm())) return w;
+    // No window has the input just now (one dialog closing as another opens): the largest window showing,
+    // which is the host's.
+    QWidget* largest = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        const Qt::WindowType type = w->windowType();
+        if ((type != Qt::Window && type != Qt::Dialog) || !usable(w)) continue;
+        if (!largest || w->width() * w->height() > largest->width() * largest->height()) largest = w;
     }
-    if (area.isValid()) move(area.center() - QPoint(width() / 2, height() / 2));
+    return largest;
+}
+
+// A centred form is centred on the window it belongs to, at every show: its owner's window for
+// poOwnerFormCenter, else the window the user works in (the host's, where the screens live); "the screen"
+// is the last resort, for a program with no window yet. It never leaves the screen.
+void TForm::applyPosition() {
+    if (!isWindow()) return;
+    const bool centred = m_position == poScreenCenter || m_position == poDesktopCenter ||
+                         m_position == poMainFormCenter || m_position == poOwnerFormCenter;
+    if (!centred) return;
+    QWidget* over = nullptr;
+    if (m_position == poOwnerFormCenter)
+        if (auto* o = qobject_cast<QWidget*>(Owner()); o && o->window() != this && o->window()->isVisible())
+            over = o->window();
+    if (!over) over = WindowInUse(this);
+    if (layout()) layout()->activate();
+    if (!testAttribute(Qt::WA_Resized)) adjustSize();
+    QScreen* screen = over ? over->screen() : QGuiApplication::primaryScreen();
+    const QRect area = over ? over->frameGeometry() : (screen ? screen->availableGeometry() : QRect());
+    if (!area.isValid()) return;
+    QPoint at = area.center() - QPoint(width() / 2, height() / 2);
+    if (screen) {
+        const QRect room = screen->availableGeometry();
+        at.setX(std::clamp(at.x(), room.left(), std::max(room.left(), room.right() - width())));
+        at.setY(std::clamp(at.y(), room.top(), std::max(room.top(), room.bottom() - height())));
+    }
+    move(at);
 }
 
 void TForm::SetBorderStyle(TFormBorderStyle s) {

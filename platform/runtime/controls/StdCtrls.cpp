@@ -464,9 +464,14 @@ void TButton::SetDefault(bool d) {
     watchForm();
 }
 
+void TButton::SetCancel(bool c) {
+    m_cancel = c;
+    watchForm();
+}
+
 // Enter and Escape on the form press the default and the cancel button, as on a dialog.
 void TButton::watchForm() {
-    if (m_watching) return;
+    if (m_watching || (!m_default && !m_cancel)) return;
     if (TForm* f = ParentForm()) {
         f->installEventFilter(this);
         m_watching = true;
@@ -485,6 +490,12 @@ bool TButton::eventFilter(QObject* o, QEvent* e) {
     return QPushButton::eventFilter(o, e);
 }
 
+// A button made before it was placed on its form starts watching the form once it is there.
+bool TButton::event(QEvent* e) {
+    if (e->type() == QEvent::ParentChange) watchForm();
+    return QPushButton::event(e);
+}
+
 bool TButton::SetDesignProperty(const QByteArray& name, const QVariant& v) {
     if (name == "ModalResult") {
         const int r = DesignEnumValue(v, {"mrNone", "mrOk", "mrCancel", "mrAbort", "mrRetry", "mrIgnore",
@@ -495,7 +506,6 @@ bool TButton::SetDesignProperty(const QByteArray& name, const QVariant& v) {
         SetDefault(v.toBool());
     } else if (name == "Cancel") {
         SetCancel(v.toBool());
-        watchForm();
     } else {
         return TControlMixin::SetDesignProperty(name, v);
     }

@@ -170,13 +170,14 @@ public:
     bool Default() const { return m_default; }
     void SetDefault(bool d);
     bool Cancel() const { return m_cancel; }
-    void SetCancel(bool c) { m_cancel = c; }
+    void SetCancel(bool c);
     void Click() override;
     bool ClickFromMouse() const override { return false; }
     bool SetDesignProperty(const QByteArray& name, const QVariant& value) override;
 
 protected:
     bool eventFilter(QObject* o, QEvent* e) override;
+    bool event(QEvent* e) override;
 
 private:
     void watchForm();

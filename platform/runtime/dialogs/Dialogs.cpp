@@ -140,8 +140,9 @@ TQtDialogService& qtService() {
     return s;
 }
 
+// The window the user works in: Qt centres the dialog on its parent.
 QWidget* dialogParent() {
-    return QApplication::activeWindow();
+    return WindowInUse();
 }
 
 // Message boxes show line breaks written as a lone carriage return, as the code writes them.
