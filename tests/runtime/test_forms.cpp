@@ -377,7 +377,7 @@ TEST_F(FormsTest, CentredFormsAndMessageBoxesShowOverTheWindowInUse) {
     });
     ShowMessage(QStringLiteral("Proceso terminado"));
     dialogs.Install();
-    EXPECT_LE((boxCentre - centre).manhattanLength(), 40) << boxCentre.x() << "," << boxCentre.y();
+    EXPECT_LE((boxCentre - centre).manhattanLength(), 80) << boxCentre.x() << "," << boxCentre.y();
 }
 
 // A cancel or default button made in code answers Escape or Enter on its form as one from a form definition

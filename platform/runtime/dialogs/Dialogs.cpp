@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <cstdio>
 
@@ -235,6 +236,20 @@ TDialogAnswer TQtDialogService::Query(const TDialogRequest& r) {
     QWidget* parent = dialogParent();
     switch (r.Kind) {
     case TDialogKind::InputQuery: {
+        if (r.MultiLine) {
+            QInputDialog box(parent);
+            box.setWindowTitle(r.Title);
+            box.setLabelText(r.Text);
+            box.setOption(QInputDialog::UsePlainTextEditForTextInput);
+            box.setTextValue(r.Value);
+            // Room for a few lines of a note, and to grow with the window.
+            if (auto* edit = box.findChild<QPlainTextEdit*>()) edit->setMinimumSize(460, 220);
+            box.setSizeGripEnabled(true);
+            const bool ok = box.exec() == QDialog::Accepted;
+            a.Text = ok ? box.textValue() : QString();
+            a.Result = ok ? mrOk : mrCancel;
+            break;
+        }
         bool ok = false;
         a.Text = QInputDialog::getText(parent, r.Title, r.Text, QLineEdit::Normal, r.Value, &ok);
         a.Result = ok ? mrOk : mrCancel;
@@ -557,6 +572,20 @@ bool InputQuery(const QString& caption, const QString& prompt, QString& value) {
     r.Title = caption;
     r.Text = prompt;
     r.Value = value;
+    TModalScope scope;
+    const TDialogAnswer a = DialogService().Query(r);
+    if (a.Result != mrOk) return false;
+    value = a.Text;
+    return true;
+}
+
+bool InputQueryLines(const QString& caption, const QString& prompt, QString& value) {
+    TDialogRequest r;
+    r.Kind = TDialogKind::InputQuery;
+    r.Title = caption;
+    r.Text = prompt;
+    r.Value = value;
+    r.MultiLine = true;
     TModalScope scope;
     const TDialogAnswer a = DialogService().Query(r);
     if (a.Result != mrOk) return false;
