@@ -96,6 +96,11 @@ TEST_F(QtDialogs, FileFolderAndColourDialogsSpeakSpanish) {
             EXPECT_TRUE(seen.contains(t)) << t.toStdString() << " not in " << seen.join(" | ").toStdString();
         EXPECT_FALSE(seen.contains("Cancel")) << seen.join(" | ").toStdString();
     }
+    // The kinds of entry the file dialog's list shows.
+    for (const char* kind : {"Folder", "File", "Drive"})
+        EXPECT_NE(QCoreApplication::translate("QAbstractFileIconProvider", kind), QLatin1String(kind))
+            << kind;
+    EXPECT_EQ(QCoreApplication::translate("QAbstractFileIconProvider", "Folder"), "Carpeta");
 }
 
 TEST_F(QtDialogs, StandardButtonsOfAnyDialogAreSpanish) {

@@ -75,6 +75,16 @@ protected:
         std::sort(out.begin(), out.end(), [](QWidget* a, QWidget* b) { return a->y() < b->y(); });
         return out;
     }
+    // Until the window has taken the size its rows ask for (a window manager resizes it a moment later).
+    static void Settle(TForm* f) {
+        for (int i = 0; i < 100; ++i) {
+            QApplication::processEvents();
+            if (f->size() == f->sizeHint() && f->layout() && !f->layout()->geometry().isEmpty() &&
+                f->layout()->geometry().size() == f->size())
+                return;
+            QTest::qWait(10);
+        }
+    }
     XDCOMConnection conn;
     XClientDataSet ds;
     TMSDBQbe qbe;
@@ -85,7 +95,8 @@ protected:
 TEST_F(SuiteQbeDialog, OpensOnTheFirstFieldAndEnterWithAnEmptyRowQueriesAll) {
     QString focused, field;
     WhenModalShown([&](TForm* f) {
-        QWidget* w = QApplication::focusWidget();
+        QTest::qWaitForWindowActive(f);
+        QWidget* w = f->focusWidget();
         focused = w ? w->metaObject()->className() : "nada";
         const QList<TMsCmbCodigo*> combos = FieldCombos(f);
         if (!combos.isEmpty() && w == combos.first()) field = combos.first()->CodigoActual();
@@ -129,24 +140,25 @@ TEST_F(SuiteQbeDialog, TakingRowsAwayShrinksTheDialogBack) {
     int gapBefore = 0, gapAfter = 0;
     bool overlap = false;
     WhenModalShown([&](TForm* f) {
+        Settle(f);
         oneRow = f->height();
         TButton* add = f->findChild<TButton*>("BtnAgregar");
         for (int i = 0; i < 3; ++i)
             QTest::mouseClick(add, Qt::LeftButton);
-        QApplication::processEvents();
+        Settle(f);
         fourRows = f->height();
         QList<TMsCmbCodigo*> combos = FieldCombos(f);
         gapBefore = combos[1]->y() - combos[0]->y();
         // Away go the first and the third.
         QTest::mouseClick(Buttons(f, "Quitar").at(0), Qt::LeftButton);
-        QApplication::processEvents();
+        Settle(f);
         QTest::mouseClick(Buttons(f, "Quitar").at(1), Qt::LeftButton);
-        QApplication::processEvents();
+        Settle(f);
         afterRemoving = f->height();
         combos = FieldCombos(f);
         gapAfter = combos.size() == 2 ? combos[1]->y() - combos[0]->y() : -1;
         QTest::mouseClick(add, Qt::LeftButton);
-        QApplication::processEvents();
+        Settle(f);
         combos = FieldCombos(f);
         for (int i = 1; i < combos.size(); ++i)
             overlap = overlap || combos[i]->y() <= combos[i - 1]->y();

@@ -8,15 +8,32 @@
 
 namespace {
 
+// The catalogue still files the file dialog's kinds of entry ("Folder", "File", "Drive" ...) under the
+// dialog, where Qt no longer asks for them: they are looked up there.
+class TTextosDeArchivos : public QTranslator {
+public:
+    using QTranslator::QTranslator;
+    bool isEmpty() const override { return false; }
+    QString translate(const char* context, const char* source, const char* disambiguation,
+                      int n) const override {
+        if (qstrcmp(context, "QAbstractFileIconProvider") != 0) return QString();
+        const QString t = QCoreApplication::translate("QFileDialog", source, disambiguation, n);
+        return t == QLatin1String(source) ? QString() : t;
+    }
+};
+
 void LoadQtSpanishTranslations() {
     QCoreApplication* app = QCoreApplication::instance();
     if (!app) return;
     auto* t = new QTranslator(app);
-    if (t->load(QLocale(QLocale::Spanish, QLocale::Spain), QStringLiteral("qtbase"), QStringLiteral("_"),
-                QLibraryInfo::path(QLibraryInfo::TranslationsPath)) &&
-        QCoreApplication::installTranslator(t))
+    if (!t->load(QLocale(QLocale::Spanish, QLocale::Spain), QStringLiteral("qtbase"), QStringLiteral("_"),
+                 QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete t; // without the catalogue Qt's own texts stay in English; nothing else depends on it
         return;
-    delete t; // without the catalogue Qt's own texts stay in English; nothing else depends on it
+    }
+    // Installed first, asked last: only for what the catalogue itself does not answer.
+    QCoreApplication::installTranslator(new TTextosDeArchivos(app));
+    QCoreApplication::installTranslator(t);
 }
 
 } // namespace
