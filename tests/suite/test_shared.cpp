@@ -42,6 +42,15 @@ void FillRows(XClientDataSet& ds) {
     ds.First();
 }
 
+// The screen's notes button over those rows, for ADMIN.
+void NotesOfTheRows(TMNotas& notas, XClientDataSet& ds) {
+    FillRows(ds);
+    notas.Forma = "FrmNmTesal";
+    notas.Campo = "COD_GRUT";
+    notas.SetDataSet(&ds);
+    notas.Usuario = "ADMIN";
+}
+
 } // namespace
 
 TEST_F(SuiteShared, NotesArePerRecordAndCompanyOnTheServerForEveryUser) {
@@ -50,12 +59,8 @@ TEST_F(SuiteShared, NotesArePerRecordAndCompanyOnTheServerForEveryUser) {
     ConnectLocal(admin, demo.Path());
     SignOnAndChoose(admin, "ADMIN", "Admin.2025", 'C', 1);
     XClientDataSet ds;
-    FillRows(ds);
     TMNotas notas;
-    notas.Forma = "FrmNmTesal";
-    notas.Campo = "COD_GRUT";
-    notas.SetDataSet(&ds);
-    notas.Usuario = "ADMIN";
+    NotesOfTheRows(notas, ds);
     EXPECT_FALSE(notas.ExistenNotas()) << "no connection, no notes";
     EXPECT_THROW(notas.LeerNota(), EInOutError);
     notas.SetServidor(&admin);
@@ -104,12 +109,8 @@ TEST_F(SuiteShared, TheNoteIsEditedInABoxOfSeveralLines) {
     ConnectLocal(admin, demo.Path());
     SignOnAndChoose(admin, "ADMIN", "Admin.2025", 'C', 1);
     XClientDataSet ds;
-    FillRows(ds);
     TMNotas notas;
-    notas.Forma = "FrmNmTesal";
-    notas.Campo = "COD_GRUT";
-    notas.SetDataSet(&ds);
-    notas.Usuario = "ADMIN";
+    NotesOfTheRows(notas, ds);
     notas.SetServidor(&admin);
     notas.GuardarNota("Primera línea");
 

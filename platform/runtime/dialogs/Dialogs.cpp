@@ -566,12 +566,15 @@ int ChooseOption(const QString& title, const QStringList& options, int defaultIn
     return DialogService().ChooseOption(r);
 }
 
-bool InputQuery(const QString& caption, const QString& prompt, QString& value) {
+namespace {
+
+bool askText(const QString& caption, const QString& prompt, QString& value, bool multiLine) {
     TDialogRequest r;
     r.Kind = TDialogKind::InputQuery;
     r.Title = caption;
     r.Text = prompt;
     r.Value = value;
+    r.MultiLine = multiLine;
     TModalScope scope;
     const TDialogAnswer a = DialogService().Query(r);
     if (a.Result != mrOk) return false;
@@ -579,18 +582,14 @@ bool InputQuery(const QString& caption, const QString& prompt, QString& value) {
     return true;
 }
 
+} // namespace
+
+bool InputQuery(const QString& caption, const QString& prompt, QString& value) {
+    return askText(caption, prompt, value, false);
+}
+
 bool InputQueryLines(const QString& caption, const QString& prompt, QString& value) {
-    TDialogRequest r;
-    r.Kind = TDialogKind::InputQuery;
-    r.Title = caption;
-    r.Text = prompt;
-    r.Value = value;
-    r.MultiLine = true;
-    TModalScope scope;
-    const TDialogAnswer a = DialogService().Query(r);
-    if (a.Result != mrOk) return false;
-    value = a.Text;
-    return true;
+    return askText(caption, prompt, value, true);
 }
 
 QString InputBox(const QString& caption, const QString& prompt, const QString& defaultValue) {
