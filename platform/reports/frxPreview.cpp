@@ -10,7 +10,9 @@
 #include <QPrinter>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -50,6 +52,45 @@ private:
     TfrxPreviewForm* FForm;
 };
 
+// The toolbar's pictures for the commands shown without their text (the text is the button's tip).
+enum class Picture { ZoomIn, ZoomOut, PageWidth, WholePage };
+
+QIcon DrawnIcon(Picture what, const QPalette& palette) {
+    QPixmap pm(32, 32);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor ink = palette.color(QPalette::ButtonText);
+    QPen pen(ink, 2.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    p.setPen(pen);
+    switch (what) {
+    case Picture::ZoomIn:
+    case Picture::ZoomOut:
+        p.drawEllipse(QRectF(4, 4, 17, 17));
+        p.setPen(QPen(ink, 4.2, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(19, 19), QPointF(28, 28));
+        p.setPen(pen);
+        p.drawLine(QPointF(8.5, 12.5), QPointF(16.5, 12.5));
+        if (what == Picture::ZoomIn) p.drawLine(QPointF(12.5, 8.5), QPointF(12.5, 16.5));
+        break;
+    case Picture::PageWidth:
+        p.drawLine(QPointF(3, 5), QPointF(3, 27));
+        p.drawLine(QPointF(29, 5), QPointF(29, 27));
+        p.drawLine(QPointF(8, 16), QPointF(24, 16));
+        p.drawPolyline(QPolygonF({QPointF(12, 11), QPointF(7, 16), QPointF(12, 21)}));
+        p.drawPolyline(QPolygonF({QPointF(20, 11), QPointF(25, 16), QPointF(20, 21)}));
+        break;
+    case Picture::WholePage:
+        p.setBrush(palette.color(QPalette::Base));
+        p.drawRect(QRectF(8, 3, 16, 26));
+        p.setPen(QPen(ink, 1.6));
+        for (double y : {9.0, 13.0, 17.0, 21.0})
+            p.drawLine(QPointF(11, y), QPointF(21, y));
+        break;
+    }
+    return QIcon(pm);
+}
+
 } // namespace
 
 TfrxPreviewForm::TfrxPreviewForm(TfrxReport* report, QWidget* parent) : QDialog(parent), FReport(report) {
@@ -60,7 +101,12 @@ TfrxPreviewForm::TfrxPreviewForm(TfrxReport* report, QWidget* parent) : QDialog(
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    // One row that fits the window: the zoom and page commands as pictures with their names as tips, the rest
+    // as words, and Cerrar always at the right end.
     FToolBar = new QToolBar(this);
+    FToolBar->setObjectName(QStringLiteral("tbPreview"));
+    FToolBar->setToolButtonStyle(Qt::ToolButtonFollowStyle);
+    FToolBar->setIconSize(QSize(16, 16));
     layout->addWidget(FToolBar);
     const int buttons = report->PreviewOptions.Buttons;
     using O = TfrxPreviewOptions;
@@ -71,30 +117,46 @@ TfrxPreviewForm::TfrxPreviewForm(TfrxReport* report, QWidget* parent) : QDialog(
     addAction(QStringLiteral("actPageSetup"), QStringLiteral("Configurar página"), QString(), O::pbPageSetup,
               [this] { PageSetup(); });
     FToolBar->addSeparator();
+    const QPalette& pal = palette();
+    QStyle* st = style();
     addAction(QStringLiteral("actZoomIn"), QStringLiteral("Acercar"), QStringLiteral("Ctrl++"), O::pbZoom,
-              [this] { ZoomIn(); });
+              [this] { ZoomIn(); })
+        ->setIcon(DrawnIcon(Picture::ZoomIn, pal));
     addAction(QStringLiteral("actZoomOut"), QStringLiteral("Alejar"), QStringLiteral("Ctrl+-"), O::pbZoom,
-              [this] { ZoomOut(); });
+              [this] { ZoomOut(); })
+        ->setIcon(DrawnIcon(Picture::ZoomOut, pal));
     addAction(QStringLiteral("actPageWidth"), QStringLiteral("Ancho de página"), QString(), O::pbZoom,
-              [this] { ZoomPageWidth(); });
+              [this] { ZoomPageWidth(); })
+        ->setIcon(DrawnIcon(Picture::PageWidth, pal));
     addAction(QStringLiteral("actWholePage"), QStringLiteral("Página completa"), QString(), O::pbZoom,
-              [this] { ZoomWholePage(); });
+              [this] { ZoomWholePage(); })
+        ->setIcon(DrawnIcon(Picture::WholePage, pal));
     FToolBar->addSeparator();
     addAction(QStringLiteral("actFirst"), QStringLiteral("Primera página"), QStringLiteral("Ctrl+Home"),
-              O::pbNavigator, [this] { First(); });
+              O::pbNavigator, [this] { First(); })
+        ->setIcon(st->standardIcon(QStyle::SP_MediaSkipBackward));
     addAction(QStringLiteral("actPrior"), QStringLiteral("Página anterior"), QStringLiteral("PgUp"),
-              O::pbNavigator, [this] { Prior(); });
+              O::pbNavigator, [this] { Prior(); })
+        ->setIcon(st->standardIcon(QStyle::SP_MediaSeekBackward));
     FPageLabel = new QLabel(this);
     FPageLabel->setObjectName(QStringLiteral("lblPage"));
     FPageLabel->setContentsMargins(8, 0, 8, 0);
     FToolBar->addWidget(FPageLabel);
     addAction(QStringLiteral("actNext"), QStringLiteral("Página siguiente"), QStringLiteral("PgDown"),
-              O::pbNavigator, [this] { Next(); });
+              O::pbNavigator, [this] { Next(); })
+        ->setIcon(st->standardIcon(QStyle::SP_MediaSeekForward));
     addAction(QStringLiteral("actLast"), QStringLiteral("Última página"), QStringLiteral("Ctrl+End"),
-              O::pbNavigator, [this] { Last(); });
-    FToolBar->addSeparator();
+              O::pbNavigator, [this] { Last(); })
+        ->setIcon(st->standardIcon(QStyle::SP_MediaSkipForward));
+    auto* spring = new QWidget(FToolBar);
+    spring->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    FToolBar->addWidget(spring);
     addAction(QStringLiteral("actClose"), QStringLiteral("Cerrar"), QStringLiteral("Esc"), 0,
               [this] { reject(); });
+    // Words for the commands without a picture, the picture alone for the others.
+    for (QAction* a : FToolBar->actions())
+        if (auto* b = qobject_cast<QToolButton*>(FToolBar->widgetForAction(a)))
+            b->setToolButtonStyle(a->icon().isNull() ? Qt::ToolButtonTextOnly : Qt::ToolButtonIconOnly);
 
     FScroll = new QScrollArea(this);
     FScroll->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
@@ -113,7 +175,10 @@ QAction* TfrxPreviewForm::addAction(const QString& name, const QString& text, co
                                     int buttonFlag, std::function<void()> handler) {
     auto* a = new QAction(text, this);
     a->setObjectName(name);
-    if (!shortcut.isEmpty()) a->setShortcut(QKeySequence(shortcut));
+    if (!shortcut.isEmpty()) {
+        a->setShortcut(QKeySequence(shortcut));
+        a->setToolTip(QStringLiteral("%1 (%2)").arg(text, a->shortcut().toString(QKeySequence::NativeText)));
+    }
     a->setVisible(buttonFlag == 0 || (FReport->PreviewOptions.Buttons & buttonFlag));
     connect(a, &QAction::triggered, this, [handler] { RtDispatch(handler); });
     FToolBar->addAction(a);

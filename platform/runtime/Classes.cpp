@@ -54,7 +54,7 @@ QObject* TComponentMixin::Component(int index) const {
             return false;
         });
     }
-    if (!found) throw EListError(QStringLiteral("List index out of bounds (%1)").arg(index));
+    if (!found) throw EListError(QStringLiteral("Índice de lista fuera de rango (%1)").arg(index));
     return found;
 }
 

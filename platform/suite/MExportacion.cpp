@@ -186,7 +186,7 @@ void EscribirTextoTabulado(TDataSet* ds, const QList<TField*>& campos, const QSt
     restaurar();
     if (cancelado) {
         salida.cancelWriting();
-        throw EAbort(QStringLiteral("Operation aborted"));
+        throw EAbort(QStringLiteral("Operación cancelada"));
     }
     if (!salida.commit())
         throw EFCreateError(
@@ -327,7 +327,7 @@ void TMExportacion::Exportar() {
         throw;
     }
     Restaurar(marca);
-    if (cancelado) throw EAbort(QStringLiteral("Operation aborted"));
+    if (cancelado) throw EAbort(QStringLiteral("Operación cancelada"));
     m_generado = destino;
     Abrir(destino);
 }

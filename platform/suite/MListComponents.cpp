@@ -17,7 +17,7 @@ int TMListComponents::Count() const {
 
 QObject* TMListComponents::Items(int index) const {
     if (index < 0 || index >= m_items.size())
-        throw EListError(QStringLiteral("List index out of bounds (%1)").arg(index));
+        throw EListError(QStringLiteral("Índice de lista fuera de rango (%1)").arg(index));
     return m_items.at(index);
 }
 
@@ -45,7 +45,7 @@ TMDatasetToExportItem& TMDatasetToExportList::Add(const QString& titulo, TDataSe
 
 TMDatasetToExportItem& TMDatasetToExportList::Items(int index) {
     if (index < 0 || index >= Count())
-        throw EListError(QStringLiteral("List index out of bounds (%1)").arg(index));
+        throw EListError(QStringLiteral("Índice de lista fuera de rango (%1)").arg(index));
     return *m_items[size_t(index)];
 }
 

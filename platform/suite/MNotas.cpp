@@ -66,5 +66,5 @@ void TMNotas::Click() {
     TSpeedButton::Click();
     QString texto = LeerNota();
     QString titulo = QStringLiteral("Notas ") + (TituloForma.isEmpty() ? Application->Title() : TituloForma);
-    if (InputQuery(titulo, QStringLiteral("Nota del registro:"), texto)) GuardarNota(texto);
+    if (InputQueryLines(titulo, QStringLiteral("Nota del registro:"), texto)) GuardarNota(texto);
 }

@@ -106,6 +106,7 @@ struct TQbeDialog::Impl {
         TButton* remove;
     };
     std::vector<Row> rows;
+    TButton* add = nullptr;
     TQbeDialog* self = nullptr;
 
     void addRow() {
@@ -141,11 +142,34 @@ struct TQbeDialog::Impl {
     void removeRow(int i) {
         Row r = rows.at(size_t(i));
         rows.erase(rows.begin() + i);
+        QWidget* focused = form->focusWidget();
         for (QWidget* w : {static_cast<QWidget*>(r.field), static_cast<QWidget*>(r.op),
                            static_cast<QWidget*>(r.value), static_cast<QWidget*>(r.remove)}) {
             grid->removeWidget(w);
+            w->hide();
             w->deleteLater();
         }
+        // The rows that stay close up; the dialog's layout keeps it at their size.
+        for (size_t k = size_t(i); k < rows.size(); ++k) {
+            const Row& m = rows[k];
+            const int line = int(k) + 1;
+            for (QWidget* w : {static_cast<QWidget*>(m.field), static_cast<QWidget*>(m.op),
+                               static_cast<QWidget*>(m.value), static_cast<QWidget*>(m.remove)})
+                grid->removeWidget(w);
+            grid->addWidget(m.field, line, 0);
+            grid->addWidget(m.op, line, 1);
+            grid->addWidget(m.value, line, 2);
+            grid->addWidget(m.remove, line, 3);
+        }
+        if (focused == r.field || focused == r.op || focused == r.value || focused == r.remove) focusFirst();
+    }
+
+    // The first row's field takes the focus, or the add button when there is no row.
+    void focusFirst() {
+        if (!rows.empty())
+            rows.front().field->setFocus(Qt::OtherFocusReason);
+        else if (add)
+            add->setFocus(Qt::OtherFocusReason);
     }
 };
 
@@ -162,6 +186,9 @@ TQbeDialog::TQbeDialog(QWidget* parent, const std::vector<TQbeField>& fields, co
     d->form->SetPosition(poScreenCenter);
 
     auto* outer = new QVBoxLayout(d->form);
+    // The dialog is always the size of its rows: it grows with each condition added and shrinks back when
+    // one is taken away, so the rows never spread over a taller window.
+    outer->setSizeConstraint(QLayout::SetFixedSize);
     auto* note = new TLabel(d->form);
     note->SetCaption(QStringLiteral("Se muestran los registros que cumplen todas las condiciones."));
     outer->addWidget(note);
@@ -176,8 +203,13 @@ TQbeDialog::TQbeDialog(QWidget* parent, const std::vector<TQbeField>& fields, co
 
     auto* buttons = new QHBoxLayout();
     auto* add = new TButton(d->form);
+    add->SetName(QStringLiteral("BtnAgregar"));
     add->SetCaption(QStringLiteral("Agregar condición"));
-    add->OnClick = [this](TObject*) { AddRow(); };
+    add->OnClick = [this](TObject*) {
+        AddRow();
+        d->rows.back().field->setFocus(Qt::OtherFocusReason);
+    };
+    d->add = add;
     auto* ok = new TButton(d->form);
     ok->SetName(QStringLiteral("BtnAceptar"));
     ok->SetCaption(QStringLiteral("Aceptar"));
@@ -192,6 +224,7 @@ TQbeDialog::TQbeDialog(QWidget* parent, const std::vector<TQbeField>& fields, co
         d->form->SetModalResult(mrOk);
     };
     auto* cancel = new TButton(d->form);
+    cancel->SetName(QStringLiteral("BtnCancelar"));
     cancel->SetCaption(QStringLiteral("Cancelar"));
     cancel->SetCancel(true);
     cancel->ModalResult = mrCancel;
@@ -247,6 +280,7 @@ QString TQbeDialog::WhereText() const {
 }
 
 TModalResult TQbeDialog::ShowModal() {
+    d->focusFirst();
     return d->form->ShowModal();
 }
 

@@ -57,7 +57,8 @@ RT_EXPORT QStringList QbeOperatorNames();
 // The SQL of one condition. EConvertError with a Spanish message naming the field when the value does not
 // fit the field's type, when the operator does not apply to it, or when the field name is not a plain name.
 RT_EXPORT QString QbeConditionSql(const TQbeField& field, const TQbeCondition& c, const TQbeOptions& o);
-// The conditions joined with AND; "" for none. Raises as QbeConditionSql.
+// The conditions joined with AND; "" for none. A row without a value (but for the emptiness tests) is no
+// condition. Raises as QbeConditionSql.
 RT_EXPORT QString QbeWhereText(const std::vector<TQbeField>& fields, const std::vector<TQbeCondition>& rows,
                                const TQbeOptions& o);
 // A date (and optional time) written in the order of a date format's day, month and year letters.

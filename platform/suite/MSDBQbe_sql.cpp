@@ -210,10 +210,9 @@ QString QbeWhereText(const std::vector<TQbeField>& fields, const std::vector<TQb
         for (const TQbeField& k : fields)
             if (k.Name.compare(c.Field, Qt::CaseInsensitive) == 0) f = &k;
         if (!f) throw EConvertError(QStringLiteral("El campo \"%1\" no se puede consultar").arg(c.Field));
-        // An empty value with a comparison means the row was left unfinished.
-        if (c.Value.trimmed().isEmpty() && c.Op != TQbeOp::IsNull && c.Op != TQbeOp::NotNull &&
-            !(isText(f->Type) && (c.Op == TQbeOp::Equal || c.Op == TQbeOp::NotEqual)))
-            continue;
+        // A row without a value is no condition, whatever its field: it was left empty or unfinished. Only
+        // the emptiness tests need none.
+        if (c.Value.trimmed().isEmpty() && c.Op != TQbeOp::IsNull && c.Op != TQbeOp::NotNull) continue;
         parts << QbeConditionSql(*f, c, o);
     }
     return parts.join(QStringLiteral(" AND "));

@@ -7,6 +7,10 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QScrollBar>
+#include <QTest>
+#include <QTextEdit>
+#include <QtMath>
 
 namespace {
 
@@ -30,7 +34,7 @@ protected:
         Vista v;
         WhenModal([&](TForm* f) {
             v.titulo = f->Caption();
-            v.mensaje = f->findChild<TLabel*>("LblMensaje")->Caption();
+            v.mensaje = f->findChild<QTextEdit*>("MemMensaje")->toPlainText();
             v.tipo = f->findChild<TLabel*>("LblTipo")->Caption();
             v.detalles = f->findChild<TMemo*>("MemDetalles")->Text();
             f->findChild<TBitBtn*>("BtnCopiar")->Click();
@@ -64,7 +68,7 @@ TEST_F(Error, TheWindowShowsTheMessageItsKindAndDetailsToCopy) {
 
 TEST_F(Error, EachKindHasItsText) {
     EOutOfResources recursos("Sin recursos");
-    EConvertError conversion("'x' is not a valid integer value");
+    EConvertError conversion("'x' no es un número entero válido");
     Exception otra("Otra falla");
     struct Caso {
         const char* letra;
@@ -98,6 +102,55 @@ TEST_F(Error, AScriptedDialogServiceGetsTheErrorAsAMessageBox) {
     EXPECT_EQ(dialogs.Last().Title, "Parámetros Disponibles");
     EXPECT_EQ(dialogs.Last().Text, "El Grupo de Trabajo NO Existe.");
     EXPECT_EQ(dialogs.Last().Icon, TDialogIcon::Error);
+}
+
+// A long value (a number typed without end, a long text) wraps inside a window of fixed width: every line
+// shows from the first, and a message too long for the window scrolls instead of growing it.
+TEST_F(Error, ALongMessageWrapsInsideABoundedWindow) {
+    const struct {
+        const char* what;
+        QString texto;
+        bool desplaza; // too long to show whole: scrolls
+    } casos[] = {
+        {"short", "El Grupo de Trabajo NO Existe  !!!", false},
+        {"a long value without blanks",
+         QStringLiteral("'%1' no es un número válido para el campo 'Valor Servicio Hora'")
+             .arg(QString(180, '9')),
+         false},
+        {"a long text", QString("Prototipo Base Salarial fuera de rango. ").repeated(6), false},
+        {"too long for any window", QString(3000, 'x'), true},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.what);
+        EConvertError e(c.texto);
+        QSize ventana;
+        QRect area;
+        int altoTexto = 0, inicio = -1;
+        bool barra = false;
+        QString mostrado;
+        WhenModal([&](TForm* f) {
+            QApplication::processEvents();
+            ventana = f->frameGeometry().size();
+            auto* m = f->findChild<QTextEdit*>("MemMensaje");
+            area = QRect(m->mapTo(f, QPoint(0, 0)), m->viewport()->size());
+            altoTexto = qCeil(m->document()->size().height());
+            barra = m->verticalScrollBar()->isVisible();
+            inicio = m->verticalScrollBar()->value();
+            mostrado = m->toPlainText();
+            QTest::keyClick(f, Qt::Key_Escape);
+        });
+        TBstr titulo("Parámetros Disponibles"), letra("C");
+        mostrar(0, titulo, letra, 0, &e);
+        EXPECT_EQ(mostrado, c.texto.trimmed());
+        EXPECT_LE(ventana.width(), 560);
+        EXPECT_LE(ventana.height(), 480);
+        EXPECT_GE(area.top(), 0);
+        EXPECT_EQ(inicio, 0) << "the first line shows";
+        EXPECT_EQ(barra, c.desplaza);
+        if (!c.desplaza) {
+            EXPECT_LE(altoTexto, area.height()) << "every line shows";
+        }
+    }
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "StdCtrls.h"
 #include "XClientDataSet.h"
 
+#include <QTextEdit>
 #include <gtest/gtest.h>
 
 namespace {
@@ -23,7 +24,7 @@ TEST_F(Modulo, TheErrorWindowShowsTheDataModulesValidation) {
     SetDialogService(nullptr);
     WhenModalShown([&](TForm* f) {
         titulo = f->Caption();
-        mensaje = f->findChild<TLabel*>("LblMensaje")->Caption();
+        mensaje = f->findChild<QTextEdit*>("MemMensaje")->toPlainText();
         tipo = f->findChild<TLabel*>("LblTipo")->Caption();
         f->findChild<TBitBtn*>("BtnAceptar")->Click();
     });

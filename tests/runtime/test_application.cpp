@@ -73,7 +73,7 @@ TEST_F(ApplicationTest, AnExceptionRaisedByOnExceptionIsShownByTheDefaultDisplay
         throw Exception(QStringLiteral("No se ha sido posible cargar la librería de Errores: MOpError.dll."));
     };
     dialogs.AnswerButton(mrOk);
-    RtDispatch([] { throw EConvertError(QStringLiteral("'x' is not a valid integer value")); });
+    RtDispatch([] { throw EConvertError(QStringLiteral("'x' no es un número entero válido")); });
     ASSERT_EQ(dialogs.Count(), 1);
     EXPECT_EQ(dialogs.Last().Text,
               QStringLiteral("No se ha sido posible cargar la librería de Errores: MOpError.dll."));

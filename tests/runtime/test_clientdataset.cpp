@@ -93,7 +93,7 @@ TEST(ClientDataSet, OpenFetchesFieldsAndRows) {
         noServer.Open();
         FAIL();
     } catch (const EDatabaseError& e) {
-        EXPECT_EQ(e.Message, QStringLiteral("Missing data provider or data packet"));
+        EXPECT_EQ(e.Message, QStringLiteral("Falta el proveedor de datos o el paquete de datos"));
     }
     EXPECT_FALSE(noServer.Active());
 }
@@ -114,7 +114,7 @@ TEST(ClientDataSet, PersistentFieldsMatchedByName) {
         fx.cds.Open();
         FAIL();
     } catch (const EDatabaseError& e) {
-        EXPECT_EQ(e.Message, QStringLiteral("QryNmTesal: Field 'NOT_THERE' not found"));
+        EXPECT_EQ(e.Message, QStringLiteral("QryNmTesal: No se encontró el campo 'NOT_THERE'"));
     }
     EXPECT_FALSE(fx.cds.Active());
 }

@@ -149,9 +149,9 @@ TEST_F(ControlsTest, AnExceptionInAMenuCommandGoesToTheApplication) {
     QStringList seen;
     Application->OnException = [&](TObject*, Exception& e) { seen << e.Message; };
     TMenuItem item;
-    item.OnClick = [](TObject*) { throw EConvertError(QStringLiteral("'X' is not a valid integer value")); };
+    item.OnClick = [](TObject*) { throw EConvertError(QStringLiteral("'X' no es un número entero válido")); };
     item.Action()->trigger();
-    EXPECT_EQ(seen, QStringList{QStringLiteral("'X' is not a valid integer value")});
+    EXPECT_EQ(seen, QStringList{QStringLiteral("'X' no es un número entero válido")});
 }
 
 TEST_F(ControlsTest, ComboBoxItemsSelectionAndChangeEvents) {
@@ -295,7 +295,7 @@ TEST_F(ControlsTest, ButtonsCloseTheirModalFormAndGlyphsComeFromResources) {
     try {
         LoadResourceBitmap(QStringLiteral("MPFIELD_X"));
     } catch (const EResNotFound& e) {
-        EXPECT_EQ(e.Message, QStringLiteral("Resource MPFIELD_X not found"));
+        EXPECT_EQ(e.Message, QStringLiteral("No se encontró el recurso MPFIELD_X"));
     }
     TImageList images;
     QPixmap p(32, 16);

@@ -255,7 +255,7 @@ TEST(DataSet, FieldChecks) {
         fx.ds->FieldByName(QStringLiteral("NOPE"));
         FAIL();
     } catch (const EDatabaseError& e) {
-        EXPECT_EQ(e.Message, QStringLiteral("QryTest: Field 'NOPE' not found"));
+        EXPECT_EQ(e.Message, QStringLiteral("QryTest: No se encontró el campo 'NOPE'"));
     }
     EXPECT_EQ(fx.ds->FindField(QStringLiteral("cod_grut")), fx.codGrut);
     EXPECT_THROW(fx.codGrut->SetAsInteger(1), EDatabaseError); // not editing
@@ -265,7 +265,7 @@ TEST(DataSet, FieldChecks) {
         fx.ds->Post();
         FAIL();
     } catch (const EDatabaseError& e) {
-        EXPECT_EQ(e.Message, QStringLiteral("QryTest: Field 'COD_GRUT' must have a value"));
+        EXPECT_EQ(e.Message, QStringLiteral("QryTest: El campo 'COD_GRUT' debe tener un valor"));
     }
     EXPECT_EQ(fx.ds->State(), dsInsert);
     fx.ds->Cancel();
@@ -304,17 +304,18 @@ TEST(DataSet, FieldConversionsTable) {
     };
     const Row rows[] = {
         {fx.codGrut, "42", nullptr, "42"},
-        {fx.codGrut, "abc", "'abc' is not a valid integer value for field 'COD_GRUT'", "42"},
+        {fx.codGrut, "abc", "'abc' no es un número entero válido para el campo 'COD_GRUT'", "42"},
         {fx.codGrut, "40000",
-         "40000 is not a valid value for field 'COD_GRUT'. The allowed range is -32768 to 32767", "42"},
+         "40000 no es un valor válido para el campo 'COD_GRUT'. El rango permitido es de -32768 a 32767",
+         "42"},
         {fx.codGrut, "", nullptr, ""},
         {fx.porSala, "12,5", nullptr, "12,5"},
-        {fx.porSala, "1x", "'1x' is not a valid floating point value for field 'POR_SALA'", "12,5"},
+        {fx.porSala, "1x", "'1x' no es un número válido para el campo 'POR_SALA'", "12,5"},
         {fx.actUsua, "ADMINISTRADOR", nullptr, "ADMINIST"}, // cut to the field's 8 characters
         {fx.actUsua, "Ñandú", nullptr, "Ñandú"},
         {fx.actUsua, "€uro", nullptr, "€uro"}, // outside Latin-1: kept out of line
         {fx.actHora, "29/02/2024 10:30:00", nullptr, "29/02/2024 10:30:00"},
-        {fx.actHora, "31/02/2024", "'31/02/2024' is not a valid date and time", "29/02/2024 10:30:00"},
+        {fx.actHora, "31/02/2024", "'31/02/2024' no es una fecha y hora válida", "29/02/2024 10:30:00"},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(QString("%1 <- %2").arg(r.field->FieldName(), r.assign).toStdString());
@@ -324,6 +325,9 @@ TEST(DataSet, FieldConversionsTable) {
                 ADD_FAILURE() << "no error";
             } catch (const Exception& e) {
                 EXPECT_EQ(e.Message, QString::fromUtf8(r.error));
+                // Nothing reached the database: the error display classes it as a conversion.
+                EXPECT_NE(dynamic_cast<const EConvertError*>(&e), nullptr) << e.ClassName();
+                EXPECT_EQ(dynamic_cast<const EDatabaseError*>(&e), nullptr) << e.ClassName();
             }
         } else {
             r.field->SetAsString(QString::fromUtf8(r.assign));

@@ -169,7 +169,8 @@ TEST_F(DbControls, EditingInACellWritesTheField) {
     EXPECT_FALSE(grid.Model()->setData(grid.Model()->index(2, 0), QStringLiteral("abc"), Qt::EditRole) &&
                  grut->AsString() == QStringLiteral("abc"));
     ASSERT_EQ(errors.size(), 1u);
-    EXPECT_EQ(errors[0], QStringLiteral("'abc' is not a valid integer value for field 'Grupo de Trabajo'"));
+    EXPECT_EQ(errors[0],
+              QStringLiteral("'abc' no es un número entero válido para el campo 'Grupo de Trabajo'"));
     EXPECT_EQ(grut->AsInteger(), 3);
     SetExceptionSink(nullptr);
     ds->Cancel();
@@ -301,7 +302,7 @@ TEST_F(DbControls, NavigatorButtonsFollowTheState) {
     EXPECT_TRUE(nav.Hints().isEmpty());
     nav.SetHints({QStringLiteral("Primero"), QStringLiteral("Anterior")});
     EXPECT_EQ(nav.Buttons(nbPrior)->Hint(), QStringLiteral("Anterior"));
-    EXPECT_EQ(nav.Buttons(nbNext)->Hint(), QStringLiteral("Next record"));
+    EXPECT_EQ(nav.Buttons(nbNext)->Hint(), QStringLiteral("Registro siguiente"));
     int navButtons = 0;
     for (QObject* o : nav.children())
         if (qobject_cast<TNavButton*>(o)) ++navButtons;

@@ -81,7 +81,7 @@ TEST_F(DialogsTest, AnUnexpectedOrMismatchedDialogIsAFailureNotAWait) {
     EXPECT_EQ(v, QStringLiteral("/tmp/a.txt"));
     ASSERT_EQ(reported.size(), 3);
     EXPECT_TRUE(reported[0].contains(QStringLiteral("¿Seguro?")));
-    EXPECT_TRUE(reported[1].contains(QStringLiteral("not offered")));
+    EXPECT_TRUE(reported[1].contains(QStringLiteral("no ofrece")));
     EXPECT_TRUE(reported[2].contains(QStringLiteral("ShowMessage")));
 }
 

@@ -153,7 +153,7 @@ TEST_F(FormatTest, StrToDateTimeRefusals) {
         StrToDateTime("abc");
         FAIL();
     } catch (const EConvertError& e) {
-        EXPECT_EQ(e.Message, "'abc' is not a valid date and time");
+        EXPECT_EQ(e.Message, "'abc' no es una fecha y hora válida");
     }
     EXPECT_THROW(StrToDate("05/03/2024 10:00"), EConvertError);
     EXPECT_THROW(StrToTime("05/03/2024"), EConvertError);
@@ -303,7 +303,7 @@ TEST_F(FormatTest, StrToIntAcceptsAndRefuses) {
         StrToInt("abc");
         FAIL();
     } catch (const EConvertError& e) {
-        EXPECT_EQ(e.Message, "'abc' is not a valid integer value");
+        EXPECT_EQ(e.Message, "'abc' no es un número entero válido");
     }
 }
 

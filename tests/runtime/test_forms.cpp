@@ -8,6 +8,8 @@
 
 #include <QPointer>
 #include <QTest>
+#include <QTimer>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -317,3 +319,92 @@ TEST_F(FormsTest, DataModulesCreateLikeFormsAndGoWithTheApplication) {
 }
 
 } // namespace
+
+// A centred dialog shows in the middle of the window the user works in, whatever the screen, every time it
+// shows, and never off the screen; a message box of the desktop's dialogs goes over that window too.
+TEST_F(FormsTest, CentredFormsAndMessageBoxesShowOverTheWindowInUse) {
+    TForm host(nullptr);
+    host.SetCaption(QStringLiteral("Menú Mirelo"));
+    host.setGeometry(40, 30, 700, 500);
+    host.show();
+    host.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+    const QPoint centre = host.frameGeometry().center();
+
+    struct Case {
+        TPosition position;
+        QSize size;
+    };
+    for (const Case& c : {Case{poScreenCenter, {300, 200}}, Case{poDesktopCenter, {320, 180}},
+                          Case{poMainFormCenter, {260, 160}}, Case{poOwnerFormCenter, {200, 120}}}) {
+        SCOPED_TRACE(int(c.position));
+        TForm dialog(nullptr);
+        dialog.SetBorderStyle(bsDialog);
+        dialog.SetPosition(c.position);
+        dialog.resize(c.size);
+        for (int showing = 0; showing < 2; ++showing) {
+            QPoint seen;
+            WhenModal([&](TForm* m) {
+                seen = m->geometry().center();
+                m->Close();
+            });
+            dialog.ShowModal();
+            EXPECT_LE((seen - centre).manhattanLength(), 4) << seen.x() << "," << seen.y();
+            dialog.move(0, 0); // moved away by the user: the next show centres it again
+        }
+    }
+
+    // Too big to fit beside the window's centre: it stays on the screen.
+    TForm big(nullptr);
+    big.SetPosition(poScreenCenter);
+    big.resize(900, 700);
+    QRect seen;
+    WhenModal([&](TForm* m) {
+        seen = m->geometry();
+        m->Close();
+    });
+    big.ShowModal();
+    EXPECT_GE(seen.left(), host.screen()->availableGeometry().left());
+    EXPECT_GE(seen.top(), host.screen()->availableGeometry().top());
+
+    SetDialogService(nullptr);
+    QPoint boxCentre;
+    QTimer::singleShot(50, [&] {
+        if (QWidget* box = QApplication::activeModalWidget()) {
+            boxCentre = box->geometry().center();
+            QTest::keyClick(box, Qt::Key_Escape);
+        }
+    });
+    ShowMessage(QStringLiteral("Proceso terminado"));
+    dialogs.Install();
+    EXPECT_LE((boxCentre - centre).manhattanLength(), 80) << boxCentre.x() << "," << boxCentre.y();
+}
+
+// A cancel or default button made in code answers Escape or Enter on its form as one from a form definition
+// does, also when it was placed on the form after it was made.
+TEST_F(FormsTest, CodeMadeCancelAndDefaultButtonsAnswerEscapeAndEnter) {
+    TForm f(nullptr);
+    auto* edit = new TEdit(&f);
+    auto* aceptar = new TButton(&f);
+    aceptar->ModalResult = mrOk;
+    aceptar->SetDefault(true);
+    auto* cancelar = new TButton();
+    cancelar->ModalResult = mrCancel;
+    cancelar->SetCancel(true);
+    cancelar->setParent(&f);
+    auto* layout = new QVBoxLayout(&f);
+    for (QWidget* w :
+         {static_cast<QWidget*>(edit), static_cast<QWidget*>(aceptar), static_cast<QWidget*>(cancelar)})
+        layout->addWidget(w);
+    struct Case {
+        Qt::Key key;
+        TModalResult result;
+    };
+    for (const Case& c : {Case{Qt::Key_Escape, mrCancel}, Case{Qt::Key_Return, mrOk}}) {
+        WhenModalShown([&](TForm*) {
+            edit->setFocus();
+            QTest::keyClick(edit, c.key);
+        });
+        EXPECT_EQ(f.ShowModal(), c.result);
+    }
+}

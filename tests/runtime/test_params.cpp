@@ -68,7 +68,7 @@ TEST(Params, TypedValuesAndLookup) {
         p.ParamByName(QStringLiteral("X"));
         FAIL();
     } catch (const EDatabaseError& e) {
-        EXPECT_EQ(e.Message, QStringLiteral("Parameter 'X' not found"));
+        EXPECT_EQ(e.Message, QStringLiteral("No se encontró el parámetro 'X'"));
     }
     EXPECT_EQ(p.FindParam(QStringLiteral("X")), nullptr);
     EXPECT_THROW(p.Items(5), EListError);

@@ -159,7 +159,7 @@ TEST(StringList, SortedDuplicatesPolicy) {
                 l.Add("B");
                 FAIL();
             } catch (const EStringListError& e) {
-                EXPECT_EQ(e.Message, "List does not allow duplicates");
+                EXPECT_EQ(e.Message, "La lista no admite duplicados");
             }
         } else {
             const int at = l.Add("B");
@@ -199,7 +199,7 @@ TEST(StringList, IndexErrors) {
             (void)l.Strings(bad);
             FAIL();
         } catch (const EStringListError& e) {
-            EXPECT_EQ(e.Message, QStringLiteral("List index out of bounds (%1)").arg(bad));
+            EXPECT_EQ(e.Message, QStringLiteral("Índice de lista fuera de rango (%1)").arg(bad));
         }
         EXPECT_THROW(l.Delete(bad), EStringListError);
         EXPECT_THROW((void)l.Objects(bad), EStringListError);

@@ -65,7 +65,8 @@ TEST(Variant, ConversionsTable) {
         (void)Null().AsInteger();
         FAIL();
     } catch (const EVariantError& e) {
-        EXPECT_EQ(e.Message, QStringLiteral("Could not convert variant of type (Null) into type (Integer)"));
+        EXPECT_EQ(e.Message,
+                  QStringLiteral("No se puede convertir un variant de tipo (Null) al tipo (Integer)"));
     }
 }
 

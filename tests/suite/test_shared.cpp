@@ -15,7 +15,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QInputDialog>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -37,6 +42,15 @@ void FillRows(XClientDataSet& ds) {
     ds.First();
 }
 
+// The screen's notes button over those rows, for ADMIN.
+void NotesOfTheRows(TMNotas& notas, XClientDataSet& ds) {
+    FillRows(ds);
+    notas.Forma = "FrmNmTesal";
+    notas.Campo = "COD_GRUT";
+    notas.SetDataSet(&ds);
+    notas.Usuario = "ADMIN";
+}
+
 } // namespace
 
 TEST_F(SuiteShared, NotesArePerRecordAndCompanyOnTheServerForEveryUser) {
@@ -45,12 +59,8 @@ TEST_F(SuiteShared, NotesArePerRecordAndCompanyOnTheServerForEveryUser) {
     ConnectLocal(admin, demo.Path());
     SignOnAndChoose(admin, "ADMIN", "Admin.2025", 'C', 1);
     XClientDataSet ds;
-    FillRows(ds);
     TMNotas notas;
-    notas.Forma = "FrmNmTesal";
-    notas.Campo = "COD_GRUT";
-    notas.SetDataSet(&ds);
-    notas.Usuario = "ADMIN";
+    NotesOfTheRows(notas, ds);
     EXPECT_FALSE(notas.ExistenNotas()) << "no connection, no notes";
     EXPECT_THROW(notas.LeerNota(), EInOutError);
     notas.SetServidor(&admin);
@@ -89,6 +99,62 @@ TEST_F(SuiteShared, NotesArePerRecordAndCompanyOnTheServerForEveryUser) {
 
     notas.Forma = "../fuera";
     EXPECT_THROW(notas.ExistenNotas(), EInOutError);
+}
+
+// A note is text of several lines: the desktop's dialog edits it in a box of several lines, Enter starts a
+// new one, and the dialog's buttons are Spanish.
+TEST_F(SuiteShared, TheNoteIsEditedInABoxOfSeveralLines) {
+    TDemoDatabase demo;
+    XDCOMConnection admin;
+    ConnectLocal(admin, demo.Path());
+    SignOnAndChoose(admin, "ADMIN", "Admin.2025", 'C', 1);
+    XClientDataSet ds;
+    TMNotas notas;
+    NotesOfTheRows(notas, ds);
+    notas.SetServidor(&admin);
+    notas.GuardarNota("Primera línea");
+
+    // The scripted service is told the dialog is one of several lines.
+    {
+        TTestDialogs dialogs;
+        dialogs.AnswerCancel();
+        notas.Click();
+        ASSERT_EQ(dialogs.Count(), 1);
+        EXPECT_EQ(dialogs.Last().Kind, TDialogKind::InputQuery);
+        EXPECT_TRUE(dialogs.Last().MultiLine);
+        EXPECT_EQ(dialogs.Last().Value, "Primera línea");
+    }
+
+    SetDialogService(nullptr);
+    QSize caja;
+    QStringList botones;
+    auto* timer = new QTimer();
+    QObject::connect(timer, &QTimer::timeout, [&, timer] {
+        auto* d = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+        if (!d || !d->isVisible()) return;
+        timer->stop();
+        auto* edit = d->findChild<QPlainTextEdit*>();
+        if (!edit) {
+            d->reject();
+            return;
+        }
+        caja = edit->size();
+        for (QPushButton* b : d->findChildren<QPushButton*>())
+            botones << b->text().remove('&');
+        edit->setFocus();
+        edit->moveCursor(QTextCursor::End);
+        QTest::keyClick(edit, Qt::Key_Return);
+        QTest::keyClicks(edit, "Segunda linea");
+        for (QPushButton* b : d->findChildren<QPushButton*>())
+            if (b->text().remove('&') == "Aceptar") QTest::mouseClick(b, Qt::LeftButton);
+    });
+    timer->start(10);
+    notas.Click();
+    delete timer;
+    EXPECT_GE(caja.width(), 400);
+    EXPECT_GE(caja.height(), 200);
+    EXPECT_TRUE(botones.contains("Cancelar")) << botones.join('|').toStdString();
+    EXPECT_EQ(notas.LeerNota(), "Primera línea\nSegunda linea");
 }
 
 TEST_F(SuiteShared, AttachmentsFollowTheGrantsOnTheServer) {

@@ -14,7 +14,11 @@
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QStyle>
+#include <QTextEdit>
 #include <QVBoxLayout>
+#include <QtMath>
+
+#include <algorithm>
 
 #include <memory>
 
@@ -62,6 +66,7 @@ public:
         SetBorderStyle(bsDialog);
         SetPosition(poScreenCenter);
         auto* layout = new QVBoxLayout(this);
+        layout->setSizeConstraint(QLayout::SetFixedSize); // the window is as big as what it shows
         auto* arriba = new QHBoxLayout;
         auto* icono = new TImage(this);
         icono->SetName(QStringLiteral("ImgIcono"));
@@ -69,16 +74,7 @@ public:
         icono->setAlignment(Qt::AlignTop);
         arriba->addWidget(icono, 0, Qt::AlignTop);
         auto* textos = new QVBoxLayout;
-        auto* lblMensaje = new TLabel(this);
-        lblMensaje->SetName(QStringLiteral("LblMensaje"));
-        lblMensaje->SetCaption(mensaje);
-        lblMensaje->SetWordWrap(true);
-        lblMensaje->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        lblMensaje->setMinimumWidth(380);
-        QFont grande = lblMensaje->font();
-        grande.setPointSizeF(grande.pointSizeF() * 1.15);
-        lblMensaje->setFont(grande);
-        textos->addWidget(lblMensaje);
+        textos->addWidget(Mensaje(mensaje));
         auto* lblTipo = new TLabel(this);
         lblTipo->SetName(QStringLiteral("LblTipo"));
         lblTipo->SetCaption(
@@ -94,6 +90,7 @@ public:
         m_detalles->SetName(QStringLiteral("MemDetalles"));
         m_detalles->SetText(detalles);
         m_detalles->SetReadOnly(true);
+        m_detalles->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
         m_detalles->setMaximumHeight(120);
         rotulo->setBuddy(m_detalles);
         layout->addWidget(m_detalles);
@@ -117,6 +114,43 @@ public:
     }
 
 private:
+    // The message at a fixed width, wrapped between words or, for a long value without blanks, anywhere; as
+    // tall as its lines up to kLineasMensaje of them, and scrolled beyond, so that no message widens the
+    // window or loses a line.
+    QWidget* Mensaje(const QString& texto) {
+        auto* m = new QTextEdit(this);
+        m->setObjectName(QStringLiteral("MemMensaje"));
+        m->setReadOnly(true);
+        m->setAcceptRichText(false);
+        m->setPlainText(texto);
+        m->setFrameShape(QFrame::NoFrame);
+        m->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        m->setLineWrapMode(QTextEdit::WidgetWidth);
+        m->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        m->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        m->setFocusPolicy(Qt::ClickFocus);
+        QPalette p = m->palette();
+        p.setColor(QPalette::Base, p.color(QPalette::Window));
+        m->setPalette(p);
+        QFont grande = m->font();
+        grande.setPointSizeF(grande.pointSizeF() * 1.15);
+        m->setFont(grande);
+        m->document()->setDefaultFont(grande);
+        m->document()->setDocumentMargin(0);
+        m->setFixedWidth(kAnchoMensaje);
+        m->document()->setTextWidth(kAnchoMensaje);
+        const int alto = qCeil(m->document()->size().height());
+        const int tope = QFontMetrics(grande).lineSpacing() * kLineasMensaje;
+        m->setFixedHeight(std::min(alto, tope) + 2);
+        if (alto > tope) {
+            m->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        } else {
+            m->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        }
+        return m;
+    }
+    static constexpr int kAnchoMensaje = 440;
+    static constexpr int kLineasMensaje = 8;
     TMemo* m_detalles = nullptr;
 };
 

@@ -747,7 +747,9 @@ bool TControlMixin::CanFocus() const {
 }
 
 void TControlMixin::SetFocus() {
-    if (!CanFocus()) throw EInvalidOperation(QStringLiteral("Cannot focus a disabled or invisible window"));
+    if (!CanFocus())
+        throw EInvalidOperation(
+            QStringLiteral("No se puede dar el foco a una ventana desactivada o invisible"));
     Widget()->setFocus(Qt::OtherFocusReason);
 }
 

@@ -251,7 +251,8 @@ public:
     void SetTabOrder(int order) { m_tabOrder = order; }
     bool Focused() const { return Widget()->hasFocus(); }
     virtual bool CanFocus() const;
-    void SetFocus(); // EInvalidOperation "Cannot focus a disabled or invisible window", as the code expects
+    void SetFocus(); // EInvalidOperation "No se puede dar el foco a una ventana desactivada o invisible", as
+                     // the code expects
 
     // Caption and Text share one value on most controls; controls with a text of their own override both.
     virtual QString Caption() const { return Widget()->windowTitle(); }

@@ -7,23 +7,25 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QLayout>
 #include <QScreen>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 
 // ---- event binding ----------------------------------------------------------------------------------------
 
 void TEventBinder::throwMissing(const QString& name) {
-    throw EInvalidOperation(QStringLiteral("No published handler named %1").arg(name));
+    throw EInvalidOperation(QStringLiteral("No hay un manejador publicado con el nombre %1").arg(name));
 }
 
 void TEventBinder::throwMismatch(const QString& name) {
-    throw EInvalidOperation(QStringLiteral("Handler %1 does not have the parameters of its event").arg(name));
+    throw EInvalidOperation(QStringLiteral("El manejador %1 no tiene los parámetros de su evento").arg(name));
 }
 
 void TEventBinder::throwWrongClass(const QString& component, const QString& handler) {
     throw EInvalidOperation(
-        QStringLiteral("Component %1 has no such event to bind %2 to").arg(component, handler));
+        QStringLiteral("El componente %1 no tiene el evento al que se enlaza %2").arg(component, handler));
 }
 
 void TEventBinder::ResolveBindings(QObject* root) {
@@ -41,8 +43,8 @@ void TEventBinder::ResolveBindings(QObject* root) {
         QObject* target = b.component.isEmpty() ? root : find(b.component);
         if (!target && root->objectName().compare(b.component, Qt::CaseInsensitive) == 0) target = root;
         if (!target)
-            throw EInvalidOperation(
-                QStringLiteral("Component %1 not found to bind %2").arg(b.component, b.handler));
+            throw EInvalidOperation(QStringLiteral("No se encontró el componente %1 para enlazar %2")
+                                        .arg(b.component, b.handler));
         b.apply(target, b.component, b.handler);
     }
 }
@@ -292,7 +294,7 @@ TForm* TScreen::ActiveForm() const {
 
 TForm* TScreen::Forms(int index) const {
     if (index < 0 || index >= m_forms.size())
-        throw EListError(QStringLiteral("List index out of bounds (%1)").arg(index));
+        throw EListError(QStringLiteral("Índice de lista fuera de rango (%1)").arg(index));
     return m_forms[index];
 }
 
@@ -400,7 +402,7 @@ void TForm::LoadDesign() {
             if (name.startsWith('_')) continue;
             const QVariant v = o->property(name.constData());
             if (!c->SetDesignProperty(name, v))
-                throw EInvalidOperation(QStringLiteral("Unknown design property %1 of %2")
+                throw EInvalidOperation(QStringLiteral("Propiedad de diseño desconocida %1 de %2")
                                             .arg(QString::fromLatin1(name), o->objectName()));
             o->setProperty(name.constData(), QVariant());
         }
@@ -524,7 +526,8 @@ void TForm::SetEnabled(bool e) {
 TModalResult TForm::ShowModal() {
     if (!m_constructed) AfterConstruction();
     if (isVisible() || !Enabled())
-        throw EInvalidOperation(QStringLiteral("Cannot make a visible window modal"));
+        throw EInvalidOperation(
+            QStringLiteral("No se puede mostrar como modal una ventana que ya está visible"));
     TModalScope scope;
     // A form owned by another is a window of its own, which a screen that disables itself while a dialog is
     // modal (the master form does) would otherwise disable with it: the modal form must take the input.
@@ -597,21 +600,52 @@ void TForm::applyWindowFlags() {
     }
 }
 
-void TForm::applyPosition() {
-    if (m_positioned || !isWindow()) return;
-    m_positioned = true;
-    QRect area;
-    if (m_position == poScreenCenter || m_position == poDesktopCenter) {
-        if (QScreen* s = QGuiApplication::primaryScreen()) area = s->availableGeometry();
-    } else if (m_position == poMainFormCenter || m_position == poOwnerFormCenter) {
-        QWidget* over = m_position == poOwnerFormCenter ? qobject_cast<QWidget*>(Owner()) : nullptr;
-        if (!over && Application.Exists()) over = Application->MainForm();
-        if (over && over != this)
-            area = over->frameGeometry();
-        else if (QScreen* s = QGuiApplication::primaryScreen())
-            area = s->availableGeometry();
+QWidget* WindowInUse(const QWidget* except) {
+    auto usable = [except](QWidget* w) -> QWidget* {
+        if (!w) return nullptr;
+        w = w->window();
+        return w != except && w->isVisible() && !w->isMinimized() ? w : nullptr;
+    };
+    if (QWidget* w = usable(QApplication::activeModalWidget())) return w;
+    if (QWidget* w = usable(QApplication::activeWindow())) return w;
+    if (Application.Exists())
+        if (QWidget* w = usable(Application->MainForm())) return w;
+    // No window has the input just now (one dialog closing as another opens): the largest window showing,
+    // which is the host's.
+    QWidget* largest = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        const Qt::WindowType type = w->windowType();
+        if ((type != Qt::Window && type != Qt::Dialog) || !usable(w)) continue;
+        if (!largest || w->width() * w->height() > largest->width() * largest->height()) largest = w;
     }
-    if (area.isValid()) move(area.center() - QPoint(width() / 2, height() / 2));
+    return largest;
+}
+
+// A centred form is centred on the window it belongs to, at every show: its owner's window for
+// poOwnerFormCenter, else the window the user works in (the host's, where the screens live); "the screen"
+// is the last resort, for a program with no window yet. It never leaves the screen.
+void TForm::applyPosition() {
+    if (!isWindow()) return;
+    const bool centred = m_position == poScreenCenter || m_position == poDesktopCenter ||
+                         m_position == poMainFormCenter || m_position == poOwnerFormCenter;
+    if (!centred) return;
+    QWidget* over = nullptr;
+    if (m_position == poOwnerFormCenter)
+        if (auto* o = qobject_cast<QWidget*>(Owner()); o && o->window() != this && o->window()->isVisible())
+            over = o->window();
+    if (!over) over = WindowInUse(this);
+    if (layout()) layout()->activate();
+    if (!testAttribute(Qt::WA_Resized)) adjustSize();
+    QScreen* screen = over ? over->screen() : QGuiApplication::primaryScreen();
+    const QRect area = over ? over->frameGeometry() : (screen ? screen->availableGeometry() : QRect());
+    if (!area.isValid()) return;
+    QPoint at = area.center() - QPoint(width() / 2, height() / 2);
+    if (screen) {
+        const QRect room = screen->availableGeometry();
+        at.setX(std::clamp(at.x(), room.left(), std::max(room.left(), room.right() - width())));
+        at.setY(std::clamp(at.y(), room.top(), std::max(room.top(), room.bottom() - height())));
+    }
+    move(at);
 }
 
 void TForm::SetBorderStyle(TFormBorderStyle s) {

@@ -203,6 +203,11 @@ public:
 };
 
 // ---- screen -----------------------------------------------------------------------------------------------
+// The window the user works in, which dialogs and centred forms go over: the modal dialog showing, else the
+// active window, else the main form, else the largest window showing (the host's); never `except`. Null
+// before any window shows.
+RT_EXPORT QWidget* WindowInUse(const QWidget* except = nullptr);
+
 class RT_EXPORT TScreen : public QObject {
     Q_OBJECT
 public:
@@ -367,7 +372,6 @@ private:
     bool m_destroying = false;
     bool m_destroyRan = false;
     bool m_modal = false;
-    bool m_positioned = false;
     TModalResult m_modalResult = mrNone;
     QEventLoop* m_loop = nullptr;
     TSizeConstraints m_constraints;

@@ -35,7 +35,7 @@ TStatusPanels::~TStatusPanels() {
 
 TStatusPanel* TStatusPanels::Items(int index) const {
     if (index < 0 || index >= m_panels.size())
-        throw EListError(QStringLiteral("List index out of bounds (%1)").arg(index));
+        throw EListError(QStringLiteral("Índice de lista fuera de rango (%1)").arg(index));
     return m_panels[index];
 }
 
@@ -194,7 +194,7 @@ TToolButton* TToolBar::Buttons(int index) const {
     int n = 0;
     for (QObject* o : children())
         if (auto* b = qobject_cast<TToolButton*>(o); b && n++ == index) return b;
-    throw EListError(QStringLiteral("List index out of bounds (%1)").arg(index));
+    throw EListError(QStringLiteral("Índice de lista fuera de rango (%1)").arg(index));
 }
 
 void TToolBar::Arrange() {
@@ -325,7 +325,7 @@ TPageControl::TPageControl(QWidget* parent) : QTabWidget(parent) {
 
 TTabSheet* TPageControl::Pages(int index) const {
     if (index < 0 || index >= count())
-        throw EListError(QStringLiteral("List index out of bounds (%1)").arg(index));
+        throw EListError(QStringLiteral("Índice de lista fuera de rango (%1)").arg(index));
     return qobject_cast<TTabSheet*>(widget(index));
 }
 

@@ -157,10 +157,11 @@ const char* const kNames[kNavButtonCount] = {"First",  "Prior", "Next", "Last", 
 } // namespace
 
 QStringList TDBNavigator::DefaultHints() {
-    return {QStringLiteral("First record"), QStringLiteral("Prior record"),  QStringLiteral("Next record"),
-            QStringLiteral("Last record"),  QStringLiteral("Insert record"), QStringLiteral("Delete record"),
-            QStringLiteral("Edit record"),  QStringLiteral("Post edit"),     QStringLiteral("Cancel edit"),
-            QStringLiteral("Refresh data")};
+    return {QStringLiteral("Primer registro"),    QStringLiteral("Registro anterior"),
+            QStringLiteral("Registro siguiente"), QStringLiteral("Último registro"),
+            QStringLiteral("Insertar registro"),  QStringLiteral("Eliminar registro"),
+            QStringLiteral("Modificar registro"), QStringLiteral("Grabar cambios"),
+            QStringLiteral("Cancelar cambios"),   QStringLiteral("Refrescar datos")};
 }
 
 TNavButton::TNavButton(TDBNavigator* nav, TNavigateBtn index) : TSpeedButton(nav), m_index(index) {

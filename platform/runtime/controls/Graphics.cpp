@@ -73,7 +73,7 @@ QPixmap FindResourceBitmap(const QString& name) {
 
 QPixmap LoadResourceBitmap(const QString& name) {
     QPixmap p = FindResourceBitmap(name);
-    if (p.isNull()) throw EResNotFound(QStringLiteral("Resource %1 not found").arg(name));
+    if (p.isNull()) throw EResNotFound(QStringLiteral("No se encontró el recurso %1").arg(name));
     return p;
 }
 

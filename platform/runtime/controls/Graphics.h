@@ -9,7 +9,7 @@
 
 RT_DECLARE_EXCEPTION(EResNotFound, Exception)
 
-// The picture named so; EResNotFound "Resource NAME not found" when there is none.
+// The picture named so; EResNotFound "No se encontró el recurso NAME" when there is none.
 RT_EXPORT QPixmap LoadResourceBitmap(const QString& name);
 // The same, or a null picture when there is none.
 RT_EXPORT QPixmap FindResourceBitmap(const QString& name);
@@ -21,7 +21,7 @@ RT_EXPORT void AddResourceFolder(const QString& folder);
 // ("$00FF8000").
 RT_EXPORT QString ColorToString(TColor color);
 // The reverse: a colour name (case ignored), "$" hexadecimal, "0x" hexadecimal or a decimal number.
-// EConvertError "'x' is not a valid integer value" for anything else, as the component library raises.
+// EConvertError "'x' no es un número entero válido" for anything else.
 RT_EXPORT TColor StringToColor(const QString& text);
 // False, with color untouched, where StringToColor would raise.
 RT_EXPORT bool TryStringToColor(const QString& text, TColor& color);

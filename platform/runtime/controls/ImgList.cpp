@@ -17,12 +17,14 @@ int TImageList::AddResource(const QString& resourceName) {
 }
 
 void TImageList::Delete(int index) {
-    if (index < 0 || index >= Count()) throw EInvalidOperation(QStringLiteral("Invalid ImageList Index"));
+    if (index < 0 || index >= Count())
+        throw EInvalidOperation(QStringLiteral("Índice de la lista de imágenes no válido"));
     m_images.removeAt(index);
 }
 
 QPixmap TImageList::Bitmap(int index) const {
-    if (index < 0 || index >= Count()) throw EInvalidOperation(QStringLiteral("Invalid ImageList Index"));
+    if (index < 0 || index >= Count())
+        throw EInvalidOperation(QStringLiteral("Índice de la lista de imágenes no válido"));
     return m_images[index];
 }
 

@@ -20,7 +20,8 @@ public:
     int AddResource(const QString& resourceName);
     void Delete(int index);
     void Clear() { m_images.clear(); }
-    // The picture at an index into bitmap; EInvalidOperation "Invalid ImageList Index" when out of range.
+    // The picture at an index into bitmap; EInvalidOperation "Índice de la lista de imágenes no válido" when
+    // out of range.
     void GetBitmap(int index, QPixmap& bitmap) const;
     QPixmap Bitmap(int index) const;
     QIcon Icon(int index) const { return QIcon(Bitmap(index)); }

@@ -125,7 +125,8 @@ void TMenuItem::applyImage() {
 }
 
 TMenuItem* TMenuItem::Items(int index) const {
-    if (index < 0 || index >= m_items.size()) throw EMenuError(QStringLiteral("Menu index out of range"));
+    if (index < 0 || index >= m_items.size())
+        throw EMenuError(QStringLiteral("Índice de menú fuera de rango"));
     return m_items[index];
 }
 
@@ -135,10 +136,11 @@ void TMenuItem::Add(TMenuItem* item) {
 
 void TMenuItem::Insert(int index, TMenuItem* item) {
     if (!item) return;
-    if (item->m_parent) throw EMenuError(QStringLiteral("Menu inserted twice"));
-    if (index < 0 || index > m_items.size()) throw EMenuError(QStringLiteral("Menu index out of range"));
+    if (item->m_parent) throw EMenuError(QStringLiteral("El menú ya está insertado"));
+    if (index < 0 || index > m_items.size())
+        throw EMenuError(QStringLiteral("Índice de menú fuera de rango"));
     for (const TMenuItem* p = this; p; p = p->m_parent)
-        if (p == item) throw EMenuError(QStringLiteral("Menu inserted twice"));
+        if (p == item) throw EMenuError(QStringLiteral("El menú ya está insertado"));
     m_items.insert(index, item);
     item->m_parent = this;
     item->applyImage();
@@ -154,7 +156,7 @@ void TMenuItem::Delete(int index) {
 
 void TMenuItem::Remove(TMenuItem* item) {
     const int i = IndexOf(item);
-    if (i < 0) throw EMenuError(QStringLiteral("Sub-menu is not in menu"));
+    if (i < 0) throw EMenuError(QStringLiteral("El submenú no está en el menú"));
     Delete(i);
 }
 

@@ -28,7 +28,7 @@ TItemStrings::~TItemStrings() = default;
 
 void TItemStrings::check(int index) const {
     if (index < 0 || index >= count())
-        throw EStringListError(QStringLiteral("List index out of bounds (%1)").arg(index));
+        throw EStringListError(QStringLiteral("Índice de lista fuera de rango (%1)").arg(index));
 }
 
 QString TItemStrings::Strings(int index) const {
@@ -73,7 +73,7 @@ void TItemStrings::AddStrings(const QStringList& items) {
 
 void TItemStrings::Insert(int index, const QString& s) {
     if (index < 0 || index > count())
-        throw EStringListError(QStringLiteral("List index out of bounds (%1)").arg(index));
+        throw EStringListError(QStringLiteral("Índice de lista fuera de rango (%1)").arg(index));
     insertAt(index, s);
     while (m_objects.size() < index)
         m_objects.append(0);
@@ -464,9 +464,14 @@ void TButton::SetDefault(bool d) {
     watchForm();
 }
 
+void TButton::SetCancel(bool c) {
+    m_cancel = c;
+    watchForm();
+}
+
 // Enter and Escape on the form press the default and the cancel button, as on a dialog.
 void TButton::watchForm() {
-    if (m_watching) return;
+    if (m_watching || (!m_default && !m_cancel)) return;
     if (TForm* f = ParentForm()) {
         f->installEventFilter(this);
         m_watching = true;
@@ -485,6 +490,12 @@ bool TButton::eventFilter(QObject* o, QEvent* e) {
     return QPushButton::eventFilter(o, e);
 }
 
+// A button made before it was placed on its form starts watching the form once it is there.
+bool TButton::event(QEvent* e) {
+    if (e->type() == QEvent::ParentChange) watchForm();
+    return QPushButton::event(e);
+}
+
 bool TButton::SetDesignProperty(const QByteArray& name, const QVariant& v) {
     if (name == "ModalResult") {
         const int r = DesignEnumValue(v, {"mrNone", "mrOk", "mrCancel", "mrAbort", "mrRetry", "mrIgnore",
@@ -495,7 +506,6 @@ bool TButton::SetDesignProperty(const QByteArray& name, const QVariant& v) {
         SetDefault(v.toBool());
     } else if (name == "Cancel") {
         SetCancel(v.toBool());
-        watchForm();
     } else {
         return TControlMixin::SetDesignProperty(name, v);
     }
@@ -608,7 +618,7 @@ int TRadioGroup::ItemIndex() const {
 
 void TRadioGroup::SetItemIndex(int i) {
     if (i < -1 || i >= m_texts.size())
-        throw EListError(QStringLiteral("List index out of bounds (%1)").arg(i));
+        throw EListError(QStringLiteral("Índice de lista fuera de rango (%1)").arg(i));
     if (i == m_index) return;
     m_index = i;
     if (i < 0) {
@@ -664,7 +674,8 @@ TComboBox::TComboBox(QWidget* parent) : QComboBox(parent), m_items(std::make_uni
 TComboBox::~TComboBox() = default;
 
 void TComboBox::SetItemIndex(int i) {
-    if (i < -1 || i >= count()) throw EListError(QStringLiteral("List index out of bounds (%1)").arg(i));
+    if (i < -1 || i >= count())
+        throw EListError(QStringLiteral("Índice de lista fuera de rango (%1)").arg(i));
     m_fromCode = true;
     const QSignalBlocker b(this);
     setCurrentIndex(i);
@@ -748,7 +759,8 @@ TListBox::TListBox(QWidget* parent) : QListWidget(parent), m_items(std::make_uni
 TListBox::~TListBox() = default;
 
 void TListBox::SetItemIndex(int i) {
-    if (i < -1 || i >= count()) throw EListError(QStringLiteral("List index out of bounds (%1)").arg(i));
+    if (i < -1 || i >= count())
+        throw EListError(QStringLiteral("Índice de lista fuera de rango (%1)").arg(i));
     const QSignalBlocker b(this);
     if (i < 0) {
         setCurrentRow(-1);
@@ -771,13 +783,13 @@ int TListBox::SelCount() const {
 
 bool TListBox::Selected(int index) const {
     if (index < 0 || index >= count())
-        throw EListError(QStringLiteral("List index out of bounds (%1)").arg(index));
+        throw EListError(QStringLiteral("Índice de lista fuera de rango (%1)").arg(index));
     return item(index)->isSelected();
 }
 
 void TListBox::SetSelected(int index, bool s) {
     if (index < 0 || index >= count())
-        throw EListError(QStringLiteral("List index out of bounds (%1)").arg(index));
+        throw EListError(QStringLiteral("Índice de lista fuera de rango (%1)").arg(index));
     const QSignalBlocker b(this);
     if (!MultiSelect() && s) clearSelection();
     item(index)->setSelected(s);

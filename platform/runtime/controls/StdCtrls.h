@@ -32,7 +32,7 @@ class RT_EXPORT TItemStrings {
 public:
     virtual ~TItemStrings();
     int Count() const { return count(); }
-    QString Strings(int index) const; // EStringListError "List index out of bounds (i)"
+    QString Strings(int index) const; // EStringListError "Índice de lista fuera de rango (i)"
     QString operator[](int index) const { return Strings(index); }
     void SetStrings(int index, const QString& s);
     qintptr Objects(int index) const;
@@ -170,13 +170,14 @@ public:
     bool Default() const { return m_default; }
     void SetDefault(bool d);
     bool Cancel() const { return m_cancel; }
-    void SetCancel(bool c) { m_cancel = c; }
+    void SetCancel(bool c);
     void Click() override;
     bool ClickFromMouse() const override { return false; }
     bool SetDesignProperty(const QByteArray& name, const QVariant& value) override;
 
 protected:
     bool eventFilter(QObject* o, QEvent* e) override;
+    bool event(QEvent* e) override;
 
 private:
     void watchForm();

@@ -8,7 +8,7 @@ namespace {
 
 const Variant& at(const Variant& a, int i) {
     if (!a.IsArray() || a.IsBytes() || i > a.ArrayHighBound())
-        throw EVariantError(QStringLiteral("Malformed data packet"));
+        throw EVariantError(QStringLiteral("Paquete de datos mal formado"));
     return a[i];
 }
 
@@ -32,12 +32,13 @@ Variant FieldsToVariant(const std::vector<TPacketField>& fields) {
 
 std::vector<TPacketField> FieldsFromVariant(const Variant& v) {
     std::vector<TPacketField> out;
-    if (!v.IsArray()) throw EVariantError(QStringLiteral("Malformed data packet"));
+    if (!v.IsArray()) throw EVariantError(QStringLiteral("Paquete de datos mal formado"));
     for (const auto& f : v.Items()) {
         TPacketField pf;
         pf.Name = at(f, 0).AsString();
         int t = at(f, 1).AsInteger();
-        if (t < ftUnknown || t > ftWideMemo) throw EVariantError(QStringLiteral("Malformed data packet"));
+        if (t < ftUnknown || t > ftWideMemo)
+            throw EVariantError(QStringLiteral("Paquete de datos mal formado"));
         pf.DataType = static_cast<TFieldType>(t);
         pf.Size = at(f, 2).AsInteger();
         pf.Required = at(f, 3).AsBoolean();
@@ -56,11 +57,11 @@ TDataPacket PacketFromVariant(const Variant& v) {
     TDataPacket p;
     p.Fields = FieldsFromVariant(at(v, 0));
     const Variant& rows = at(v, 1);
-    if (!rows.IsArray()) throw EVariantError(QStringLiteral("Malformed data packet"));
+    if (!rows.IsArray()) throw EVariantError(QStringLiteral("Paquete de datos mal formado"));
     p.Rows.reserve(rows.Items().size());
     for (const auto& r : rows.Items()) {
         if (!r.IsArray() || r.Items().size() != p.Fields.size())
-            throw EVariantError(QStringLiteral("Malformed data packet"));
+            throw EVariantError(QStringLiteral("Paquete de datos mal formado"));
         p.Rows.push_back(r.Items());
     }
     return p;
@@ -77,14 +78,14 @@ Variant ParamsToVariant(const TPacketParams& params) {
 TPacketParams ParamsFromVariant(const Variant& v) {
     TPacketParams out;
     if (v.IsEmpty()) return out;
-    if (!v.IsArray()) throw EVariantError(QStringLiteral("Malformed parameter list"));
+    if (!v.IsArray()) throw EVariantError(QStringLiteral("Lista de parámetros mal formada"));
     for (const auto& p : v.Items()) {
         TPacketParam pp;
         pp.Name = at(p, 0).AsString();
         int t = at(p, 1).AsInteger();
         int k = at(p, 2).AsInteger();
         if (t < ftUnknown || t > ftWideMemo || k < ptUnknown || k > ptResult)
-            throw EVariantError(QStringLiteral("Malformed parameter list"));
+            throw EVariantError(QStringLiteral("Lista de parámetros mal formada"));
         pp.DataType = static_cast<TFieldType>(t);
         pp.ParamType = static_cast<TParamType>(k);
         pp.Value = at(p, 3);
@@ -105,21 +106,23 @@ TDelta DeltaFromVariant(const Variant& v) {
     TDelta d;
     d.Fields = FieldsFromVariant(at(v, 0));
     const Variant& recs = at(v, 1);
-    if (!recs.IsArray()) throw EVariantError(QStringLiteral("Malformed change log"));
+    if (!recs.IsArray()) throw EVariantError(QStringLiteral("Registro de cambios mal formado"));
     for (const auto& r : recs.Items()) {
         TDeltaRecord dr;
         int k = at(r, 0).AsInteger();
-        if (k < ukModify || k > ukDelete) throw EVariantError(QStringLiteral("Malformed change log"));
+        if (k < ukModify || k > ukDelete)
+            throw EVariantError(QStringLiteral("Registro de cambios mal formado"));
         dr.Kind = static_cast<TUpdateKind>(k);
         const Variant& o = at(r, 1);
         const Variant& n = at(r, 2);
-        if (!o.IsArray() || !n.IsArray()) throw EVariantError(QStringLiteral("Malformed change log"));
+        if (!o.IsArray() || !n.IsArray())
+            throw EVariantError(QStringLiteral("Registro de cambios mal formado"));
         dr.OldValues = o.Items();
         dr.NewValues = n.Items();
         size_t w = d.Fields.size();
         bool okOld = dr.Kind == ukInsert ? dr.OldValues.empty() : dr.OldValues.size() == w;
         bool okNew = dr.Kind == ukDelete ? dr.NewValues.empty() : dr.NewValues.size() == w;
-        if (!okOld || !okNew) throw EVariantError(QStringLiteral("Malformed change log"));
+        if (!okOld || !okNew) throw EVariantError(QStringLiteral("Registro de cambios mal formado"));
         d.Records.push_back(std::move(dr));
     }
     return d;
@@ -135,7 +138,7 @@ Variant ErrorsToVariant(const std::vector<TReconcileErrorInfo>& e) {
 std::vector<TReconcileErrorInfo> ErrorsFromVariant(const Variant& v) {
     std::vector<TReconcileErrorInfo> out;
     if (v.IsEmpty()) return out;
-    if (!v.IsArray()) throw EVariantError(QStringLiteral("Malformed error list"));
+    if (!v.IsArray()) throw EVariantError(QStringLiteral("Lista de errores mal formada"));
     for (const auto& x : v.Items()) {
         TReconcileErrorInfo r;
         r.RecordIndex = at(x, 0).AsInteger();

@@ -141,7 +141,8 @@ int CompareText(const QString& a, const QString& b) {
 namespace {
 
 [[noreturn]] void formatError(const QString& format) {
-    throw EConvertError(QStringLiteral("Format '%1' invalid or incompatible with argument").arg(format));
+    throw EConvertError(
+        QStringLiteral("El formato '%1' no es válido o no corresponde al argumento").arg(format));
 }
 
 bool variantToInt64(const Variant& v, qint64& out) {

@@ -90,7 +90,8 @@ inline bool AnsiStartsText(const QString& sub, const QString& text) {
 
 // Format with the component library's directives: %s %d %u %x %f %e %g %n %m %%, with index ("%0:s"), flags
 // "-", width and precision ("%-10s", "%5.2f", "%.3d", "%*d"). A directive that does not fit its argument, or
-// a missing argument, raises EConvertError "Format '<format>' invalid or incompatible with argument".
+// a missing argument, raises EConvertError "El formato '<format>' no es válido o no corresponde al
+// argumento".
 RT_EXPORT QString Format(const QString& format, const std::vector<Variant>& args);
 inline QString Format(const QString& format, std::initializer_list<Variant> args) {
     return Format(format, std::vector<Variant>(args));

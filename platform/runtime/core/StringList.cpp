@@ -35,11 +35,11 @@ TStringList::~TStringList() = default;
 
 void TStringList::checkIndex(int index) const {
     if (index < 0 || index >= Count())
-        throw EStringListError(QStringLiteral("List index out of bounds (%1)").arg(index));
+        throw EStringListError(QStringLiteral("Índice de lista fuera de rango (%1)").arg(index));
 }
 
 void TStringList::checkUnsorted() const {
-    if (m_sorted) throw EStringListError(QStringLiteral("Operation not allowed on sorted list"));
+    if (m_sorted) throw EStringListError(QStringLiteral("Operación no permitida en una lista ordenada"));
 }
 
 const QString& TStringList::Strings(int index) const {
@@ -84,7 +84,7 @@ int TStringList::AddObject(const QString& s, qintptr object) {
         if (Find(s, index)) {
             if (Duplicates == dupIgnore) return index;
             if (Duplicates == dupError)
-                throw EStringListError(QStringLiteral("List does not allow duplicates"));
+                throw EStringListError(QStringLiteral("La lista no admite duplicados"));
         }
     }
     insertItem(index, s, object);
@@ -109,7 +109,7 @@ void TStringList::Insert(int index, const QString& s) {
 void TStringList::InsertObject(int index, const QString& s, qintptr object) {
     checkUnsorted();
     if (index < 0 || index > Count())
-        throw EStringListError(QStringLiteral("List index out of bounds (%1)").arg(index));
+        throw EStringListError(QStringLiteral("Índice de lista fuera de rango (%1)").arg(index));
     insertItem(index, s, object);
 }
 
@@ -374,7 +374,8 @@ void TStringList::LoadFromFile(const QString& fileName) {
     const QString path = MapPathForFile(fileName);
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
-        throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, f.errorString()));
+        throw EFOpenError(
+            QStringLiteral("No se puede abrir el archivo \"%1\". %2").arg(fileName, f.errorString()));
     SetText(DecodeSuiteText(f.readAll()));
 }
 
@@ -382,10 +383,12 @@ void TStringList::SaveToFile(const QString& fileName) const {
     const QString path = MapPathForFile(fileName);
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly))
-        throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, f.errorString()));
+        throw EFCreateError(
+            QStringLiteral("No se puede crear el archivo \"%1\". %2").arg(fileName, f.errorString()));
     f.write(Text().toUtf8());
     if (!f.commit())
-        throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, f.errorString()));
+        throw EFCreateError(
+            QStringLiteral("No se puede crear el archivo \"%1\". %2").arg(fileName, f.errorString()));
 }
 
 QStringList TStringList::ToQStringList() const {

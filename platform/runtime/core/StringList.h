@@ -24,7 +24,7 @@ public:
     TStringList& operator=(const TStringList&) = default;
 
     int Count() const { return static_cast<int>(m_items.size()); }
-    // Strings[i]; EStringListError "List index out of bounds (i)" outside 0..Count-1.
+    // Strings[i]; EStringListError "Índice de lista fuera de rango (i)" outside 0..Count-1.
     const QString& Strings(int index) const;
     const QString& operator[](int index) const { return Strings(index); }
     void SetStrings(int index, const QString& s); // not allowed on a sorted list

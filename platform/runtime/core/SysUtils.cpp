@@ -14,7 +14,7 @@ const char* Exception::what() const noexcept {
 }
 
 void Abort() {
-    throw EAbort(QStringLiteral("Operation aborted"));
+    throw EAbort(QStringLiteral("Operación cancelada"));
 }
 
 TFormatSettings::TFormatSettings() {
@@ -439,7 +439,7 @@ bool TryStrToDateTime(const QString& text, TDateTime& value) {
 TDateTime StrToDateTime(const QString& text) {
     TDateTime v;
     if (!TryStrToDateTime(text, v))
-        throw EConvertError(QStringLiteral("'%1' is not a valid date and time").arg(text));
+        throw EConvertError(QStringLiteral("'%1' no es una fecha y hora válida").arg(text));
     return v;
 }
 
@@ -448,7 +448,7 @@ TDateTime StrToDate(const QString& text) {
     int y = 0, m = 0, d = 0;
     bool ok = sc.date(y, m, d);
     sc.blanks();
-    if (!ok || !sc.atEnd()) throw EConvertError(QStringLiteral("'%1' is not a valid date").arg(text));
+    if (!ok || !sc.atEnd()) throw EConvertError(QStringLiteral("'%1' no es una fecha válida").arg(text));
     return EncodeDate(y, m, d);
 }
 
@@ -457,7 +457,7 @@ TDateTime StrToTime(const QString& text) {
     int h, mi, s, ms;
     bool ok = sc.time(h, mi, s, ms);
     sc.blanks();
-    if (!ok || !sc.atEnd()) throw EConvertError(QStringLiteral("'%1' is not a valid time").arg(text));
+    if (!ok || !sc.atEnd()) throw EConvertError(QStringLiteral("'%1' no es una hora válida").arg(text));
     return EncodeTime(h, mi, s, ms);
 }
 
@@ -513,7 +513,7 @@ bool TryStrToInt(const QString& text, int& value) {
 int StrToInt(const QString& text) {
     int v;
     if (!TryStrToInt(text, v))
-        throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(text));
+        throw EConvertError(QStringLiteral("'%1' no es un número entero válido").arg(text));
     return v;
 }
 
@@ -561,8 +561,7 @@ bool TryStrToFloat(const QString& text, double& value) {
 
 double StrToFloat(const QString& text) {
     double v;
-    if (!TryStrToFloat(text, v))
-        throw EConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(text));
+    if (!TryStrToFloat(text, v)) throw EConvertError(QStringLiteral("'%1' no es un número válido").arg(text));
     return v;
 }
 

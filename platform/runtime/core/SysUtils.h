@@ -99,10 +99,10 @@ RT_EXPORT TDateTime Date();
 RT_EXPORT QString FormatFloat(const QString& format, double value);
 RT_EXPORT QString FloatToStr(double value);
 RT_EXPORT QString IntToStr(qint64 value);
-RT_EXPORT int StrToInt(const QString& text); // EConvertError "'x' is not a valid integer value"
+RT_EXPORT int StrToInt(const QString& text); // EConvertError "'x' no es un número entero válido"
 RT_EXPORT int StrToIntDef(const QString& text, int def);
 RT_EXPORT bool TryStrToInt(const QString& text, int& value);
-RT_EXPORT double StrToFloat(const QString& text); // EConvertError "'x' is not a valid floating point value"
+RT_EXPORT double StrToFloat(const QString& text); // EConvertError "'x' no es un número válido"
 RT_EXPORT bool TryStrToFloat(const QString& text, double& value);
 
 // Text helpers the system's code calls by these names.

@@ -58,13 +58,13 @@ TDateTime TDateTime::TimePart() const {
 
 TDateTime EncodeDate(int year, int month, int day) {
     QDate d(year, month, day);
-    if (!d.isValid()) throw EConvertError(QStringLiteral("Invalid argument to date encode"));
+    if (!d.isValid()) throw EConvertError(QStringLiteral("Día, mes o año no válido para formar una fecha"));
     return TDateTime::FromQDate(d);
 }
 
 TDateTime EncodeTime(int hour, int min, int sec, int msec) {
     if (hour < 0 || hour > 23 || min < 0 || min > 59 || sec < 0 || sec > 59 || msec < 0 || msec > 999)
-        throw EConvertError(QStringLiteral("Invalid argument to time encode"));
+        throw EConvertError(QStringLiteral("Hora, minuto o segundo no válido para formar una hora"));
     return TDateTime((((hour * 60.0 + min) * 60.0 + sec) * 1000.0 + msec) / kMsPerDay);
 }
 

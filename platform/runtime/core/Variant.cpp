@@ -130,7 +130,7 @@ QString Variant::TypeName(TVarType t) {
 }
 
 void Variant::castError(TVarType to) const {
-    throw EVariantTypeCastError(QStringLiteral("Could not convert variant of type (%1) into type (%2)")
+    throw EVariantTypeCastError(QStringLiteral("No se puede convertir un variant de tipo (%1) al tipo (%2)")
                                     .arg(TypeName(m_type).remove(QLatin1Char('(')).remove(QLatin1Char(')')),
                                          TypeName(to).remove(QLatin1Char('(')).remove(QLatin1Char(')'))));
 }
@@ -298,17 +298,17 @@ QByteArray Variant::AsBytes() const {
 
 int Variant::ArrayHighBound() const {
     if (m_type == (varArray | varByte)) return static_cast<int>(m_b->size()) - 1;
-    if (!(m_type & varArray) || !m_a) throw EVariantError(QStringLiteral("Variant is not an array"));
+    if (!(m_type & varArray) || !m_a) throw EVariantError(QStringLiteral("El variant no es un arreglo"));
     return static_cast<int>(m_a->size()) - 1;
 }
 
 const TVariantArray& Variant::Items() const {
-    if (!(m_type & varArray) || !m_a) throw EVariantError(QStringLiteral("Variant is not an array"));
+    if (!(m_type & varArray) || !m_a) throw EVariantError(QStringLiteral("El variant no es un arreglo"));
     return *m_a;
 }
 
 TVariantArray& Variant::Items() {
-    if (!(m_type & varArray) || !m_a) throw EVariantError(QStringLiteral("Variant is not an array"));
+    if (!(m_type & varArray) || !m_a) throw EVariantError(QStringLiteral("El variant no es un arreglo"));
     detach();
     return *m_a;
 }
@@ -316,14 +316,14 @@ TVariantArray& Variant::Items() {
 const Variant& Variant::operator[](int index) const {
     const TVariantArray& a = Items();
     if (index < 0 || index >= static_cast<int>(a.size()))
-        throw EVariantBadIndexError(QStringLiteral("Variant or safe array index out of bounds"));
+        throw EVariantBadIndexError(QStringLiteral("Índice del variant o del arreglo fuera de rango"));
     return a[static_cast<size_t>(index)];
 }
 
 Variant& Variant::operator[](int index) {
     TVariantArray& a = Items();
     if (index < 0 || index >= static_cast<int>(a.size()))
-        throw EVariantBadIndexError(QStringLiteral("Variant or safe array index out of bounds"));
+        throw EVariantBadIndexError(QStringLiteral("Índice del variant o del arreglo fuera de rango"));
     return a[static_cast<size_t>(index)];
 }
 
@@ -385,8 +385,9 @@ Variant VarArrayOf(const TVariantArray& items) {
 }
 
 Variant VarArrayCreate(int low, int high, TVarType elem) {
-    if (low != 0) throw EVariantError(QStringLiteral("Only zero-based variant arrays are supported"));
-    if (high < -1) throw EVariantError(QStringLiteral("Invalid variant array bounds"));
+    if (low != 0)
+        throw EVariantError(QStringLiteral("Solo se admiten arreglos variant que empiezan en cero"));
+    if (high < -1) throw EVariantError(QStringLiteral("Límites de arreglo variant no válidos"));
     if (elem == varByte) return Variant::FromBytes(QByteArray(high + 1, '\0'));
     return Variant::Array(TVariantArray(static_cast<size_t>(high + 1)));
 }
@@ -426,6 +427,6 @@ Variant VarAsType(const Variant& v, TVarType t) {
     case varUString:
         return Variant(v.AsString(), t);
     default:
-        throw EVariantTypeCastError(QStringLiteral("Invalid variant type conversion"));
+        throw EVariantTypeCastError(QStringLiteral("Conversión de tipo variant no válida"));
     }
 }

@@ -91,7 +91,7 @@ using TFieldSetTextEvent = std::function<void(TField* Sender, const QString& Tex
 using TDataChangeEvent = std::function<void(TObject* Sender, TField* Field)>;
 
 // Raises EDatabaseError with the text, prefixed by the component's name as the component library does
-// ("QryX: Field 'Y' not found") when a component is given.
+// ("QryX: No se encontró el campo 'Y'") when a component is given.
 [[noreturn]] RT_EXPORT void DatabaseError(const QString& message, const QObject* component = nullptr);
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -338,7 +338,8 @@ public:
 
 // Integer family: 16-bit (TSmallintField), 32-bit (TIntegerField, also word and auto-increment columns) and
 // 64-bit (TLargeintField). Values outside the type's range, or outside MinValue..MaxValue when either is set,
-// raise "N is not a valid value for field 'X'. The allowed range is A to B".
+// raise EConvertError "N no es un valor válido para el campo 'X'. El rango permitido es de A a B", as text
+// that does not convert does: nothing reached the database.
 class RT_EXPORT TIntegerField : public TField {
     Q_OBJECT
 public:
@@ -547,9 +548,9 @@ public:
     explicit TFields(TDataSet* ds) : m_dataSet(ds) {}
     int Count() const { return static_cast<int>(m_list.size()); }
     TField* operator[](int i) const { return Fields(i); }
-    TField* Fields(int i) const; // EListError "List index out of bounds (i)"
+    TField* Fields(int i) const; // EListError "Índice de lista fuera de rango (i)"
     TField* FindField(const QString& name) const;
-    TField* FieldByName(const QString& name) const; // EDatabaseError "Field 'X' not found"
+    TField* FieldByName(const QString& name) const; // EDatabaseError "No se encontró el campo 'X'"
     TField* FieldByNumber(int fieldNo) const;
     int IndexOf(const TField* f) const { return static_cast<int>(m_list.indexOf(const_cast<TField*>(f))); }
     void Add(TField* f);
@@ -596,7 +597,7 @@ public:
     const TFieldDef& operator[](int i) const { return Items(i); }
     TFieldDef& Add(const QString& name, TFieldType type, int size = 0, bool required = false);
     TFieldDef& AddFieldDef();
-    TFieldDef* Find(const QString& name); // EDatabaseError "Field 'X' not found"
+    TFieldDef* Find(const QString& name); // EDatabaseError "No se encontró el campo 'X'"
     int IndexOf(const QString& name) const;
     void Clear() { m_items.clear(); }
     void Update() {}
@@ -682,12 +683,12 @@ public:
     }
 
     int Count() const { return static_cast<int>(m_items.size()); }
-    TParam& Items(int i); // EListError "List index out of bounds (i)"
+    TParam& Items(int i); // EListError "Índice de lista fuera de rango (i)"
     const TParam& Items(int i) const;
     TParam& operator[](int i) { return Items(i); }
     const TParam& operator[](int i) const { return Items(i); }
     TParam* FindParam(const QString& name) const;   // case-insensitive
-    TParam& ParamByName(const QString& name) const; // EDatabaseError "Parameter 'X' not found"
+    TParam& ParamByName(const QString& name) const; // EDatabaseError "No se encontró el parámetro 'X'"
     TParam& CreateParam(TFieldType type, const QString& name, TParamType ptype);
     TParam& AddParam(const TParam& p);
     void RemoveParam(const TParam* p);
@@ -874,7 +875,7 @@ public:
     TFields* Fields() const { return m_fields.get(); }
     TFieldDefs* FieldDefs() const { return m_fieldDefs.get(); }
     int FieldCount() const { return m_fields->Count(); }
-    TField* FieldByName(const QString& name) const; // "Field 'X' not found"
+    TField* FieldByName(const QString& name) const; // "No se encontró el campo 'X'"
     TField* FindField(const QString& name) const;
     TField* FieldByNumber(int fieldNo) const { return m_fields->FieldByNumber(fieldNo); }
     // ';'-separated field names: a Variant for one field, an array for several.
@@ -888,7 +889,7 @@ public:
 
     // Bookmarks.
     TBookmark GetBookmark() const;
-    void GotoBookmark(const TBookmark& b); // EDatabaseError "Record not found" for a stale bookmark
+    void GotoBookmark(const TBookmark& b); // EDatabaseError "No se encontró el registro" for a stale bookmark
     void FreeBookmark(TBookmark& b) { b.clear(); }
     bool BookmarkValid(const TBookmark& b) const;
     int CompareBookmarks(const TBookmark& a, const TBookmark& b) const;
@@ -985,8 +986,8 @@ protected:
     virtual void DoOnNewRecord() { CallEvent(OnNewRecord, this); }
 
     // Builds the fields: binds persistent data fields to the definitions by name (a persistent field without
-    // a definition raises "Field 'X' not found"), or creates one field per definition when there are none,
-    // and lays out the row store.
+    // a definition raises "No se encontró el campo 'X'"), or creates one field per definition when there are
+    // none, and lays out the row store.
     void BindFields();
     // Appends rows given in packet-column order (the columns of FieldDefs) straight into the store.
     void LoadRows(const std::vector<TPacketField>& columns, const std::vector<TVariantArray>& rows);

@@ -29,12 +29,13 @@ void TClientDataSet::SetCommandText(const QString& text) {
 
 IProviderServer* TClientDataSet::Server() const {
     IProviderServer* s = m_remoteServer ? m_remoteServer->GetServer() : nullptr;
-    if (!s) DatabaseError(QStringLiteral("Missing data provider or data packet"), this);
+    if (!s) DatabaseError(QStringLiteral("Falta el proveedor de datos o el paquete de datos"), this);
     return s;
 }
 
 TDataPacket TClientDataSet::FetchPacket() {
-    if (ProviderName.isEmpty()) DatabaseError(QStringLiteral("Missing data provider or data packet"), this);
+    if (ProviderName.isEmpty())
+        DatabaseError(QStringLiteral("Falta el proveedor de datos o el paquete de datos"), this);
     return Server()->ProviderOpen(ProviderName, m_commandText, m_params.ToPacket());
 }
 
@@ -57,7 +58,8 @@ void TClientDataSet::InternalClose() {
 
 void TClientDataSet::InternalRefresh() {
     if (m_local) return;
-    if (!m_log.empty()) DatabaseError(QStringLiteral("Must apply updates before refreshing data"), this);
+    if (!m_log.empty())
+        DatabaseError(QStringLiteral("Debe aplicar los cambios antes de refrescar los datos"), this);
     TBookmark keep = GetBookmark();
     int keepIdx = CurrentIndex();
     TDataPacket p = FetchPacket();
@@ -79,7 +81,7 @@ void TClientDataSet::CreateDataSet() {
             }
     }
     if (FieldDefs()->Count() == 0)
-        DatabaseError(QStringLiteral("Missing data provider or data packet"), this);
+        DatabaseError(QStringLiteral("Falta el proveedor de datos o el paquete de datos"), this);
     m_local = true;
     try {
         Open();
@@ -118,7 +120,8 @@ void TClientDataSet::LoadFromPacket(const TDataPacket& packet) {
 }
 
 int TClientDataSet::Execute() {
-    if (ProviderName.isEmpty()) DatabaseError(QStringLiteral("Missing data provider or data packet"), this);
+    if (ProviderName.isEmpty())
+        DatabaseError(QStringLiteral("Falta el proveedor de datos o el paquete de datos"), this);
     return Server()->ProviderExecute(ProviderName, m_commandText, m_params.ToPacket());
 }
 

@@ -274,8 +274,9 @@ TDataPacket readPacket(QXmlStreamReader& r) {
         }
     }
     if (r.hasError())
-        throw EDatabaseError(QStringLiteral("Invalid XML data packet: %1").arg(r.errorString()));
-    if (!packet) throw EDatabaseError(QStringLiteral("Invalid XML data packet: no DATAPACKET element"));
+        throw EDatabaseError(QStringLiteral("Paquete de datos XML no válido: %1").arg(r.errorString()));
+    if (!packet)
+        throw EDatabaseError(QStringLiteral("Paquete de datos XML no válido: falta el elemento DATAPACKET"));
     return p;
 }
 
@@ -319,19 +320,22 @@ void TClientDataSet::SaveToFile(const QString& path, TDataPacketFormat, const TX
     CheckActive();
     QSaveFile f(MapPathForFile(path));
     if (!f.open(QIODevice::WriteOnly))
-        throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(path, f.errorString()));
+        throw EFCreateError(
+            QStringLiteral("No se puede crear el archivo \"%1\". %2").arg(path, f.errorString()));
     QXmlStreamWriter w(&f);
     if (!WriteXmlPacket(w, progress)) {
         f.cancelWriting(); // the file that was there stays as it was
-        throw EAbort(QStringLiteral("Operation aborted"));
+        throw EAbort(QStringLiteral("Operación cancelada"));
     }
     if (w.hasError() || !f.commit())
-        throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(path, f.errorString()));
+        throw EFCreateError(
+            QStringLiteral("No se puede crear el archivo \"%1\". %2").arg(path, f.errorString()));
 }
 
 void TClientDataSet::LoadFromFile(const QString& path) {
     QFile f(MapPathForFile(path));
-    if (!f.open(QIODevice::ReadOnly)) throw EFOpenError(QStringLiteral("Cannot open file \"%1\"").arg(path));
+    if (!f.open(QIODevice::ReadOnly))
+        throw EFOpenError(QStringLiteral("No se puede abrir el archivo \"%1\"").arg(path));
     QXmlStreamReader r(&f);
     TDataPacket p = readPacket(r);
     if (Active()) Close();

@@ -94,19 +94,22 @@ TDataSet::~TDataSet() {
 
 void TDataSet::CheckActive() const {
     if (m_state == dsInactive)
-        DatabaseError(QStringLiteral("Cannot perform this operation on a closed dataset"), this);
+        DatabaseError(QStringLiteral("No se puede realizar esta operación con el conjunto de datos cerrado"),
+                      this);
 }
 
 void TDataSet::CheckInactive() const {
     // While opening, the dataset builds its own fields.
     if (m_state != dsInactive && m_state != dsOpening)
-        DatabaseError(QStringLiteral("Cannot perform this operation on an open dataset"), this);
+        DatabaseError(QStringLiteral("No se puede realizar esta operación con el conjunto de datos abierto"),
+                      this);
 }
 
 void TDataSet::RaiseIfEditing(const char* what) const {
     if (isEditState(m_state))
         DatabaseError(
-            QStringLiteral("Cannot %1 while the dataset is in edit or insert mode").arg(QLatin1String(what)),
+            QStringLiteral("No se puede %1 mientras el conjunto de datos está en edición o inserción")
+                .arg(QLatin1String(what)),
             this);
 }
 
@@ -125,7 +128,7 @@ void TDataSet::SetFilter(const QString& f) {
 
 void TDataSet::SetFiltered(bool v) {
     if (v && !m_filter.trimmed().isEmpty())
-        DatabaseError(QStringLiteral("Filtering by expression is not supported"), this);
+        DatabaseError(QStringLiteral("El filtro por expresión no está disponible"), this);
     m_filtered = v;
 }
 
@@ -217,7 +220,7 @@ void TDataSet::BindFields() {
         if (f->FieldKind() == fkData || f->FieldKind() == fkInternalCalc) {
             int defIdx = m_fieldDefs->IndexOf(f->FieldName());
             if (defIdx < 0 && f->FieldKind() == fkData)
-                DatabaseError(QStringLiteral("Field '%1' not found").arg(f->FieldName()), this);
+                DatabaseError(QStringLiteral("No se encontró el campo '%1'").arg(f->FieldName()), this);
             int w = 0;
             TSlotKind k = slotKindFor(f, w);
             f->BindStorage(defIdx + 1, static_cast<int>(specs.size()), -1);
@@ -354,7 +357,7 @@ void TDataSet::CheckRequiredFields() {
     for (TField* f : m_fields->m_list)
         if (f->Required() && !f->ReadOnly() && f->FieldKind() == fkData && f->IsNull()) {
             f->FocusControl();
-            DatabaseError(QStringLiteral("Field '%1' must have a value").arg(f->DisplayName()), this);
+            DatabaseError(QStringLiteral("El campo '%1' debe tener un valor").arg(f->DisplayName()), this);
         }
 }
 
@@ -669,13 +672,14 @@ void TDataSet::CheckBrowseMode() {
 
 void TDataSet::UpdateRecord() {
     if (!isEditState(m_state) && m_state != dsSetKey)
-        DatabaseError(QStringLiteral("Dataset not in edit or insert mode"), this);
+        DatabaseError(QStringLiteral("El conjunto de datos no está en edición ni en inserción"), this);
     DataEvent(deUpdateRecord);
 }
 
 void TDataSet::BeginInsertAppend(bool append) {
     CheckBrowseMode();
-    if (!CanModify()) DatabaseError(QStringLiteral("Cannot modify a read-only dataset"), this);
+    if (!CanModify())
+        DatabaseError(QStringLiteral("No se puede modificar un conjunto de datos de solo lectura"), this);
     DoBeforeInsert();
     DoBeforeScroll();
     m_insertPos = append || m_cur < 0 ? static_cast<int>(m_order.size()) : int(m_cur);
@@ -709,7 +713,8 @@ void TDataSet::Edit() {
     CheckActive();
     if (m_order.empty()) return Insert();
     CheckBrowseMode();
-    if (!CanModify()) DatabaseError(QStringLiteral("Cannot modify a read-only dataset"), this);
+    if (!CanModify())
+        DatabaseError(QStringLiteral("No se puede modificar un conjunto de datos de solo lectura"), this);
     DoBeforeEdit();
     CheckOperation(
         [this] {
@@ -771,13 +776,16 @@ void TDataSet::Delete() {
     CheckActive();
     if (m_state == dsInsert) return Cancel();
     if (m_order.empty())
-        DatabaseError(QStringLiteral("Cannot perform this operation on an empty dataset"), this);
+        DatabaseError(QStringLiteral("No se puede realizar esta operación con el conjunto de datos vacío"),
+                      this);
     DataEvent(deCheckBrowseMode);
     DoBeforeDelete();
     DoBeforeScroll();
     CheckOperation(
         [this] {
-            if (!CanModify()) DatabaseError(QStringLiteral("Cannot modify a read-only dataset"), this);
+            if (!CanModify())
+                DatabaseError(QStringLiteral("No se puede modificar un conjunto de datos de solo lectura"),
+                              this);
             if (m_editRow != TRowStore::kNone) {
                 m_store->FreeRow(m_editRow);
                 m_editRow = TRowStore::kNone;
@@ -970,7 +978,7 @@ bool TDataSet::BookmarkValid(const TBookmark& b) const {
 void TDataSet::GotoBookmark(const TBookmark& b) {
     CheckBrowseMode();
     int idx = IndexOfRow(RowOfBookmark(b));
-    if (idx < 0) DatabaseError(QStringLiteral("Record not found"), this);
+    if (idx < 0) DatabaseError(QStringLiteral("No se encontró el registro"), this);
     DoBeforeScroll();
     m_bof = m_eof = false;
     SetCurrentIndex(idx);

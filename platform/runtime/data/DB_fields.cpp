@@ -51,7 +51,7 @@ void TField::SetDataSet(TDataSet* ds) {
     m_direct = TDirectRead::None; // until the new dataset lays out its rows
     if (ds) {
         if (ds->FindField(m_fieldName) && !m_fieldName.isEmpty())
-            DatabaseError(QStringLiteral("Duplicate field name '%1'").arg(m_fieldName), ds);
+            DatabaseError(QStringLiteral("El nombre de campo '%1' está repetido").arg(m_fieldName), ds);
         ds->m_fields->m_list.append(this);
         ds->DataEvent(deFieldListChange);
     }
@@ -148,21 +148,25 @@ void TField::FocusControl() {
 }
 
 void TField::AccessError(const char* typeName) const {
-    DatabaseError(
-        QStringLiteral("Cannot access field '%1' as type %2").arg(quoteName(this), QLatin1String(typeName)));
+    DatabaseError(QStringLiteral("No se puede usar el campo '%1' como tipo %2")
+                      .arg(quoteName(this), QLatin1String(typeName)));
 }
 
 void TField::RangeError(double value, double min, double max) const {
-    DatabaseError(QStringLiteral("%1 is not a valid value for field '%2'. The allowed range is %3 to %4")
-                      .arg(QString::number(value, 'g', 15), quoteName(this), QString::number(min, 'g', 15),
-                           QString::number(max, 'g', 15)));
+    throw EConvertError(
+        QStringLiteral("%1 no es un valor válido para el campo '%2'. El rango permitido es de %3 a %4")
+            .arg(QString::number(value, 'g', 15), quoteName(this), QString::number(min, 'g', 15),
+                 QString::number(max, 'g', 15)));
 }
 
 Variant TField::ReadRaw() const {
     if (m_validating) return *m_validating;
-    if (!m_dataSet) DatabaseError(QStringLiteral("Field '%1' has no dataset").arg(quoteName(this)));
+    if (!m_dataSet)
+        DatabaseError(
+            QStringLiteral("El campo '%1' no pertenece a ningún conjunto de datos").arg(quoteName(this)));
     if (!m_dataSet->Active())
-        DatabaseError(QStringLiteral("Cannot perform this operation on a closed dataset"), m_dataSet);
+        DatabaseError(QStringLiteral("No se puede realizar esta operación con el conjunto de datos cerrado"),
+                      m_dataSet);
     if (m_kind != fkData) return m_calcSlot >= 0 ? m_dataSet->CalcValue(m_calcSlot) : Null();
     quint32 row = m_dataSet->ActiveRowId();
     if (row == TRowStore::kNone || m_slot < 0) return Null();
@@ -211,18 +215,22 @@ bool TField::IsNull() const {
 
 void TField::WriteRaw(const Variant& value) {
     TDataSet* ds = m_dataSet;
-    if (!ds) DatabaseError(QStringLiteral("Field '%1' has no dataset").arg(quoteName(this)));
-    if (!ds->Active()) DatabaseError(QStringLiteral("Cannot perform this operation on a closed dataset"), ds);
+    if (!ds)
+        DatabaseError(
+            QStringLiteral("El campo '%1' no pertenece a ningún conjunto de datos").arg(quoteName(this)));
+    if (!ds->Active())
+        DatabaseError(QStringLiteral("No se puede realizar esta operación con el conjunto de datos cerrado"),
+                      ds);
     Variant v = value.IsEmpty() ? Null() : value;
     if (m_kind != fkData) {
         if (ds->State() != dsCalcFields && ds->State() != dsInternalCalc)
-            DatabaseError(QStringLiteral("Field '%1' cannot be modified").arg(quoteName(this)));
+            DatabaseError(QStringLiteral("El campo '%1' no se puede modificar").arg(quoteName(this)));
         ds->SetCalcValue(m_calcSlot, v);
         return;
     }
     if (ds->State() != dsEdit && ds->State() != dsInsert && ds->State() != dsSetKey)
-        DatabaseError(QStringLiteral("Dataset not in edit or insert mode"), ds);
-    if (m_readOnly) DatabaseError(QStringLiteral("Field '%1' cannot be modified").arg(quoteName(this)));
+        DatabaseError(QStringLiteral("El conjunto de datos no está en edición ni en inserción"), ds);
+    if (m_readOnly) DatabaseError(QStringLiteral("El campo '%1' no se puede modificar").arg(quoteName(this)));
     if (OnValidate) {
         // The handler reads the value being assigned; raising keeps the stored one.
         m_validating = &v;
@@ -363,7 +371,7 @@ int TStringField::GetAsInteger() const {
 qint64 TStringField::GetAsLargeInt() const {
     qint64 v;
     QString s = GetAsString();
-    if (!parseInt64(s, v)) throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(s));
+    if (!parseInt64(s, v)) throw EConvertError(QStringLiteral("'%1' no es un número entero válido").arg(s));
     return v;
 }
 
@@ -491,8 +499,8 @@ void TIntegerField::SetAsString(const QString& s) {
     if (s.isEmpty()) return WriteRaw(Null());
     qint64 v;
     if (!parseInt64(s, v))
-        DatabaseError(
-            QStringLiteral("'%1' is not a valid integer value for field '%2'").arg(s, quoteName(this)));
+        throw EConvertError(
+            QStringLiteral("'%1' no es un número entero válido para el campo '%2'").arg(s, quoteName(this)));
     SetAsLargeInt(v);
 }
 
@@ -553,8 +561,8 @@ void TFloatField::SetAsString(const QString& s) {
     if (s.isEmpty()) return WriteRaw(Null());
     double v;
     if (!TryStrToFloat(s, v))
-        DatabaseError(QStringLiteral("'%1' is not a valid floating point value for field '%2'")
-                          .arg(s, quoteName(this)));
+        throw EConvertError(
+            QStringLiteral("'%1' no es un número válido para el campo '%2'").arg(s, quoteName(this)));
     SetAsFloat(v);
 }
 
@@ -606,7 +614,8 @@ void TBooleanField::SetAsString(const QString& s) {
     const QString t = parts.value(0), f = parts.value(1);
     if (t.startsWith(s, Qt::CaseInsensitive)) return SetAsBoolean(true);
     if (f.startsWith(s, Qt::CaseInsensitive)) return SetAsBoolean(false);
-    DatabaseError(QStringLiteral("'%1' is not a valid boolean value for field '%2'").arg(s, quoteName(this)));
+    throw EConvertError(
+        QStringLiteral("'%1' no es un valor lógico válido para el campo '%2'").arg(s, quoteName(this)));
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -732,14 +741,15 @@ void TBlobField::SetAsString(const QString& s) {
 
 void TBlobField::LoadFromFile(const QString& path) {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) throw EFOpenError(QStringLiteral("Cannot open file \"%1\"").arg(path));
+    if (!f.open(QIODevice::ReadOnly))
+        throw EFOpenError(QStringLiteral("No se puede abrir el archivo \"%1\"").arg(path));
     SetAsBytes(f.readAll());
 }
 
 void TBlobField::SaveToFile(const QString& path) const {
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw EFCreateError(QStringLiteral("Cannot create file \"%1\"").arg(path));
+        throw EFCreateError(QStringLiteral("No se puede crear el archivo \"%1\"").arg(path));
     f.write(GetAsBytes());
 }
 
@@ -892,7 +902,8 @@ TField* AddField(TDataSet* ds, TFieldType type, const QString& name, int size, T
 // TFields
 
 TField* TFields::Fields(int i) const {
-    if (i < 0 || i >= m_list.size()) throw EListError(QStringLiteral("List index out of bounds (%1)").arg(i));
+    if (i < 0 || i >= m_list.size())
+        throw EListError(QStringLiteral("Índice de lista fuera de rango (%1)").arg(i));
     return m_list[i];
 }
 
@@ -904,7 +915,7 @@ TField* TFields::FindField(const QString& name) const {
 
 TField* TFields::FieldByName(const QString& name) const {
     TField* f = FindField(name);
-    if (!f) DatabaseError(QStringLiteral("Field '%1' not found").arg(name), m_dataSet);
+    if (!f) DatabaseError(QStringLiteral("No se encontró el campo '%1'").arg(name), m_dataSet);
     return f;
 }
 
@@ -955,12 +966,12 @@ TField* TFieldDef::CreateField(QObject* owner) const {
 }
 
 TFieldDef& TFieldDefs::Items(int i) {
-    if (i < 0 || i >= Count()) throw EListError(QStringLiteral("List index out of bounds (%1)").arg(i));
+    if (i < 0 || i >= Count()) throw EListError(QStringLiteral("Índice de lista fuera de rango (%1)").arg(i));
     return *m_items[i];
 }
 
 const TFieldDef& TFieldDefs::Items(int i) const {
-    if (i < 0 || i >= Count()) throw EListError(QStringLiteral("List index out of bounds (%1)").arg(i));
+    if (i < 0 || i >= Count()) throw EListError(QStringLiteral("Índice de lista fuera de rango (%1)").arg(i));
     return *m_items[i];
 }
 
@@ -972,7 +983,8 @@ TFieldDef& TFieldDefs::AddFieldDef() {
 }
 
 TFieldDef& TFieldDefs::Add(const QString& name, TFieldType type, int size, bool required) {
-    if (IndexOf(name) >= 0) DatabaseError(QStringLiteral("Duplicate field name '%1'").arg(name), m_dataSet);
+    if (IndexOf(name) >= 0)
+        DatabaseError(QStringLiteral("El nombre de campo '%1' está repetido").arg(name), m_dataSet);
     TFieldDef& d = AddFieldDef();
     d.Name = name;
     d.DataType = type;
@@ -983,7 +995,7 @@ TFieldDef& TFieldDefs::Add(const QString& name, TFieldType type, int size, bool 
 
 TFieldDef* TFieldDefs::Find(const QString& name) {
     int i = IndexOf(name);
-    if (i < 0) DatabaseError(QStringLiteral("Field '%1' not found").arg(name), m_dataSet);
+    if (i < 0) DatabaseError(QStringLiteral("No se encontró el campo '%1'").arg(name), m_dataSet);
     return m_items[i].get();
 }
 

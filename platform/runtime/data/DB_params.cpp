@@ -87,12 +87,12 @@ void TParam::AssignFieldValue(const TField* f, const Variant& v) {
 }
 
 TParam& TParams::Items(int i) {
-    if (i < 0 || i >= Count()) throw EListError(QStringLiteral("List index out of bounds (%1)").arg(i));
+    if (i < 0 || i >= Count()) throw EListError(QStringLiteral("Índice de lista fuera de rango (%1)").arg(i));
     return *m_items[i];
 }
 
 const TParam& TParams::Items(int i) const {
-    if (i < 0 || i >= Count()) throw EListError(QStringLiteral("List index out of bounds (%1)").arg(i));
+    if (i < 0 || i >= Count()) throw EListError(QStringLiteral("Índice de lista fuera de rango (%1)").arg(i));
     return *m_items[i];
 }
 
@@ -104,7 +104,7 @@ TParam* TParams::FindParam(const QString& name) const {
 
 TParam& TParams::ParamByName(const QString& name) const {
     TParam* p = FindParam(name);
-    if (!p) DatabaseError(QStringLiteral("Parameter '%1' not found").arg(name));
+    if (!p) DatabaseError(QStringLiteral("No se encontró el parámetro '%1'").arg(name));
     return *p;
 }
 

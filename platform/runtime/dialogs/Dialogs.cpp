@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <cstdio>
 
@@ -140,8 +141,9 @@ TQtDialogService& qtService() {
     return s;
 }
 
+// The window the user works in: Qt centres the dialog on its parent.
 QWidget* dialogParent() {
-    return QApplication::activeWindow();
+    return WindowInUse();
 }
 
 // Message boxes show line breaks written as a lone carriage return, as the code writes them.
@@ -234,6 +236,20 @@ TDialogAnswer TQtDialogService::Query(const TDialogRequest& r) {
     QWidget* parent = dialogParent();
     switch (r.Kind) {
     case TDialogKind::InputQuery: {
+        if (r.MultiLine) {
+            QInputDialog box(parent);
+            box.setWindowTitle(r.Title);
+            box.setLabelText(r.Text);
+            box.setOption(QInputDialog::UsePlainTextEditForTextInput);
+            box.setTextValue(r.Value);
+            // Room for a few lines of a note, and to grow with the window.
+            if (auto* edit = box.findChild<QPlainTextEdit*>()) edit->setMinimumSize(460, 220);
+            box.setSizeGripEnabled(true);
+            const bool ok = box.exec() == QDialog::Accepted;
+            a.Text = ok ? box.textValue() : QString();
+            a.Result = ok ? mrOk : mrCancel;
+            break;
+        }
         bool ok = false;
         a.Text = QInputDialog::getText(parent, r.Title, r.Text, QLineEdit::Normal, r.Value, &ok);
         a.Result = ok ? mrOk : mrCancel;
@@ -319,7 +335,7 @@ void TScriptedDialogService::AnswerCancel() {
 }
 
 const TDialogRequest& TScriptedDialogService::Last() const {
-    if (m_dialogs.isEmpty()) throw EListError(QStringLiteral("No dialog was shown"));
+    if (m_dialogs.isEmpty()) throw EListError(QStringLiteral("No se mostró ningún diálogo"));
     return m_dialogs.back();
 }
 
@@ -337,7 +353,7 @@ TModalResult TScriptedDialogService::Message(const TDialogRequest& r) {
     const TMsgDlgButtons offered = r.Buttons.isEmpty() ? TMsgDlgButtons{mbOK} : r.Buttons;
     if (m_answers.empty()) {
         if (AutoAcknowledge && offered == TMsgDlgButtons{mbOK}) return mrOk;
-        unscripted(r, QStringLiteral("No answer scripted for the dialog"));
+        unscripted(r, QStringLiteral("No hay una respuesta preparada para el diálogo"));
     }
     const Answer a = m_answers.front();
     if (a.kind == AnswerKind::Cancel) {
@@ -346,36 +362,36 @@ TModalResult TScriptedDialogService::Message(const TDialogRequest& r) {
         return mrCancel;
     }
     if (a.kind != AnswerKind::Button)
-        unscripted(r, QStringLiteral("The next scripted answer is not a button"));
+        unscripted(r, QStringLiteral("La siguiente respuesta preparada no es un botón"));
     bool offeredButton = false;
     for (TMsgDlgBtn b : offered)
         offeredButton |= ButtonResult(b) == a.result;
     if (!offeredButton)
-        unscripted(r, QStringLiteral("The scripted button %1 is not offered by the dialog").arg(a.result));
+        unscripted(r, QStringLiteral("El diálogo no ofrece el botón preparado %1").arg(a.result));
     m_answers.pop_front();
     return a.result;
 }
 
 int TScriptedDialogService::ChooseOption(const TDialogRequest& r) {
     m_dialogs.append(r);
-    if (m_answers.empty()) unscripted(r, QStringLiteral("No answer scripted for the dialog"));
+    if (m_answers.empty()) unscripted(r, QStringLiteral("No hay una respuesta preparada para el diálogo"));
     const Answer a = m_answers.front();
     if (a.kind == AnswerKind::Cancel) {
         m_answers.pop_front();
         return -1;
     }
     if (a.kind != AnswerKind::Option)
-        unscripted(r, QStringLiteral("The next scripted answer is not an option"));
+        unscripted(r, QStringLiteral("La siguiente respuesta preparada no es una opción"));
     if (a.index < -1 || a.index >= r.Options.size())
-        unscripted(r,
-                   QStringLiteral("The scripted option %1 is not among the dialog's options").arg(a.index));
+        unscripted(
+            r, QStringLiteral("La opción preparada %1 no está entre las opciones del diálogo").arg(a.index));
     m_answers.pop_front();
     return a.index;
 }
 
 TDialogAnswer TScriptedDialogService::Query(const TDialogRequest& r) {
     m_dialogs.append(r);
-    if (m_answers.empty()) unscripted(r, QStringLiteral("No answer scripted for the dialog"));
+    if (m_answers.empty()) unscripted(r, QStringLiteral("No hay una respuesta preparada para el diálogo"));
     const Answer a = m_answers.front();
     TDialogAnswer out;
     if (a.kind == AnswerKind::Cancel) {
@@ -385,7 +401,7 @@ TDialogAnswer TScriptedDialogService::Query(const TDialogRequest& r) {
     }
     const bool colour = r.Kind == TDialogKind::ChooseColor;
     if ((colour && a.kind != AnswerKind::Color) || (!colour && a.kind != AnswerKind::Text))
-        unscripted(r, QStringLiteral("The next scripted answer does not fit the dialog"));
+        unscripted(r, QStringLiteral("La siguiente respuesta preparada no corresponde al diálogo"));
     m_answers.pop_front();
     out.Result = mrOk;
     out.Text = a.text;
@@ -550,17 +566,30 @@ int ChooseOption(const QString& title, const QStringList& options, int defaultIn
     return DialogService().ChooseOption(r);
 }
 
-bool InputQuery(const QString& caption, const QString& prompt, QString& value) {
+namespace {
+
+bool askText(const QString& caption, const QString& prompt, QString& value, bool multiLine) {
     TDialogRequest r;
     r.Kind = TDialogKind::InputQuery;
     r.Title = caption;
     r.Text = prompt;
     r.Value = value;
+    r.MultiLine = multiLine;
     TModalScope scope;
     const TDialogAnswer a = DialogService().Query(r);
     if (a.Result != mrOk) return false;
     value = a.Text;
     return true;
+}
+
+} // namespace
+
+bool InputQuery(const QString& caption, const QString& prompt, QString& value) {
+    return askText(caption, prompt, value, false);
+}
+
+bool InputQueryLines(const QString& caption, const QString& prompt, QString& value) {
+    return askText(caption, prompt, value, true);
 }
 
 QString InputBox(const QString& caption, const QString& prompt, const QString& defaultValue) {

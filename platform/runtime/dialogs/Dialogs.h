@@ -78,8 +78,9 @@ struct RT_EXPORT TDialogRequest {
     int DefaultButton = 0; // index into Buttons
     QStringList Options;
     int DefaultIndex = -1;
-    QString Value;  // initial text of an input
-    QString Filter; // file filter as the code writes it: "Archivos XML|*.xml|Todos|*.*"
+    QString Value;          // initial text of an input
+    bool MultiLine = false; // an input of several lines (a note), not one
+    QString Filter;         // file filter as the code writes it: "Archivos XML|*.xml|Todos|*.*"
     int FilterIndex = 1;
     QString InitialDir;
     QString FileName;
@@ -202,6 +203,8 @@ RT_EXPORT int MessageBoxWithFlags(const QString& text, const QString& caption, i
 // Returns the chosen index, or -1 when cancelled.
 RT_EXPORT int ChooseOption(const QString& title, const QStringList& options, int defaultIndex = 0);
 RT_EXPORT bool InputQuery(const QString& caption, const QString& prompt, QString& value);
+// The same for a text of several lines, edited in a box of several lines (Enter starts a new line).
+RT_EXPORT bool InputQueryLines(const QString& caption, const QString& prompt, QString& value);
 RT_EXPORT QString InputBox(const QString& caption, const QString& prompt, const QString& defaultValue);
 // Folder choice starting at directory; on confirmation directory receives the chosen folder.
 RT_EXPORT bool SelectDirectory(const QString& caption, const QString& root, QString& directory);

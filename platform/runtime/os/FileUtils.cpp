@@ -87,7 +87,7 @@ bool RemoveDir(const QString& directory) {
 
 bool ForceDirectories(const QString& directory) {
     const QString d = ExcludeTrailingPathDelimiter(directory.trimmed());
-    if (d.isEmpty()) throw EInOutError(QStringLiteral("Unable to create directory"));
+    if (d.isEmpty()) throw EInOutError(QStringLiteral("No se pudo crear la carpeta"));
     return QDir().mkpath(MapSuitePath(d));
 }
 

@@ -31,7 +31,7 @@ TIniDocument TIniFile::load() const {
 void TIniFile::save(const TIniDocument& doc) const {
     QString error;
     if (!doc.Save(m_path, &error))
-        throw EIniFileException(QStringLiteral("Unable to write to %1 (%2)").arg(m_fileName, error));
+        throw EIniFileException(QStringLiteral("No se pudo escribir en %1 (%2)").arg(m_fileName, error));
 }
 
 QString TIniFile::ReadString(const QString& section, const QString& ident, const QString& def) const {
@@ -66,7 +66,7 @@ void TIniFile::WriteString(const QString& section, const QString& ident, const Q
     TIniDocument doc;
     QString error;
     if (!doc.Load(m_path, &error))
-        throw EIniFileException(QStringLiteral("Unable to write to %1 (%2)").arg(m_fileName, error));
+        throw EIniFileException(QStringLiteral("No se pudo escribir en %1 (%2)").arg(m_fileName, error));
     doc.Set(section.trimmed(), trimmedIdent, value);
     save(doc);
 }

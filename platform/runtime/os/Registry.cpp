@@ -291,13 +291,13 @@ bool TRegistry::readValue(const QString& name, TRegDataType& type, QString& text
 void TRegistry::writeValue(const QString& name, TRegDataType type, const QString& text) {
     QString raw;
     if (!m_open || m_readOnly || !encodeValue(type, text, raw))
-        throw ERegistryException(QStringLiteral("Failed to set data for '%1'").arg(name));
+        throw ERegistryException(QStringLiteral("No se pudo guardar el valor '%1'").arg(name));
     const QString section = sectionFor(rootName(), m_currentPath);
     const bool ok = updateStore([&](TIniDocument& doc) {
         doc.Set(section, valueKey(name), raw);
         return true;
     });
-    if (!ok) throw ERegistryException(QStringLiteral("Failed to set data for '%1'").arg(name));
+    if (!ok) throw ERegistryException(QStringLiteral("No se pudo guardar el valor '%1'").arg(name));
 }
 
 QString TRegistry::ReadString(const QString& name) const {
@@ -305,7 +305,7 @@ QString TRegistry::ReadString(const QString& name) const {
     QString text;
     if (!readValue(name, type, text)) return QString();
     if (type != rdString && type != rdExpandString)
-        throw ERegistryException(QStringLiteral("Invalid data type for '%1'").arg(name));
+        throw ERegistryException(QStringLiteral("El valor '%1' no es del tipo pedido").arg(name));
     return text;
 }
 
@@ -313,11 +313,11 @@ int TRegistry::ReadInteger(const QString& name) const {
     TRegDataType type;
     QString text;
     if (!readValue(name, type, text))
-        throw ERegistryException(QStringLiteral("Failed to get data for '%1'").arg(name));
+        throw ERegistryException(QStringLiteral("No se pudo leer el valor '%1'").arg(name));
     bool ok = false;
     const int v = text.toInt(&ok);
     if (type != rdInteger || !ok)
-        throw ERegistryException(QStringLiteral("Invalid data type for '%1'").arg(name));
+        throw ERegistryException(QStringLiteral("El valor '%1' no es del tipo pedido").arg(name));
     return v;
 }
 
