@@ -170,6 +170,8 @@ public:
     void SpFecFiltrClick(TObject* Sender);
     void EdtFecFiltKeyPress(TObject* Sender, QChar& Key);
     void EdtFecFiltExit(TObject* Sender);
+    // Hides the date panel, leaving the query as it is.
+    void CerrarFiltroFecha();
     void SumatoriaColumna(TObject* Sender);
 
     // ---- record clipboard and view switching (Ugnnorma_registro.cpp) ----
@@ -362,6 +364,10 @@ protected:
     bool Bandera = false;
     bool gBoTraza = false;
     bool gBoCopyPaste = false;
+    // A wrong date of the date panel being told: other exits wait until the message is gone.
+    bool FBoFechaPendiente = false;
+    // The control that had the focus when a modal window disabled the screen.
+    QPointer<QWidget> FWgFocoModal;
     // Declares a published handler whose command is not built yet (see ComandoPendiente).
     void Pendiente(const QString& pStManejador);
 

@@ -109,11 +109,22 @@ void CongelarPantalla(TfrmFormaMaestro* forma, bool habilitar) {
 } // namespace
 
 void TfrmFormaMaestro::ApplicationEventsModalBegin(TObject*) {
+    // Disabling the screen takes the focus away from it: the control that had it gets it back at the end.
+    if (isEnabled()) {
+        QWidget* foco = QApplication::focusWidget();
+        FWgFocoModal = foco && isAncestorOf(foco) ? foco : nullptr;
+    }
     CongelarPantalla(this, false);
 }
 
 void TfrmFormaMaestro::ApplicationEventsModalEnd(TObject*) {
     CongelarPantalla(this, true);
+    if (Application->ModalLevel() > 0) return;
+    QWidget* foco = QApplication::focusWidget();
+    if (FWgFocoModal && (!foco || !isAncestorOf(foco) || !foco->isVisible()) && FWgFocoModal->isVisible() &&
+        FWgFocoModal->isEnabled() && isAncestorOf(FWgFocoModal))
+        FWgFocoModal->setFocus(Qt::OtherFocusReason);
+    FWgFocoModal = nullptr;
 }
 
 void TfrmFormaMaestro::FormKeyPress(TObject* Sender, QChar& Key) {
