@@ -172,6 +172,8 @@ public:
     void EdtFecFiltExit(TObject* Sender);
     // Hides the date panel, leaving the query as it is.
     void CerrarFiltroFecha();
+    // The saved-query button's picture, given once whatever the sign-on reached.
+    void DarImagenBotonFiltro();
     void SumatoriaColumna(TObject* Sender);
 
     // ---- record clipboard and view switching (Ugnnorma_registro.cpp) ----

@@ -20,6 +20,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QTimer>
 
 void TfrmFormaMaestro::PublicarCiclo() {
     Publish(QStringLiteral("GnNormaFormCreate"), this, &TfrmFormaMaestro::GnNormaFormCreate);
@@ -119,11 +120,15 @@ void TfrmFormaMaestro::ApplicationEventsModalBegin(TObject*) {
 
 void TfrmFormaMaestro::ApplicationEventsModalEnd(TObject*) {
     CongelarPantalla(this, true);
-    if (Application->ModalLevel() > 0) return;
-    QWidget* foco = QApplication::focusWidget();
-    if (FWgFocoModal && (!foco || !isAncestorOf(foco) || !foco->isVisible()) && FWgFocoModal->isVisible() &&
-        FWgFocoModal->isEnabled() && isAncestorOf(FWgFocoModal))
-        FWgFocoModal->setFocus(Qt::OtherFocusReason);
+    if (Application->ModalLevel() > 0 || !FWgFocoModal) return;
+    // Once the window that ends has gone and the screen is active again.
+    QTimer::singleShot(0, this, [this, foco = FWgFocoModal] {
+        if (Application->ModalLevel() > 0 || !foco || !isEnabled()) return;
+        if (foco->isVisible() && foco->isEnabled() && isAncestorOf(foco)) {
+            activateWindow();
+            foco->setFocus(Qt::OtherFocusReason);
+        }
+    });
     FWgFocoModal = nullptr;
 }
 

@@ -26,10 +26,10 @@
 
 #include <QApplication>
 #include <QFileInfo>
-#include <QPointer>
-#include <QTimer>
 #include <QHash>
+#include <QPointer>
 #include <QRegularExpression>
+#include <QTimer>
 
 // The folder of the screen's saved queries, set by every listing.
 QString gStCarpetaConsultas;
@@ -317,7 +317,8 @@ void TfrmFormaMaestro::MyPopupHandler(TObject* Sender) {
 
 // ---- audit-date filter -----------------------------------------------------------------------------------
 
-void TfrmFormaMaestro::CrearControlesFiltroFecha() {
+void TfrmFormaMaestro::DarImagenBotonFiltro() {
+    if (ImageList1) return;
     ImageList1 = new TImageList(this);
     ImageList1->SetName(QStringLiteral("ImageList1"));
     ImageList1->Height = 16;
@@ -326,6 +327,10 @@ void TfrmFormaMaestro::CrearControlesFiltroFecha() {
     ToolBar1->SetShowHint(false);
     ToolBar1->SetImages(ImageList1);
     TBtnFiltro->SetImageIndex(0);
+}
+
+void TfrmFormaMaestro::CrearControlesFiltroFecha() {
+    DarImagenBotonFiltro();
 
     // Made inside the date panel, which stays hidden until the button shows it, so that the form finds them
     // by name from the start.

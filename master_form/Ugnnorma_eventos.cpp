@@ -8,6 +8,7 @@
 #include "MNavegador.h"
 #include "MSDBQbe.h"
 #include "MireloDBgrid.h"
+#include "SysUtils.h"
 
 namespace {
 
@@ -76,6 +77,7 @@ void TfrmFormaMaestro::EncadenarEventosMaestro() {
     }
     // The only question before a delete is the master form's own.
     MNvgdrFrm->ConfirmDelete = false;
+    DBGFrm->SetOptions(DBGFrm->Options() & ~TDBGridOptions(dgConfirmDelete));
     TDataSet* ds = DBQbe1->DataSet();
     if (!ds) return;
     FDsMaestro = ds;
@@ -174,8 +176,22 @@ void TfrmFormaMaestro::DBGFrmKeyDown(TObject* Sender, Word& Key, TShiftState Shi
 void TfrmFormaMaestro::AbrirConsultaPrincipal() {
     TDataSet* ds = DBGFrm->DataSource() ? DBGFrm->DataSource()->DataSet() : nullptr;
     if (ds && !ds->Active()) ds->Open();
-    if (gBoUsuarioAuditor)
-        for (const char* campo : {"act_usua", "act_hora", "act_esta"})
-            DBGFrm->Columns().Add()->SetFieldName(QString::fromLatin1(campo));
+    if (gBoUsuarioAuditor) {
+        // Titled for the reader, the time wide enough for a whole date and time.
+        const struct {
+            const char* Campo;
+            const char* Titulo;
+        } auditoria[] = {{"act_usua", "Usuario"}, {"act_hora", "Fecha y Hora"}, {"act_esta", "Estado"}};
+        for (const auto& a : auditoria) {
+            TColumn* columna = DBGFrm->Columns().Add();
+            columna->SetFieldName(QString::fromLatin1(a.Campo));
+            columna->Title.SetCaption(QString::fromUtf8(a.Titulo));
+            if (qstrcmp(a.Campo, "act_hora") == 0)
+                columna->SetWidth(DBGFrm->fontMetrics().horizontalAdvance(FormatDateTime(
+                                      FormatSettings().ShortDateFormat + QStringLiteral(" hh:mm:ss"),
+                                      TDateTime(36888.99))) +
+                                  16);
+        }
+    }
     Screen->SetCursor(crDefault);
 }

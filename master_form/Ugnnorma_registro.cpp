@@ -52,6 +52,9 @@ void TfrmFormaMaestro::SpeedButton4Click(TObject*) {
     TDataSet* ds = dtsFrm->DataSet();
     if (!ds) return;
     if (ds->State() == dsEdit || ds->State() == dsInsert) ds->Cancel();
+    // Without the insert right the paste ends here, silently, before the dataset is asked for a row it may
+    // refuse with a message of its own.
+    if (!Permitido(gStPermInsertar)) Abort();
     ds->Insert();
     const int copiados = gVrPortapapeles.IsArray() ? VarArrayHighBound(gVrPortapapeles) + 1 : 0;
     for (int i = 0; i < ds->FieldCount(); ++i) {
@@ -78,7 +81,8 @@ void TfrmFormaMaestro::SpbPegarClick(TObject*) {
 
 // ---- views -----------------------------------------------------------------------------------------------
 void TfrmFormaMaestro::SpeedButton1Click(TObject*) {
-    DBGFrm->SetTabStop(!DBGFrm->TabStop());
+    // Tab reaches the grid exactly while it shows.
+    DBGFrm->SetTabStop(ScBFrm->Visible());
     if (ScBFrm->Visible()) {
         ScBFrm->SetVisible(false);
         if (DBGFrm->CanFocus()) DBGFrm->SetFocus();

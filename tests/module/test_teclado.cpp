@@ -3,6 +3,7 @@
 #include "ModuleTestSupport.h"
 
 #include "Buttons.h"
+#include "CNmTesal.h"
 #include "ComCtrls.h"
 #include "DB.h"
 #include "DBCtrls.h"
@@ -13,9 +14,11 @@
 #include "MireloDBgrid.h"
 #include "MsCodigo.h"
 #include "StdCtrls.h"
+#include "SysUtils.h"
 #include "XClientDataSet.h"
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QMenu>
 #include <QTest>
 #include <QTimer>
@@ -25,8 +28,8 @@ namespace {
 
 class TecladoTest : public PantallaModuloTest {
 protected:
-    void Abrir(const QString& usuario = QStringLiteral("ADMIN"), const QString& clave = QStringLiteral("Admin.2025"),
-               const QString& filtro = QString()) {
+    void Abrir(const QString& usuario = QStringLiteral("ADMIN"),
+               const QString& clave = QStringLiteral("Admin.2025"), const QString& filtro = QString()) {
         Cargar(usuario, clave, nullptr, filtro);
         FrmNmTesal->resize(1000, 700);
         FrmNmTesal->show();
@@ -35,6 +38,8 @@ protected:
     }
     TField* F(const char* nombre) const { return Qry()->FieldByName(QString::fromLatin1(nombre)); }
     static QWidget* Foco() { return QApplication::focusWidget(); }
+
+public:
     static void Esperar() {
         for (int i = 0; i < 5; ++i)
             QApplication::processEvents();
@@ -45,11 +50,14 @@ protected:
         QTest::keyClick(w, k, m);
         Esperar();
     }
+    // One key at a time to whatever has the focus then (a grid cell opens its editor on the first).
     static void Escribir(const QString& texto) {
-        QWidget* w = Foco();
-        ASSERT_NE(w, nullptr) << "nothing has the focus";
-        QTest::keyClicks(w, texto);
-        Esperar();
+        for (QChar c : texto) {
+            QWidget* w = Foco();
+            ASSERT_NE(w, nullptr) << "nothing has the focus";
+            QTest::keyClick(w, c.toLatin1());
+            Esperar();
+        }
     }
     int Filas(int empresa) {
         std::unique_ptr<XClientDataSet> l(
@@ -76,6 +84,214 @@ TEST_F(TecladoTest, InvalidAuditDateAndTabShowsOneSpanishMessageAndLeavesTheScre
     EXPECT_TRUE(FrmNmTesal->EdtFecIfil->isEnabled());
     EXPECT_TRUE(FrmNmTesal->DBGFrm->isEnabled());
     EXPECT_EQ(Foco(), FrmNmTesal->EdtFecIfil) << "the wrong date is to be mended";
+}
+
+// The query-by-example dialog shown for real, accepted with its Aceptar button once it is up.
+void ConsultarConDialogo(TFrmNmTesal* frm) {
+    TMSDBQbe::DialogRunner() = [](TQbeDialog& d) {
+        QTimer::singleShot(20, d.Window(), [&d] {
+            if (auto* ok = d.Window()->findChild<QWidget*>(QStringLiteral("BtnAceptar")))
+                QTest::mouseClick(ok, Qt::LeftButton);
+        });
+        return d.ShowModal();
+    };
+    QTest::mouseClick(frm->DBQbe1, Qt::LeftButton);
+    TecladoTest::Esperar();
+}
+
+TEST_F(TecladoTest, SavedQueryRunsFromTheDropDownListByClickOrKeys) {
+    entorno.writeSuiteFile(QStringLiteral("Consultas/TFrmNmTesal/Grupos altos.mqb"),
+                           "[SQL]\r\nCOD_GRUT=>3\r\n[ORDER]\r\nO1=COD_GRUT   DESC\r\n");
+    entorno.writeSuiteFile(QStringLiteral("Consultas/TFrmNmTesal/Grupo uno.mqb"), "[SQL]\r\nCOD_GRUT=1\r\n");
+    Abrir();
+    Consultar();
+    Esperar();
+    auto* boton = FrmNmTesal->TBtnFiltro;
+    QMenu* menu = FrmNmTesal->PpFiltro->Menu();
+    // A click drops the list, which stays open after the button is released.
+    QTest::mouseClick(boton, Qt::LeftButton);
+    Esperar();
+    ASSERT_TRUE(menu->isVisible()) << "the list of saved queries stays open";
+    ASSERT_EQ(menu->actions().size(), 2);
+    EXPECT_EQ(menu->actions()[0]->text(), QStringLiteral("Grupo uno"));
+    // Down and Enter choose the second entry: the query and its order.
+    QTest::keyClick(menu, Qt::Key_Down);
+    QTest::keyClick(menu, Qt::Key_Down);
+    QTest::keyClick(menu, Qt::Key_Return);
+    Esperar();
+    EXPECT_EQ(Textos(), "");
+    EXPECT_TRUE(Qry()->CommandText().contains(QStringLiteral("COD_GRUT>3")))
+        << Qry()->CommandText().toStdString();
+    EXPECT_TRUE(Qry()->CommandText().contains(QStringLiteral("ORDER BY COD_GRUT DESC")));
+    ASSERT_GT(Qry()->RecordCount(), 1);
+    Qry()->First();
+    const int primero = F("COD_GRUT")->AsInteger();
+    Qry()->Next();
+    EXPECT_GT(primero, F("COD_GRUT")->AsInteger()) << "in the saved order";
+    EXPECT_EQ(FrmNmTesal->Panel4->Caption(), QString::number(Qry()->RecordCount()));
+
+    // A click on the first entry.
+    QTest::mouseClick(boton, Qt::LeftButton);
+    Esperar();
+    ASSERT_TRUE(menu->isVisible());
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(menu->actions()[0]).center());
+    Esperar();
+    EXPECT_EQ(Qry()->RecordCount(), 1);
+    EXPECT_EQ(F("COD_GRUT")->AsInteger(), 1);
+}
+
+TEST_F(TecladoTest, PasteWithoutTheInsertRightDoesNothing) {
+    Abrir(QStringLiteral("CONSULTA"), QStringLiteral("Consulta.2025"));
+    Consultar();
+    Esperar();
+    ASSERT_GT(Qry()->RecordCount(), 0);
+    const int filas = Qry()->RecordCount();
+    QTest::mouseClick(FrmNmTesal->SpeedButton2, Qt::LeftButton);
+    QTest::mouseClick(FrmNmTesal->SpeedButton4, Qt::LeftButton);
+    Esperar();
+    EXPECT_EQ(Textos(), "");
+    EXPECT_EQ(Qry()->State(), dsBrowse);
+    EXPECT_EQ(Qry()->RecordCount(), filas);
+}
+
+TEST_F(TecladoTest, AfterAQueryTheGridHasTheFocusAndTabComesBackToIt) {
+    Abrir();
+    FrmNmTesal->cmbEmpresa->setFocus();
+    Esperar();
+    ConsultarConDialogo(FrmNmTesal);
+    ASSERT_GT(Qry()->RecordCount(), 1);
+    EXPECT_EQ(Foco(), FrmNmTesal->DBGFrm) << (Foco() ? Foco()->objectName().toStdString() : "none");
+    // Down moves in the grid: the company stays.
+    Tecla(Qt::Key_Down);
+    EXPECT_EQ(Application->Tag, 1);
+    EXPECT_EQ(Qry()->RecNo(), 2);
+    // From the company combo Tab reaches the grid again.
+    FrmNmTesal->cmbEmpresa->setFocus();
+    Esperar();
+    bool alcanzada = false;
+    for (int i = 0; i < 40 && !alcanzada; ++i) {
+        Tecla(Qt::Key_Tab);
+        alcanzada = Foco() == FrmNmTesal->DBGFrm;
+    }
+    EXPECT_TRUE(alcanzada);
+    EXPECT_EQ(Application->Tag, 1);
+}
+
+TEST_F(TecladoTest, GridKeysInsertPostCancelAndDeleteWithTheQuestion) {
+    Abrir();
+    ConsultarConDialogo(FrmNmTesal);
+    const int filas = Qry()->RecordCount();
+    auto* grilla = FrmNmTesal->DBGFrm;
+    ASSERT_EQ(Foco(), grilla);
+    // Insert starts a row, Esc takes it away again.
+    Tecla(Qt::Key_Insert);
+    ASSERT_EQ(Qry()->State(), dsInsert);
+    Tecla(Qt::Key_Escape);
+    EXPECT_EQ(Qry()->State(), dsBrowse);
+    EXPECT_EQ(Qry()->RecordCount(), filas);
+    // Typing in a cell edits the row; Esc cancels the whole row, not only the cell.
+    Qry()->First();
+    const double valor = F("VAL_SEHO")->AsFloat();
+    grilla->SetSelectedField(F("VAL_SEHO"));
+    Escribir(QStringLiteral("4321"));
+    Tecla(Qt::Key_Escape);
+    EXPECT_EQ(Qry()->State(), dsBrowse);
+    EXPECT_EQ(F("VAL_SEHO")->AsFloat(), valor);
+    // Enter posts what was typed.
+    Escribir(QStringLiteral("4321"));
+    Tecla(Qt::Key_Return);
+    EXPECT_EQ(Qry()->State(), dsBrowse);
+    EXPECT_EQ(Textos(), "");
+    const int grupo = F("COD_GRUT")->AsInteger();
+    {
+        std::unique_ptr<XClientDataSet> l(
+            Leer(QStringLiteral("SELECT * FROM NM_TESAL WHERE COD_EMPR = 1 AND COD_GRUT = %1").arg(grupo)));
+        EXPECT_EQ(l->FieldByName(QStringLiteral("VAL_SEHO"))->AsFloat(), 4321.0);
+    }
+    // Ctrl+Delete asks, and Cancel keeps the row; OK deletes it.
+    dialogos.AnswerButton(mrCancel);
+    Tecla(Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(Textos(), "Eliminar Registro ?");
+    EXPECT_EQ(Qry()->RecordCount(), filas);
+    dialogos.ClearDialogs();
+    dialogos.AnswerButton(mrOk);
+    Tecla(Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(Textos(), "Eliminar Registro ?");
+    EXPECT_EQ(Qry()->RecordCount(), filas - 1);
+    EXPECT_EQ(Filas(1), filas - 1);
+}
+
+TEST_F(TecladoTest, EscClosesTheLookupDialog) {
+    Abrir();
+    Consultar();
+    Esperar();
+    QTest::mouseClick(FrmNmTesal->SpeedButton1, Qt::LeftButton);
+    Qry()->Insert();
+    bool visto = false;
+    WhenModalShown([&](TForm* d) {
+        visto = true;
+        QWidget* grilla = d->findChild<QWidget*>(QStringLiteral("DBGrid1"));
+        ASSERT_NE(grilla, nullptr);
+        grilla->setFocus();
+        QTest::keyClick(grilla, Qt::Key_Escape);
+        QApplication::processEvents();
+        if (d->ModalResult() != mrCancel) {
+            ADD_FAILURE() << "Esc left the lookup open";
+            d->SetModalResult(mrCancel);
+        }
+    });
+    QTest::mouseClick(FrmNmTesal->findChild<QWidget*>(QStringLiteral("MPFieldGrupo")), Qt::LeftButton);
+    Esperar();
+    EXPECT_TRUE(visto);
+    EXPECT_TRUE(F("COD_GRUT")->IsNull());
+    Qry()->Cancel();
+}
+
+TEST_F(TecladoTest, AuditDatePanelLeavesTheColumnTitlesFreeAndCloses) {
+    Abrir();
+    ConsultarConDialogo(FrmNmTesal);
+    const QString antes = Qry()->CommandText();
+    auto* panel = FrmNmTesal->PnlFecFilt;
+    QHeaderView* titulos = FrmNmTesal->DBGFrm->horizontalHeader();
+    for (int via = 0; via < 2; ++via) {
+        QTest::mouseClick(FrmNmTesal->SpFiltroFecha, Qt::LeftButton);
+        Esperar();
+        ASSERT_TRUE(panel->isVisible());
+        const QRect enPanel(panel->mapTo(FrmNmTesal, QPoint(0, 0)), panel->size());
+        const QRect enTitulos(titulos->mapTo(FrmNmTesal, QPoint(0, 0)), titulos->size());
+        EXPECT_FALSE(enPanel.intersects(enTitulos));
+        if (via == 0) {
+            Tecla(Qt::Key_Escape);
+        } else {
+            auto* cerrar = FrmNmTesal->findChild<QWidget*>(QStringLiteral("SpFecCerrar"));
+            ASSERT_NE(cerrar, nullptr);
+            QTest::mouseClick(cerrar, Qt::LeftButton);
+            Esperar();
+        }
+        EXPECT_FALSE(panel->isVisible()) << via;
+        EXPECT_EQ(Qry()->CommandText(), antes);
+    }
+    EXPECT_EQ(Textos(), "");
+}
+
+TEST_F(TecladoTest, AuditorSeesTheAuditColumnsTitledAndReadable) {
+    Abrir(QStringLiteral("AUDITOR"), QStringLiteral("Auditor.2025"));
+    ConsultarConDialogo(FrmNmTesal);
+    TDBGridColumns& columnas = FrmNmTesal->DBGFrm->Columns();
+    ASSERT_EQ(columnas.Count(), 12);
+    EXPECT_EQ(columnas[9]->Title.Caption(), QStringLiteral("Usuario"));
+    EXPECT_EQ(columnas[10]->Title.Caption(), QStringLiteral("Fecha y Hora"));
+    EXPECT_EQ(columnas[11]->Title.Caption(), QStringLiteral("Estado"));
+    const QString hora =
+        FormatDateTime(FormatSettings().ShortDateFormat + QStringLiteral(" hh:mm:ss"), Now());
+    EXPECT_GE(FrmNmTesal->DBGFrm->columnWidth(10), FrmNmTesal->DBGFrm->fontMetrics().horizontalAdvance(hora));
+}
+
+TEST_F(TecladoTest, UserWithoutCompaniesKeepsTheSavedQueryPicture) {
+    PrepararSesion(QStringLiteral("SINEMPR"), QStringLiteral("Sinempr.2025"), QStringLiteral("1CSSSSSSSSS"));
+    TFrmNmTesal* frm = CrearFormas();
+    ASSERT_NE(frm, nullptr);
+    EXPECT_FALSE(frm->TBtnFiltro->icon().isNull());
 }
 
 } // namespace
