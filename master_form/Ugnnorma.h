@@ -134,6 +134,12 @@ public:
     void dtsFrmDataChange(TObject* Sender, TField* Field);
     void DBGFrmKeyDown(TObject* Sender, Word& Key, TShiftState Shift);
     void AbrirConsultaPrincipal();
+    // The record-count panel, for the main dataset as it is now (0 while it is closed).
+    void MostrarConteoRegistros();
+    // The current record of the main dataset, by its stored values, and back to it once the rows are read
+    // anew (stays where it is when the record is no longer there).
+    void RecordarRegistro();
+    void VolverAlRegistro();
 
     // ---- component wiring, captions and translation (Ugnnorma_componentes.cpp) ----
     void ConfigurarComponentes();
@@ -370,6 +376,9 @@ protected:
     bool FBoFechaPendiente = false;
     // The control that had the focus when a modal window disabled the screen.
     QPointer<QWidget> FWgFocoModal;
+    // The record kept by RecordarRegistro.
+    QStringList FLsCamposRegistro;
+    Variant FVrValoresRegistro;
     // Declares a published handler whose command is not built yet (see ComandoPendiente).
     void Pendiente(const QString& pStManejador);
 

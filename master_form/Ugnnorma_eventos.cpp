@@ -77,6 +77,15 @@ void TfrmFormaMaestro::EncadenarEventosMaestro() {
     }
     // The only question before a delete is the master form's own.
     MNvgdrFrm->ConfirmDelete = false;
+    // A refresh brings the rows anew and keeps the record the user was on, not its position.
+    MNvgdrFrm->BeforeAction = [this, anterior = MNvgdrFrm->BeforeAction](TObject* s, TNavigateBtn b) {
+        if (anterior) anterior(s, b);
+        if (b == nbRefresh) RecordarRegistro();
+    };
+    MNvgdrFrm->OnNavClick = [this, anterior = MNvgdrFrm->OnNavClick](TObject* s, TNavigateBtn b) {
+        if (b == nbRefresh) VolverAlRegistro();
+        if (anterior) anterior(s, b);
+    };
     DBGFrm->SetOptions(DBGFrm->Options() & ~TDBGridOptions(dgConfirmDelete));
     TDataSet* ds = DBQbe1->DataSet();
     if (!ds) return;
@@ -118,6 +127,35 @@ void TfrmFormaMaestro::DeshabilitarSinRegistros(TDataSet* DataSet) {
     }
 }
 
+void TfrmFormaMaestro::RecordarRegistro() {
+    FLsCamposRegistro.clear();
+    FVrValoresRegistro = Variant();
+    TDataSet* ds = dtsFrm->DataSet();
+    if (!ds || !ds->Active() || ds->IsEmpty()) return;
+    // The record by its stored values: rows read anew have other bookmarks.
+    TVariantArray valores;
+    for (TField* f : *ds->Fields())
+        if (f->FieldKind() == fkData && !f->IsBlob() && !f->IsNull()) {
+            FLsCamposRegistro << f->FieldName();
+            valores.push_back(f->Value());
+        }
+    FVrValoresRegistro = VarArrayOf(valores);
+}
+
+void TfrmFormaMaestro::VolverAlRegistro() {
+    TDataSet* ds = dtsFrm->DataSet();
+    const QStringList campos = FLsCamposRegistro;
+    FLsCamposRegistro.clear();
+    if (!ds || !ds->Active() || campos.isEmpty()) return;
+    ds->Locate(campos.join(QLatin1Char(';')),
+               campos.size() == 1 ? FVrValoresRegistro[0] : FVrValoresRegistro);
+}
+
+void TfrmFormaMaestro::MostrarConteoRegistros() {
+    TDataSet* ds = dtsFrm->DataSet();
+    Panel4->SetCaption(QString::number(ds && ds->Active() ? ds->RecordCount() : 0));
+}
+
 void TfrmFormaMaestro::AfterOpenMaestro(TDataSet* DataSet) {
     DeshabilitarSinRegistros(DataSet);
     Panel4->SetCaption(QString::number(DataSet->RecordCount()));
@@ -151,6 +189,8 @@ void TfrmFormaMaestro::PublicarEventos() {
 
 void TfrmFormaMaestro::dtsFrmDataChange(TObject* Sender, TField* Field) {
     DeshabilitarSinRegistros(dtsFrm->DataSet());
+    // The count follows every insert, paste, delete and refresh, not only the opening.
+    if (!Field) MostrarConteoRegistros();
 }
 
 void TfrmFormaMaestro::DBGFrmKeyDown(TObject* Sender, Word& Key, TShiftState Shift) {

@@ -200,7 +200,20 @@ void TFrmNmTesal::MPFieldProtoNoSalaClick(TObject*) {
 }
 
 void TFrmNmTesal::BtnReporteClick(TObject*) {
-    if (DtmNmTesal) DtmNmTesal->frxRNmTesal->ShowReport(true);
+    if (!DtmNmTesal) return;
+    // The list reads every row; the screen stays on the record it was on.
+    TDataSet* ds = DtmNmTesal->QryNmTesal;
+    const TBookmark marca = ds->Active() ? ds->GetBookmark() : TBookmark();
+    struct TVolver {
+        TDataSet* Ds;
+        const TBookmark& Marca;
+        ~TVolver() {
+            RtDispatch([this] {
+                if (Ds->Active() && !Marca.isEmpty() && Ds->BookmarkValid(Marca)) Ds->GotoBookmark(Marca);
+            });
+        }
+    } volver{ds, marca};
+    DtmNmTesal->frxRNmTesal->ShowReport(true);
 }
 
 // The module has no page set-up of its own: the item opens the list's preview, whose page set-up serves.

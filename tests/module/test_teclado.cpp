@@ -89,11 +89,17 @@ TEST_F(TecladoTest, InvalidAuditDateAndTabShowsOneSpanishMessageAndLeavesTheScre
 // The query-by-example dialog shown for real, accepted with its Aceptar button once it is up.
 void ConsultarConDialogo(TFrmNmTesal* frm) {
     TMSDBQbe::DialogRunner() = [](TQbeDialog& d) {
-        QTimer::singleShot(20, d.Window(), [&d] {
-            if (auto* ok = d.Window()->findChild<QWidget*>(QStringLiteral("BtnAceptar")))
+        // Pressed once the dialog really shows, and again until its loop has taken the press.
+        auto* reloj = new QTimer(d.Window());
+        QObject::connect(reloj, &QTimer::timeout, d.Window(), [&d] {
+            auto* ok = d.Window()->findChild<QWidget*>(QStringLiteral("BtnAceptar"));
+            if (ok && ok->isVisible() && QApplication::activeModalWidget() == d.Window())
                 QTest::mouseClick(ok, Qt::LeftButton);
         });
-        return d.ShowModal();
+        reloj->start(20);
+        const TModalResult r = d.ShowModal();
+        delete reloj;
+        return r;
     };
     QTest::mouseClick(frm->DBQbe1, Qt::LeftButton);
     TecladoTest::Esperar();
@@ -292,6 +298,97 @@ TEST_F(TecladoTest, UserWithoutCompaniesKeepsTheSavedQueryPicture) {
     TFrmNmTesal* frm = CrearFormas();
     ASSERT_NE(frm, nullptr);
     EXPECT_FALSE(frm->TBtnFiltro->icon().isNull());
+}
+
+TEST_F(TecladoTest, TypingEditsTheRowAfterAnExternalFilterAndACompanyChangeByKeys) {
+    Abrir(QStringLiteral("ADMIN"), QStringLiteral("Admin.2025"), QStringLiteral("AND COD_GRUT = 3"));
+    EXPECT_EQ(Textos(), "");
+    ASSERT_EQ(Qry()->RecordCount(), 1);
+    FrmNmTesal->cmbEmpresa->setFocus();
+    Esperar();
+    Tecla(Qt::Key_Down);
+    EXPECT_EQ(Application->Tag, 2);
+    Tecla(Qt::Key_Up);
+    EXPECT_EQ(Application->Tag, 1);
+    ConsultarConDialogo(FrmNmTesal);
+    ASSERT_GT(Qry()->RecordCount(), 1);
+    for (bool forma : {false, true}) {
+        if (forma) {
+            QTest::mouseClick(FrmNmTesal->SpeedButton1, Qt::LeftButton);
+            auto* edit = FrmNmTesal->findChild<TDBEdit*>(QStringLiteral("DBEdit9"));
+            ASSERT_NE(edit, nullptr);
+            edit->setFocus();
+            edit->selectAll();
+            Esperar();
+        } else {
+            FrmNmTesal->DBGFrm->SetSelectedField(F("VAL_SEHO"));
+        }
+        Escribir(QStringLiteral("12"));
+        EXPECT_EQ(Qry()->State(), dsEdit) << (forma ? "form view" : "grid");
+        Qry()->Cancel();
+    }
+}
+
+TEST_F(TecladoTest, CountFollowsTheRowsAndRefreshAndPreviewKeepTheRecord) {
+    Abrir();
+    ConsultarConDialogo(FrmNmTesal);
+    auto cuenta = [&] { return FrmNmTesal->Panel4->Caption().toInt(); };
+    const int filas = Qry()->RecordCount();
+    ASSERT_EQ(cuenta(), filas);
+    // A pasted row, posted: one more.
+    QTest::mouseClick(FrmNmTesal->SpeedButton2, Qt::LeftButton);
+    QTest::mouseClick(FrmNmTesal->SpeedButton4, Qt::LeftButton);
+    ASSERT_EQ(Qry()->State(), dsInsert);
+    int libre = 0;
+    for (int g = 12; g >= 1 && !libre; --g)
+        if (!Qry()->Lookup(QStringLiteral("COD_GRUT"), Variant(g), QStringLiteral("COD_GRUT")).IsNull() ||
+            Qry()->State() != dsInsert)
+            continue;
+        else
+            libre = g;
+    ASSERT_NE(libre, 0) << "a free work group of the company";
+    F("COD_GRUT")->SetAsInteger(libre);
+    Qry()->Post();
+    Esperar();
+    EXPECT_EQ(Textos(), "");
+    EXPECT_EQ(cuenta(), filas + 1);
+    // Another user deletes the first row; a refresh reads the rows anew and stays on the user's record.
+    Qry()->First();
+    const int primero = F("COD_GRUT")->AsInteger();
+    Qry()->Next();
+    Qry()->Next();
+    const int grupo = F("COD_GRUT")->AsInteger();
+    {
+        std::unique_ptr<XClientDataSet> ajeno(
+            Leer(QStringLiteral("SELECT * FROM NM_TESAL WHERE COD_EMPR = 1 AND COD_GRUT = %1").arg(primero)));
+        ASSERT_EQ(ajeno->RecordCount(), 1);
+        ajeno->Delete();
+        ASSERT_EQ(ajeno->ApplyUpdates(0), 0);
+    }
+    QWidget* refrescar = FrmNmTesal->MNvgdrFrm->Buttons(nbRefresh);
+    ASSERT_NE(refrescar, nullptr);
+    QTest::mouseClick(refrescar, Qt::LeftButton);
+    Esperar();
+    EXPECT_EQ(Textos(), "");
+    EXPECT_EQ(F("COD_GRUT")->AsInteger(), grupo) << "the record, not the position";
+    EXPECT_EQ(cuenta(), filas);
+
+    // The printed list's preview, closed: the same record again.
+    auto* reloj = new QTimer(FrmNmTesal);
+    bool vista = false;
+    QObject::connect(reloj, &QTimer::timeout, [&] {
+        auto* d = QApplication::activeModalWidget();
+        if (!d || !d->isVisible() || d == FrmNmTesal) return;
+        reloj->stop();
+        vista = true;
+        d->close();
+    });
+    reloj->start(10);
+    QTest::mouseClick(FrmNmTesal->spbPreview, Qt::LeftButton);
+    reloj->stop();
+    Esperar();
+    EXPECT_TRUE(vista);
+    EXPECT_EQ(F("COD_GRUT")->AsInteger(), grupo);
 }
 
 } // namespace

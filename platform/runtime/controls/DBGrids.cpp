@@ -719,6 +719,27 @@ void TDBGrid::keyPressEvent(QKeyEvent* e) {
     QTableView::keyPressEvent(e);
 }
 
+bool TDBGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
+    if (trigger == QAbstractItemView::CurrentChanged || trigger == QAbstractItemView::SelectedClicked ||
+        !index.isValid() || !(m_model->flags(index) & Qt::ItemIsEditable) ||
+        state() == QAbstractItemView::EditingState)
+        return QTableView::edit(index, trigger, event);
+    // The row goes into edit with the first key typed in a cell, as the form view's edits do; a refused edit
+    // (a permission guard) opens no cell editor.
+    TDataSet* ds = DataSet();
+    TDataSource* src = DataSource();
+    if (ds && ds->Active() && src && ds->State() != dsEdit && ds->State() != dsInsert) {
+        bool abierto = false;
+        RtDispatch([&] {
+            if (index.row() != ds->DisplayCurrentIndex()) moveDataSetTo(index.row());
+            src->Edit();
+            abierto = ds->State() == dsEdit || ds->State() == dsInsert;
+        });
+        if (!abierto) return false;
+    }
+    return QTableView::edit(index, trigger, event);
+}
+
 void TDBGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
     QTableView::closeEditor(editor, hint);
     TDataSet* ds = DataSet();
