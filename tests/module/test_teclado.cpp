@@ -391,4 +391,45 @@ TEST_F(TecladoTest, CountFollowsTheRowsAndRefreshAndPreviewKeepTheRecord) {
     EXPECT_EQ(F("COD_GRUT")->AsInteger(), grupo);
 }
 
+TEST_F(TecladoTest, RefusedValuesLeaveTheBoxesShowingTheRow) {
+    Abrir();
+    Consultar();
+    Esperar();
+    QTest::mouseClick(FrmNmTesal->SpeedButton1, Qt::LeftButton);
+    QTest::mouseClick(FrmNmTesal->MNvgdrFrm->Buttons(nbInsert), Qt::LeftButton);
+    ASSERT_EQ(Qry()->State(), dsInsert);
+    auto* grupo = FrmNmTesal->findChild<TDBEdit*>(QStringLiteral("DBEdit1"));
+    auto* proto = FrmNmTesal->findChild<TDBEdit*>(QStringLiteral("DBEdit5"));
+    auto* nombre = FrmNmTesal->findChild<TDBEdit*>(QStringLiteral("DBEdit6"));
+    ASSERT_TRUE(grupo && proto && nombre);
+    // A work group in use, typed and left: refused, and the box shows the row's (empty) work group.
+    grupo->setFocus();
+    Esperar();
+    Escribir(QStringLiteral("3"));
+    Tecla(Qt::Key_Tab);
+    EXPECT_NE(Textos().find("El Grupo de Trabajo Ya Existe"), std::string::npos) << Textos();
+    EXPECT_TRUE(F("COD_GRUT")->IsNull());
+    EXPECT_EQ(grupo->text(), F("COD_GRUT")->DisplayText());
+    dialogos.ClearDialogs();
+    // A prototype that exists, then one out of range: the name box follows the field, not the old name.
+    proto->setFocus();
+    proto->selectAll();
+    Esperar();
+    Escribir(QStringLiteral("11"));
+    Tecla(Qt::Key_Tab);
+    ASSERT_EQ(Textos(), "");
+    ASSERT_EQ(nombre->text(), QStringLiteral("Salario integral"));
+    proto->setFocus();
+    proto->selectAll();
+    Esperar();
+    Escribir(QStringLiteral("99999"));
+    Tecla(Qt::Key_Tab);
+    EXPECT_NE(Textos(), "");
+    // The field kept its prototype: both boxes show it and its name, not the refused number.
+    EXPECT_EQ(F("PRO_SALA")->AsInteger(), 11);
+    EXPECT_EQ(proto->text(), F("PRO_SALA")->DisplayText());
+    EXPECT_EQ(nombre->text(), F("DtfNmbProSalarial")->DisplayText());
+    Qry()->Cancel();
+}
+
 } // namespace

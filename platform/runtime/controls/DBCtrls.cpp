@@ -106,7 +106,14 @@ void TDBEdit::UpdateRecord() {
 }
 
 void TDBEdit::focusOutEvent(QFocusEvent* e) {
-    RtDispatch([this] { UpdateRecord(); });
+    bool escrito = false;
+    RtDispatch([this, &escrito] {
+        UpdateRecord();
+        escrito = true;
+    });
+    // A refused value (a conversion, a range, the field's validation) left the field as it was: the box shows
+    // the field again, not the text that was refused.
+    if (!escrito) m_link.Reset();
     TEdit::focusOutEvent(e);
 }
 
