@@ -192,6 +192,8 @@ public:
     void QBE1Click(TObject* Sender);
     void DBGFrmDblClick(TObject* Sender);
     void DBGFrmKeyPress(TObject* Sender, QChar& Key);
+    // The navigator's and the tool panel's commands in "&Edición", each with its key.
+    void CrearComandosTeclado();
 
     // ---- group delete and group update (Ugnnorma_grupo.cpp) ----
     void LogRegistro1Click(TObject* Sender);

@@ -3,8 +3,10 @@
 #include "Ugnnorma.h"
 
 #include "Buttons.h"
+#include "ComCtrls.h"
 #include "DB.h"
 #include "ExtCtrls.h"
+#include "MNavegador.h"
 #include "MSDBQbe.h"
 #include "Menus.h"
 #include "MireloDBgrid.h"
@@ -29,6 +31,70 @@ void TfrmFormaMaestro::PublicarRegistro() {
     Bind(QStringLiteral("QBE1"), &TMenuItem::OnClick, QStringLiteral("QBE1Click"));
     Bind(QStringLiteral("DBGFrm"), &TControlMixin::OnDblClick, QStringLiteral("DBGFrmDblClick"));
     Bind(QStringLiteral("DBGFrm"), &TControlMixin::OnKeyPress, QStringLiteral("DBGFrmKeyPress"));
+}
+
+// ---- commands by key -------------------------------------------------------------------------------------
+// A data-entry screen is worked from the keyboard: what the navigator and the tool panel do is in the menu
+// too, with a key each. A navigator command runs only while its button is offered and enabled, so the menu
+// never allows what the screen does not.
+void TfrmFormaMaestro::CrearComandosTeclado() {
+    auto nuevo = [this](TMenuItem* padre, const char* nombre, const QString& caption, TShortCut tecla,
+                        std::function<void()> accion) {
+        auto* item = new TMenuItem(this);
+        item->SetName(QString::fromLatin1(nombre));
+        item->SetCaption(caption);
+        item->SetShortCut(tecla);
+        item->OnClick = [accion](TObject*) { accion(); };
+        padre->Add(item);
+        return item;
+    };
+    auto navegar = [this](TNavigateBtn b) {
+        return [this, b] {
+            if (MNvgdrFrm->IsButtonVisible(b) && MNvgdrFrm->Buttons(b)->isEnabled() && MNvgdrFrm->isEnabled())
+                MNvgdrFrm->BtnClick(b);
+        };
+    };
+    const TShiftState ctrl(ssCtrl), shift(ssShift), nada;
+    Copiar1->SetShortCut(ShortCut(Word('C'), TShiftState(ssCtrl) << ssShift));
+    Pegar1->SetShortCut(ShortCut(Word('V'), TShiftState(ssCtrl) << ssShift));
+    QBE1->SetShortCut(ShortCut(VK_F3, nada));
+    nuevo(Edicion1, "MnuFormaTabla", QStringLiteral("Forma / Tabla"), ShortCut(VK_F6, nada),
+          [this] { SpeedButton1->Click(); });
+    nuevo(Edicion1, "MnuEjecutarFiltros", QStringLiteral("Ejecutar Filtros"), ShortCut(VK_F7, nada), [this] {
+        if (!TBtnFiltro->isEnabled() || !TBtnFiltro->isVisible()) return;
+        TBtnFiltro->Click();
+        const QPoint p = TBtnFiltro->mapToGlobal(QPoint(0, TBtnFiltro->height()));
+        PpFiltro->Popup(p.x(), p.y());
+    });
+    nuevo(Edicion1, "MnuFiltroFecha", QStringLiteral("Seleccionar X Fecha Auditoria"), ShortCut(VK_F8, nada),
+          [this] {
+              if (SpFiltroFecha->isEnabled() && SpFiltroFecha->isVisible()) SpFiltroFecha->Click();
+          });
+    nuevo(Edicion1, "N7", QStringLiteral("-"), 0, [] {});
+    auto* registro = new TMenuItem(this);
+    registro->SetName(QStringLiteral("MnuRegistro"));
+    registro->SetCaption(QStringLiteral("&Registro"));
+    Edicion1->Add(registro);
+    nuevo(registro, "MnuPrimero", QStringLiteral("Primer registro"), ShortCut(VK_HOME, ctrl),
+          navegar(nbFirst));
+    nuevo(registro, "MnuAnterior", QStringLiteral("Registro anterior"), ShortCut(VK_PRIOR, ctrl),
+          navegar(nbPrior));
+    nuevo(registro, "MnuSiguiente", QStringLiteral("Registro siguiente"), ShortCut(VK_NEXT, ctrl),
+          navegar(nbNext));
+    nuevo(registro, "MnuUltimo", QStringLiteral("Último registro"), ShortCut(VK_END, ctrl), navegar(nbLast));
+    nuevo(registro, "N8", QStringLiteral("-"), 0, [] {});
+    nuevo(registro, "MnuInsertar", QStringLiteral("Insertar registro"), ShortCut(VK_INSERT, nada),
+          navegar(nbInsert));
+    nuevo(registro, "MnuModificar", QStringLiteral("Modificar registro"), ShortCut(VK_F2, nada),
+          navegar(nbEdit));
+    nuevo(registro, "MnuGrabar", QStringLiteral("Grabar registro"), ShortCut(VK_RETURN, ctrl),
+          navegar(nbPost));
+    nuevo(registro, "MnuCancelar", QStringLiteral("Cancelar cambios"), ShortCut(VK_ESCAPE, shift),
+          navegar(nbCancel));
+    nuevo(registro, "MnuEliminar", QStringLiteral("Eliminar registro"), ShortCut(VK_DELETE, ctrl),
+          navegar(nbDelete));
+    nuevo(registro, "MnuRefrescar", QStringLiteral("Refrescar datos"), ShortCut(VK_F5, nada),
+          navegar(nbRefresh));
 }
 
 // ---- clipboard -------------------------------------------------------------------------------------------

@@ -432,4 +432,125 @@ TEST_F(TecladoTest, RefusedValuesLeaveTheBoxesShowingTheRow) {
     Qry()->Cancel();
 }
 
+// Keys to whatever has the focus of the modal window once it shows: the keyboard is all the user has.
+void TeclasEnDialogo(std::function<void(QWidget* dialogo)> teclas) {
+    auto* reloj = new QTimer();
+    QObject::connect(reloj, &QTimer::timeout, [reloj, teclas] {
+        QWidget* d = QApplication::activeModalWidget();
+        if (!d || !d->isVisible() || !QApplication::focusWidget() ||
+            !d->isAncestorOf(QApplication::focusWidget()))
+            return;
+        reloj->stop();
+        reloj->deleteLater();
+        teclas(d);
+    });
+    reloj->start(20);
+}
+
+// Tab until the widget has the focus, as a user moves through a form.
+bool Tabular(QWidget* destino) {
+    for (int i = 0; i < 40; ++i) {
+        if (QApplication::focusWidget() == destino) return true;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        TecladoTest::Esperar();
+    }
+    return QApplication::focusWidget() == destino;
+}
+
+TEST_F(TecladoTest, MainRoadByKeyboardAlone) {
+    Abrir();
+    TMSDBQbe::DialogRunner() = nullptr;
+    auto edit = [&](const char* n) { return FrmNmTesal->findChild<TDBEdit*>(QString::fromLatin1(n)); };
+    auto guardado = [&](int grupo) {
+        return std::unique_ptr<XClientDataSet>(
+            Leer(QStringLiteral("SELECT * FROM NM_TESAL WHERE COD_EMPR = 1 AND COD_GRUT = %1").arg(grupo)));
+    };
+    // Query: F3 opens the query by example, Enter accepts it; the grid shows the company's rows.
+    QWidget* inicio = Foco() ? Foco() : FrmNmTesal->cmbEmpresa;
+    inicio->setFocus();
+    TeclasEnDialogo([](QWidget* d) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        (void)d;
+    });
+    Tecla(Qt::Key_F3);
+    Esperar();
+    ASSERT_TRUE(Qry()->Active());
+    const int filas = Qry()->RecordCount();
+    ASSERT_GT(filas, 1);
+    ASSERT_EQ(Foco(), FrmNmTesal->DBGFrm);
+    int libre = 0;
+    for (int g = 12; g >= 1 && !libre; --g)
+        if (Qry()->Lookup(QStringLiteral("COD_GRUT"), Variant(g), QStringLiteral("COD_GRUT")).IsNull())
+            libre = g;
+    ASSERT_NE(libre, 0);
+
+    // Insert in the form view: F6 shows it, Insert starts the row, F4 runs the work-group lookup, whose
+    // search box is reached with Tab and whose Enter takes the row found.
+    Tecla(Qt::Key_F6);
+    ASSERT_TRUE(FrmNmTesal->ScBFrm->isVisible());
+    Tecla(Qt::Key_Insert);
+    ASSERT_EQ(Qry()->State(), dsInsert);
+    ASSERT_TRUE(Tabular(edit("DBEdit1")));
+    TeclasEnDialogo([libre](QWidget* d) {
+        auto* busqueda = d->findChild<QWidget*>(QStringLiteral("edtBusqueda"));
+        ASSERT_NE(busqueda, nullptr);
+        ASSERT_TRUE(Tabular(busqueda));
+        QTest::keyClicks(busqueda, QString::number(libre));
+        QTest::keyClick(busqueda, Qt::Key_Return);
+    });
+    Tecla(Qt::Key_F4);
+    Esperar();
+    ASSERT_EQ(F("COD_GRUT")->AsInteger(), libre) << Textos();
+    for (auto [nombre, valor] : {std::pair<const char*, const char*>{"DBEdit3", "80"},
+                                 {"DBEdit4", "20"},
+                                 {"DBEdit5", "11"},
+                                 {"DBEdit7", "21"},
+                                 {"DBEdit9", "1234"}}) {
+        ASSERT_TRUE(Tabular(edit(nombre))) << nombre;
+        edit(nombre)->selectAll();
+        Escribir(QString::fromLatin1(valor));
+    }
+    // Post: Ctrl+Enter; the row is stored with its stamps.
+    Tecla(Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(Textos(), "");
+    ASSERT_EQ(Qry()->State(), dsBrowse);
+    {
+        auto g = guardado(libre);
+        ASSERT_EQ(g->RecordCount(), 1);
+        EXPECT_EQ(g->FieldByName(QStringLiteral("VAL_SEHO"))->AsFloat(), 1234.0);
+        EXPECT_EQ(g->FieldByName(QStringLiteral("PRO_SALA"))->AsInteger(), 11);
+        EXPECT_EQ(g->FieldByName(QStringLiteral("ACT_ESTA"))->AsString(), QStringLiteral("A"));
+        EXPECT_EQ(g->FieldByName(QStringLiteral("ACT_USUA"))->AsString().trimmed(), QStringLiteral("ADMIN"));
+    }
+    EXPECT_EQ(FrmNmTesal->Panel4->Caption(), QString::number(filas + 1));
+
+    // Edit: typing starts it, Ctrl+Enter posts it.
+    ASSERT_TRUE(Tabular(edit("DBEdit9")));
+    edit("DBEdit9")->selectAll();
+    Escribir(QStringLiteral("7777"));
+    EXPECT_EQ(Qry()->State(), dsEdit);
+    Tecla(Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(guardado(libre)->FieldByName(QStringLiteral("VAL_SEHO"))->AsFloat(), 7777.0);
+    EXPECT_EQ(guardado(libre)->FieldByName(QStringLiteral("ACT_ESTA"))->AsString(), QStringLiteral("M"));
+
+    // Cancel: Shift+Esc drops what was typed.
+    edit("DBEdit9")->selectAll();
+    Escribir(QStringLiteral("1"));
+    ASSERT_EQ(Qry()->State(), dsEdit);
+    Tecla(Qt::Key_Escape, Qt::ShiftModifier);
+    EXPECT_EQ(Qry()->State(), dsBrowse);
+    EXPECT_EQ(F("VAL_SEHO")->AsFloat(), 7777.0);
+    EXPECT_EQ(guardado(libre)->FieldByName(QStringLiteral("VAL_SEHO"))->AsFloat(), 7777.0);
+
+    // Delete with its question, back in the grid: F6, then Ctrl+Delete, answered OK.
+    Tecla(Qt::Key_F6);
+    ASSERT_EQ(Foco(), FrmNmTesal->DBGFrm);
+    ASSERT_EQ(F("COD_GRUT")->AsInteger(), libre);
+    dialogos.AnswerButton(mrOk);
+    Tecla(Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(Textos(), "Eliminar Registro ?");
+    EXPECT_EQ(guardado(libre)->RecordCount(), 0);
+    EXPECT_EQ(FrmNmTesal->Panel4->Caption(), QString::number(filas));
+}
+
 } // namespace
