@@ -19,12 +19,29 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QMenu>
+#include <QPainter>
+#include <QPixmap>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
+
+// With MIRELO_CAPTURAS set to a folder, the screen is saved there as a picture for the documentation, with
+// the drop-down menu that is open painted where it shows.
+void Capturar(QWidget* forma, const char* nombre, QMenu* menu = nullptr) {
+    const QString carpeta = qEnvironmentVariable("MIRELO_CAPTURAS");
+    if (carpeta.isEmpty()) return;
+    QApplication::processEvents();
+    QPixmap imagen = forma->grab();
+    if (menu && menu->isVisible()) {
+        QPainter p(&imagen);
+        p.drawPixmap(forma->mapFromGlobal(menu->pos()), menu->grab());
+    }
+    imagen.save(carpeta + QLatin1Char('/') + QString::fromLatin1(nombre));
+}
 
 class TecladoTest : public PantallaModuloTest {
 protected:
@@ -118,6 +135,7 @@ TEST_F(TecladoTest, SavedQueryRunsFromTheDropDownListByClickOrKeys) {
     QTest::mouseClick(boton, Qt::LeftButton);
     Esperar();
     ASSERT_TRUE(menu->isVisible()) << "the list of saved queries stays open";
+    Capturar(FrmNmTesal, "parametros-consultas.png", menu);
     ASSERT_EQ(menu->actions().size(), 2);
     EXPECT_EQ(menu->actions()[0]->text(), QStringLiteral("Grupo uno"));
     // Down and Enter choose the second entry: the query and its order.
@@ -263,6 +281,7 @@ TEST_F(TecladoTest, AuditDatePanelLeavesTheColumnTitlesFreeAndCloses) {
         QTest::mouseClick(FrmNmTesal->SpFiltroFecha, Qt::LeftButton);
         Esperar();
         ASSERT_TRUE(panel->isVisible());
+        if (via == 0) Capturar(FrmNmTesal, "parametros-fecha.png");
         const QRect enPanel(panel->mapTo(FrmNmTesal, QPoint(0, 0)), panel->size());
         const QRect enTitulos(titulos->mapTo(FrmNmTesal, QPoint(0, 0)), titulos->size());
         EXPECT_FALSE(enPanel.intersects(enTitulos));
@@ -281,10 +300,12 @@ TEST_F(TecladoTest, AuditDatePanelLeavesTheColumnTitlesFreeAndCloses) {
 }
 
 TEST_F(TecladoTest, AuditorSeesTheAuditColumnsTitledAndReadable) {
-    Abrir(QStringLiteral("AUDITOR"), QStringLiteral("Auditor.2025"));
-    ConsultarConDialogo(FrmNmTesal);
+    Abrir(QStringLiteral("AUDITOR"), QStringLiteral("Auditor.2025"), QStringLiteral("AND COD_GRUT > 0"));
+    ASSERT_GT(Qry()->RecordCount(), 1) << Textos();
     TDBGridColumns& columnas = FrmNmTesal->DBGFrm->Columns();
     ASSERT_EQ(columnas.Count(), 12);
+    FrmNmTesal->DBGFrm->horizontalScrollBar()->setValue(FrmNmTesal->DBGFrm->horizontalScrollBar()->maximum());
+    Capturar(FrmNmTesal, "parametros-auditor.png");
     EXPECT_EQ(columnas[9]->Title.Caption(), QStringLiteral("Usuario"));
     EXPECT_EQ(columnas[10]->Title.Caption(), QStringLiteral("Fecha y Hora"));
     EXPECT_EQ(columnas[11]->Title.Caption(), QStringLiteral("Estado"));
@@ -478,6 +499,16 @@ TEST_F(TecladoTest, MainRoadByKeyboardAlone) {
     const int filas = Qry()->RecordCount();
     ASSERT_GT(filas, 1);
     ASSERT_EQ(Foco(), FrmNmTesal->DBGFrm);
+    if (!qEnvironmentVariableIsEmpty("MIRELO_CAPTURAS")) {
+        // The Edit menu with the keys of its commands.
+        QMenu* edicion = FrmNmTesal->Edicion1->SubMenu();
+        edicion->popup(FrmNmTesal->mapToGlobal(QPoint(60, 20)));
+        QTest::qWait(50);
+        Capturar(FrmNmTesal, "parametros-edicion.png", edicion);
+        edicion->hide();
+        Esperar();
+        FrmNmTesal->DBGFrm->setFocus();
+    }
     int libre = 0;
     for (int g = 12; g >= 1 && !libre; --g)
         if (Qry()->Lookup(QStringLiteral("COD_GRUT"), Variant(g), QStringLiteral("COD_GRUT")).IsNull())

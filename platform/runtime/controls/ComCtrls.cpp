@@ -156,7 +156,7 @@ void TToolButton::SetDropdownMenu(TPopupMenu* m) {
     m_menu = m;
     // Only the arrow of a drop-down button opens the menu by itself; a plain button drops it on its press.
     setMenu(m && m_style == tbsDropDown ? m->Menu() : nullptr);
-    setPopupMode(QToolButton::MenuButtonPopup);
+    setPopupMode(m_style == tbsDropDown ? QToolButton::MenuButtonPopup : QToolButton::DelayedPopup);
 }
 
 void TToolButton::mousePressEvent(QMouseEvent* e) {
