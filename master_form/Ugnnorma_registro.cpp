@@ -75,26 +75,30 @@ void TfrmFormaMaestro::CrearComandosTeclado() {
     registro->SetName(QStringLiteral("MnuRegistro"));
     registro->SetCaption(QStringLiteral("&Registro"));
     Edicion1->Add(registro);
-    nuevo(registro, "MnuPrimero", QStringLiteral("Primer registro"), ShortCut(VK_HOME, ctrl),
-          navegar(nbFirst));
-    nuevo(registro, "MnuAnterior", QStringLiteral("Registro anterior"), ShortCut(VK_PRIOR, ctrl),
-          navegar(nbPrior));
-    nuevo(registro, "MnuSiguiente", QStringLiteral("Registro siguiente"), ShortCut(VK_NEXT, ctrl),
-          navegar(nbNext));
-    nuevo(registro, "MnuUltimo", QStringLiteral("Último registro"), ShortCut(VK_END, ctrl), navegar(nbLast));
-    nuevo(registro, "N8", QStringLiteral("-"), 0, [] {});
-    nuevo(registro, "MnuInsertar", QStringLiteral("Insertar registro"), ShortCut(VK_INSERT, nada),
-          navegar(nbInsert));
-    nuevo(registro, "MnuModificar", QStringLiteral("Modificar registro"), ShortCut(VK_F2, nada),
-          navegar(nbEdit));
-    nuevo(registro, "MnuGrabar", QStringLiteral("Grabar registro"), ShortCut(VK_RETURN, ctrl),
-          navegar(nbPost));
-    nuevo(registro, "MnuCancelar", QStringLiteral("Cancelar cambios"), ShortCut(VK_ESCAPE, shift),
-          navegar(nbCancel));
-    nuevo(registro, "MnuEliminar", QStringLiteral("Eliminar registro"), ShortCut(VK_DELETE, ctrl),
-          navegar(nbDelete));
-    nuevo(registro, "MnuRefrescar", QStringLiteral("Refrescar datos"), ShortCut(VK_F5, nada),
-          navegar(nbRefresh));
+    // The navigator's buttons in its order, a line after the moves.
+    const struct {
+        const char* Nombre;
+        const char* Caption;
+        Word Tecla;
+        TShiftState Estado;
+        TNavigateBtn Boton;
+    } comandos[] = {
+        {"MnuPrimero", "Primer registro", VK_HOME, ctrl, nbFirst},
+        {"MnuAnterior", "Registro anterior", VK_PRIOR, ctrl, nbPrior},
+        {"MnuSiguiente", "Registro siguiente", VK_NEXT, ctrl, nbNext},
+        {"MnuUltimo", "Último registro", VK_END, ctrl, nbLast},
+        {"MnuInsertar", "Insertar registro", VK_INSERT, nada, nbInsert},
+        {"MnuModificar", "Modificar registro", VK_F2, nada, nbEdit},
+        {"MnuGrabar", "Grabar registro", VK_RETURN, ctrl, nbPost},
+        {"MnuCancelar", "Cancelar cambios", VK_ESCAPE, shift, nbCancel},
+        {"MnuEliminar", "Eliminar registro", VK_DELETE, ctrl, nbDelete},
+        {"MnuRefrescar", "Refrescar datos", VK_F5, nada, nbRefresh},
+    };
+    for (const auto& c : comandos) {
+        if (c.Boton == nbInsert) nuevo(registro, "N8", QStringLiteral("-"), 0, [] {});
+        nuevo(registro, c.Nombre, QString::fromUtf8(c.Caption), ShortCut(c.Tecla, c.Estado),
+              navegar(c.Boton));
+    }
 }
 
 // ---- clipboard -------------------------------------------------------------------------------------------

@@ -19,10 +19,10 @@
 
 #include <QApplication>
 #include <QHeaderView>
-#include <QScrollBar>
 #include <QMenu>
 #include <QPainter>
 #include <QPixmap>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -75,6 +75,14 @@ public:
             QTest::keyClick(w, c.toLatin1());
             Esperar();
         }
+    }
+    // Into the edit, over what it shows, and out of it with Tab.
+    static void Llenar(QLineEdit* edit, const QString& texto) {
+        edit->setFocus();
+        edit->selectAll();
+        Esperar();
+        Escribir(texto);
+        Tecla(Qt::Key_Tab);
     }
     int Filas(int empresa) {
         std::unique_ptr<XClientDataSet> l(
@@ -424,27 +432,16 @@ TEST_F(TecladoTest, RefusedValuesLeaveTheBoxesShowingTheRow) {
     auto* nombre = FrmNmTesal->findChild<TDBEdit*>(QStringLiteral("DBEdit6"));
     ASSERT_TRUE(grupo && proto && nombre);
     // A work group in use, typed and left: refused, and the box shows the row's (empty) work group.
-    grupo->setFocus();
-    Esperar();
-    Escribir(QStringLiteral("3"));
-    Tecla(Qt::Key_Tab);
+    Llenar(grupo, QStringLiteral("3"));
     EXPECT_NE(Textos().find("El Grupo de Trabajo Ya Existe"), std::string::npos) << Textos();
     EXPECT_TRUE(F("COD_GRUT")->IsNull());
     EXPECT_EQ(grupo->text(), F("COD_GRUT")->DisplayText());
     dialogos.ClearDialogs();
     // A prototype that exists, then one out of range: the name box follows the field, not the old name.
-    proto->setFocus();
-    proto->selectAll();
-    Esperar();
-    Escribir(QStringLiteral("11"));
-    Tecla(Qt::Key_Tab);
+    Llenar(proto, QStringLiteral("11"));
     ASSERT_EQ(Textos(), "");
     ASSERT_EQ(nombre->text(), QStringLiteral("Salario integral"));
-    proto->setFocus();
-    proto->selectAll();
-    Esperar();
-    Escribir(QStringLiteral("99999"));
-    Tecla(Qt::Key_Tab);
+    Llenar(proto, QStringLiteral("99999"));
     EXPECT_NE(Textos(), "");
     // The field kept its prototype: both boxes show it and its name, not the refused number.
     EXPECT_EQ(F("PRO_SALA")->AsInteger(), 11);
