@@ -341,7 +341,7 @@ TEST_F(TecladoTest, TypingEditsTheRowAfterAnExternalFilterAndACompanyChangeByKey
     EXPECT_EQ(Application->Tag, 1);
     ConsultarConDialogo(FrmNmTesal);
     ASSERT_GT(Qry()->RecordCount(), 1);
-    for (bool forma : {false, true}) {
+    for (bool forma : {true, false}) {
         if (forma) {
             QTest::mouseClick(FrmNmTesal->SpeedButton1, Qt::LeftButton);
             auto* edit = FrmNmTesal->findChild<TDBEdit*>(QStringLiteral("DBEdit9"));
@@ -350,6 +350,9 @@ TEST_F(TecladoTest, TypingEditsTheRowAfterAnExternalFilterAndACompanyChangeByKey
             edit->selectAll();
             Esperar();
         } else {
+            QTest::mouseClick(FrmNmTesal->SpeedButton1, Qt::LeftButton);
+            Esperar();
+            ASSERT_EQ(Foco(), FrmNmTesal->DBGFrm);
             FrmNmTesal->DBGFrm->SetSelectedField(F("VAL_SEHO"));
         }
         Escribir(QStringLiteral("12"));

@@ -118,6 +118,9 @@ void TDBEdit::focusOutEvent(QFocusEvent* e) {
 }
 
 void TDBEdit::keyPressEvent(QKeyEvent* e) {
+    // The data source's automatic editing may have changed since the last data event (a screen switches it
+    // when rows come or go): whether typing is allowed is decided as the key comes.
+    updateReadOnly();
     if (e->key() == Qt::Key_Escape && m_link.Modified()) {
         m_link.Reset(); // back to the field's value
         selectAll();
