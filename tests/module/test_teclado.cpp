@@ -264,6 +264,9 @@ TEST_F(TecladoTest, EscClosesTheLookupDialog) {
         visto = true;
         QWidget* grilla = d->findChild<QWidget*>(QStringLiteral("DBGrid1"));
         ASSERT_NE(grilla, nullptr);
+        // The key goes to the window the user sees in front.
+        d->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(d));
         grilla->setFocus();
         QTest::keyClick(grilla, Qt::Key_Escape);
         QApplication::processEvents();
