@@ -17,6 +17,8 @@
 #include "XClientDataSet.h"
 #include "XDCOMConnection.h"
 
+#include <QShortcut>
+
 #include <QDate>
 
 QPointer<TCaptura> Captura;
@@ -73,6 +75,10 @@ TCaptura::TCaptura(QObject* AOwner) : TForm(AOwner), ui(std::make_unique<Ui::TCa
     MNavegador1->SetDataSource(Datos1);
     MNavegador1->SetVisibleButtons(NavButton(nbFirst) | NavButton(nbPrior) | NavButton(nbNext) |
                                    NavButton(nbLast));
+    // Esc cancels the lookup from whichever of its controls has the focus, as its Cancelar button does.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WindowShortcut);
+    connect(escape, &QShortcut::activated, this, [this] { RtDispatch([this] { BitBtn2->Click(); }); });
 
     FVariables = new TStringList();
     FValores = new TStringList();

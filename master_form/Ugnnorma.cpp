@@ -205,6 +205,7 @@ void TfrmFormaMaestro::CrearMenuPrincipal() {
     NuevoItem(this, Edicion1, "N3", QStringLiteral("-"));
     QBE1 = NuevoItem(this, Edicion1, "QBE1", QStringLiteral("QBE"));
     Tabla1 = NuevoItem(this, Edicion1, "Tabla1", QStringLiteral("Tabla"));
+    CrearComandosTeclado();
     NuevoItem(this, Edicion1, "N6", QStringLiteral("-"));
     BorradoenGrupo1 = NuevoItem(this, Edicion1, "BorradoenGrupo1", QStringLiteral("Borrado en Grupo"));
     LogRegistro1 = NuevoItem(this, BorradoenGrupo1, "LogRegistro1", QStringLiteral("Log Registro"));

@@ -134,6 +134,12 @@ public:
     void dtsFrmDataChange(TObject* Sender, TField* Field);
     void DBGFrmKeyDown(TObject* Sender, Word& Key, TShiftState Shift);
     void AbrirConsultaPrincipal();
+    // The record-count panel, for the main dataset as it is now (0 while it is closed).
+    void MostrarConteoRegistros();
+    // The current record of the main dataset, by its stored values, and back to it once the rows are read
+    // anew (stays where it is when the record is no longer there).
+    void RecordarRegistro();
+    void VolverAlRegistro();
 
     // ---- component wiring, captions and translation (Ugnnorma_componentes.cpp) ----
     void ConfigurarComponentes();
@@ -170,6 +176,10 @@ public:
     void SpFecFiltrClick(TObject* Sender);
     void EdtFecFiltKeyPress(TObject* Sender, QChar& Key);
     void EdtFecFiltExit(TObject* Sender);
+    // Hides the date panel, leaving the query as it is.
+    void CerrarFiltroFecha();
+    // The saved-query button's picture, given once whatever the sign-on reached.
+    void DarImagenBotonFiltro();
     void SumatoriaColumna(TObject* Sender);
 
     // ---- record clipboard and view switching (Ugnnorma_registro.cpp) ----
@@ -182,6 +192,8 @@ public:
     void QBE1Click(TObject* Sender);
     void DBGFrmDblClick(TObject* Sender);
     void DBGFrmKeyPress(TObject* Sender, QChar& Key);
+    // The navigator's and the tool panel's commands in "&Edición", each with its key.
+    void CrearComandosTeclado();
 
     // ---- group delete and group update (Ugnnorma_grupo.cpp) ----
     void LogRegistro1Click(TObject* Sender);
@@ -362,6 +374,13 @@ protected:
     bool Bandera = false;
     bool gBoTraza = false;
     bool gBoCopyPaste = false;
+    // A wrong date of the date panel being told: other exits wait until the message is gone.
+    bool FBoFechaPendiente = false;
+    // The control that had the focus when a modal window disabled the screen.
+    QPointer<QWidget> FWgFocoModal;
+    // The record kept by RecordarRegistro.
+    QStringList FLsCamposRegistro;
+    Variant FVrValoresRegistro;
     // Declares a published handler whose command is not built yet (see ComandoPendiente).
     void Pendiente(const QString& pStManejador);
 

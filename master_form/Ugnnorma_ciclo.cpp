@@ -20,6 +20,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QTimer>
 
 void TfrmFormaMaestro::PublicarCiclo() {
     Publish(QStringLiteral("GnNormaFormCreate"), this, &TfrmFormaMaestro::GnNormaFormCreate);
@@ -109,11 +110,26 @@ void CongelarPantalla(TfrmFormaMaestro* forma, bool habilitar) {
 } // namespace
 
 void TfrmFormaMaestro::ApplicationEventsModalBegin(TObject*) {
+    // Disabling the screen takes the focus away from it: the control that had it gets it back at the end.
+    if (isEnabled()) {
+        QWidget* foco = QApplication::focusWidget();
+        FWgFocoModal = foco && isAncestorOf(foco) ? foco : nullptr;
+    }
     CongelarPantalla(this, false);
 }
 
 void TfrmFormaMaestro::ApplicationEventsModalEnd(TObject*) {
     CongelarPantalla(this, true);
+    if (Application->ModalLevel() > 0 || !FWgFocoModal) return;
+    // Once the window that ends has gone and the screen is active again.
+    QTimer::singleShot(0, this, [this, foco = FWgFocoModal] {
+        if (Application->ModalLevel() > 0 || !foco || !isEnabled()) return;
+        if (foco->isVisible() && foco->isEnabled() && isAncestorOf(foco)) {
+            activateWindow();
+            foco->setFocus(Qt::OtherFocusReason);
+        }
+    });
+    FWgFocoModal = nullptr;
 }
 
 void TfrmFormaMaestro::FormKeyPress(TObject* Sender, QChar& Key) {

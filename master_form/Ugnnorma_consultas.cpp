@@ -24,13 +24,19 @@
 #include "TextoConsulta.h"
 #include "XClientDataSet.h"
 
+#include <QApplication>
 #include <QFileInfo>
 #include <QHash>
+#include <QPointer>
 #include <QRegularExpression>
+#include <QTimer>
 
 namespace {
 
 const QString kCarpetaConsultas = QStringLiteral("c:\\Mirelo\\Consultas\\");
+
+// The date panel: two edits, the apply button and the close button.
+constexpr int kAnchoPanelFecha = 233;
 
 XClientDataSet* Principal(TDataSource* fuente) {
     return qobject_cast<XClientDataSet*>(fuente ? fuente->DataSet() : nullptr);
@@ -308,7 +314,8 @@ void TfrmFormaMaestro::MyPopupHandler(TObject* Sender) {
 
 // ---- audit-date filter -----------------------------------------------------------------------------------
 
-void TfrmFormaMaestro::CrearControlesFiltroFecha() {
+void TfrmFormaMaestro::DarImagenBotonFiltro() {
+    if (ImageList1) return;
     ImageList1 = new TImageList(this);
     ImageList1->SetName(QStringLiteral("ImageList1"));
     ImageList1->Height = 16;
@@ -317,6 +324,10 @@ void TfrmFormaMaestro::CrearControlesFiltroFecha() {
     ToolBar1->SetShowHint(false);
     ToolBar1->SetImages(ImageList1);
     TBtnFiltro->SetImageIndex(0);
+}
+
+void TfrmFormaMaestro::CrearControlesFiltroFecha() {
+    DarImagenBotonFiltro();
 
     // Made inside the date panel, which stays hidden until the button shows it, so that the form finds them
     // by name from the start.
@@ -334,6 +345,13 @@ void TfrmFormaMaestro::CrearControlesFiltroFecha() {
     EdtFecFfil = new TEdit(PnlFecFilt);
     EdtFecFfil->SetName(QStringLiteral("EdtFecFfil"));
     EdtFecFfil->SetBounds(92, 2, 87, 22);
+    auto* cerrar = new TBitBtn(PnlFecFilt);
+    cerrar->SetName(QStringLiteral("SpFecCerrar"));
+    cerrar->SetBounds(208, 2, 23, 22);
+    cerrar->SetCaption(QStringLiteral("X"));
+    cerrar->SetHint(QStringLiteral("Cerrar"));
+    cerrar->SetShowHint(true);
+    cerrar->OnClick = [this](TObject*) { CerrarFiltroFecha(); };
     for (TEdit* e : {EdtFecIfil, EdtFecFfil}) {
         e->SetMaxLength(10);
         e->OnKeyPress = [this](TObject* s, QChar& k) { EdtFecFiltKeyPress(s, k); };
@@ -344,9 +362,6 @@ void TfrmFormaMaestro::CrearControlesFiltroFecha() {
 void TfrmFormaMaestro::SpFiltroFechaClick(TObject*) {
     // Without the run-time controls (the sign-on stopped before it made them) there is nothing to show.
     if (!EdtFecIfil || !EdtFecFfil || !SpFecFiltr) return;
-    EdtFecIfil->SetParent(PnlFecFilt);
-    EdtFecFfil->SetParent(PnlFecFilt);
-    SpFecFiltr->SetParent(PnlFecFilt);
     const QString hoy = DateToStr(Now());
     for (TEdit* e : {EdtFecIfil, EdtFecFfil}) {
         e->SetEnabled(true);
@@ -354,9 +369,10 @@ void TfrmFormaMaestro::SpFiltroFechaClick(TObject*) {
     }
     SpFecFiltr->SetGlyph(LoadResourceBitmap(QStringLiteral("FECHA1")));
     SpFecFiltr->OnClick = [this](TObject* s) { SpFecFiltrClick(s); };
-    PnlFecFilt->SetParent(Panel2);
-    PnlFecFilt->SetTop(0);
-    PnlFecFilt->SetLeft(456);
+    // Beside its button in the tool panel, so that it covers none of the grid's column titles.
+    PnlFecFilt->SetParent(PnlMenu);
+    PnlFecFilt->SetBounds(SpFiltroFecha->Left() + SpFiltroFecha->Width() + 2, SpFiltroFecha->Top() - 1,
+                          kAnchoPanelFecha, PnlFecFilt->Height());
     PnlFecFilt->SetVisible(true);
     PnlFecFilt->raise();
     SpFecFiltr->SetEnabled(true);
@@ -365,18 +381,49 @@ void TfrmFormaMaestro::SpFiltroFechaClick(TObject*) {
 
 void TfrmFormaMaestro::EdtFecFiltKeyPress(TObject*, QChar& Key) {
     const ushort k = Key.unicode();
+    if (k == 27) {
+        // Esc closes the panel and leaves the query as it is.
+        Key = QChar();
+        CerrarFiltroFecha();
+        return;
+    }
     if (k == 7 || k == 8 || k == 9 || k == 13 || (Key >= QLatin1Char('0') && Key <= QLatin1Char('9')) ||
         Key == FormatSettings().DateSeparator)
         return;
     Key = QChar();
 }
 
+void TfrmFormaMaestro::CerrarFiltroFecha() {
+    FBoFechaPendiente = false;
+    const bool teniaFoco = PnlFecFilt->isAncestorOf(QApplication::focusWidget());
+    PnlFecFilt->SetParent(PnlMenu);
+    PnlFecFilt->SetVisible(false);
+    if (teniaFoco && DBGFrm->isVisible() && DBGFrm->CanFocus()) DBGFrm->SetFocus();
+}
+
 void TfrmFormaMaestro::EdtFecFiltExit(TObject* Sender) {
     auto* edit = dynamic_cast<TEdit*>(Sender);
     TDateTime fecha;
     if (!edit || LeerFecha(edit->Text(), fecha)) return;
-    edit->SetFocus();
-    throw Exception(QStringLiteral("Formato de Fecha no Válido"));
+    // The focus also leaves when a window opens over the screen, when the screen is disabled for one or when
+    // the panel closes: the date is checked only when the user moves on, and one wrong date is told once.
+    if (FBoFechaPendiente || !isEnabled() || !edit->isEnabled() || !edit->isVisible() ||
+        !PnlFecFilt->isVisible() || QApplication::activeModalWidget())
+        return;
+    FBoFechaPendiente = true;
+    // The focus goes back and the message shows once the move under way has ended, over a screen in its
+    // normal state.
+    QPointer<TEdit> e(edit);
+    QTimer::singleShot(0, this, [this, e] {
+        if (!FBoFechaPendiente) return;
+        if (e && e->CanFocus()) e->SetFocus();
+        try {
+            throw Exception(QStringLiteral("Formato de Fecha no Válido"));
+        } catch (...) {
+            Application->HandleException(this, std::current_exception());
+        }
+        FBoFechaPendiente = false;
+    });
 }
 
 void TfrmFormaMaestro::SpFecFiltrClick(TObject*) {
@@ -431,8 +478,7 @@ void TfrmFormaMaestro::SpFecFiltrClick(TObject*) {
         ds->Open();
         if (ds->AfterScroll) ds->AfterScroll(ds);
     }
-    PnlFecFilt->SetParent(PnlMenu);
-    PnlFecFilt->SetVisible(false);
+    CerrarFiltroFecha();
 }
 
 // ---- column sum ------------------------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include "MNavegador.h"
 #include "MSDBQbe.h"
 #include "MireloDBgrid.h"
+#include "SysUtils.h"
 
 namespace {
 
@@ -76,6 +77,16 @@ void TfrmFormaMaestro::EncadenarEventosMaestro() {
     }
     // The only question before a delete is the master form's own.
     MNvgdrFrm->ConfirmDelete = false;
+    // A refresh brings the rows anew and keeps the record the user was on, not its position.
+    MNvgdrFrm->BeforeAction = [this, anterior = MNvgdrFrm->BeforeAction](TObject* s, TNavigateBtn b) {
+        if (anterior) anterior(s, b);
+        if (b == nbRefresh) RecordarRegistro();
+    };
+    MNvgdrFrm->OnNavClick = [this, anterior = MNvgdrFrm->OnNavClick](TObject* s, TNavigateBtn b) {
+        if (b == nbRefresh) VolverAlRegistro();
+        if (anterior) anterior(s, b);
+    };
+    DBGFrm->SetOptions(DBGFrm->Options() & ~TDBGridOptions(dgConfirmDelete));
     TDataSet* ds = DBQbe1->DataSet();
     if (!ds) return;
     FDsMaestro = ds;
@@ -116,6 +127,35 @@ void TfrmFormaMaestro::DeshabilitarSinRegistros(TDataSet* DataSet) {
     }
 }
 
+void TfrmFormaMaestro::RecordarRegistro() {
+    FLsCamposRegistro.clear();
+    FVrValoresRegistro = Variant();
+    TDataSet* ds = dtsFrm->DataSet();
+    if (!ds || !ds->Active() || ds->IsEmpty()) return;
+    // The record by its stored values: rows read anew have other bookmarks.
+    TVariantArray valores;
+    for (TField* f : *ds->Fields())
+        if (f->FieldKind() == fkData && !f->IsBlob() && !f->IsNull()) {
+            FLsCamposRegistro << f->FieldName();
+            valores.push_back(f->Value());
+        }
+    FVrValoresRegistro = VarArrayOf(valores);
+}
+
+void TfrmFormaMaestro::VolverAlRegistro() {
+    TDataSet* ds = dtsFrm->DataSet();
+    const QStringList campos = FLsCamposRegistro;
+    FLsCamposRegistro.clear();
+    if (!ds || !ds->Active() || campos.isEmpty()) return;
+    ds->Locate(campos.join(QLatin1Char(';')),
+               campos.size() == 1 ? FVrValoresRegistro[0] : FVrValoresRegistro);
+}
+
+void TfrmFormaMaestro::MostrarConteoRegistros() {
+    TDataSet* ds = dtsFrm->DataSet();
+    Panel4->SetCaption(QString::number(ds && ds->Active() ? ds->RecordCount() : 0));
+}
+
 void TfrmFormaMaestro::AfterOpenMaestro(TDataSet* DataSet) {
     DeshabilitarSinRegistros(DataSet);
     Panel4->SetCaption(QString::number(DataSet->RecordCount()));
@@ -149,6 +189,8 @@ void TfrmFormaMaestro::PublicarEventos() {
 
 void TfrmFormaMaestro::dtsFrmDataChange(TObject* Sender, TField* Field) {
     DeshabilitarSinRegistros(dtsFrm->DataSet());
+    // The count follows every insert, paste, delete and refresh, not only the opening.
+    if (!Field) MostrarConteoRegistros();
 }
 
 void TfrmFormaMaestro::DBGFrmKeyDown(TObject* Sender, Word& Key, TShiftState Shift) {
@@ -174,8 +216,22 @@ void TfrmFormaMaestro::DBGFrmKeyDown(TObject* Sender, Word& Key, TShiftState Shi
 void TfrmFormaMaestro::AbrirConsultaPrincipal() {
     TDataSet* ds = DBGFrm->DataSource() ? DBGFrm->DataSource()->DataSet() : nullptr;
     if (ds && !ds->Active()) ds->Open();
-    if (gBoUsuarioAuditor)
-        for (const char* campo : {"act_usua", "act_hora", "act_esta"})
-            DBGFrm->Columns().Add()->SetFieldName(QString::fromLatin1(campo));
+    if (gBoUsuarioAuditor) {
+        // Titled for the reader, the time wide enough for a whole date and time.
+        const struct {
+            const char* Campo;
+            const char* Titulo;
+        } auditoria[] = {{"act_usua", "Usuario"}, {"act_hora", "Fecha y Hora"}, {"act_esta", "Estado"}};
+        for (const auto& a : auditoria) {
+            TColumn* columna = DBGFrm->Columns().Add();
+            columna->SetFieldName(QString::fromLatin1(a.Campo));
+            columna->Title.SetCaption(QString::fromUtf8(a.Titulo));
+            if (qstrcmp(a.Campo, "act_hora") == 0)
+                columna->SetWidth(DBGFrm->fontMetrics().horizontalAdvance(FormatDateTime(
+                                      FormatSettings().ShortDateFormat + QStringLiteral(" hh:mm:ss"),
+                                      TDateTime(36888.99))) +
+                                  16);
+        }
+    }
     Screen->SetCursor(crDefault);
 }

@@ -93,7 +93,8 @@ void TfrmFormaMaestro::DBQbe1Click(TObject* Sender) {
         CrearMenuReglas();
         Bandera = false;
     }
-    DBGFrm->SetTabStop(!DBGFrm->TabStop());
+    // The grid shows: Tab reaches it.
+    DBGFrm->SetTabStop(true);
     ScBFrm->SetVisible(false);
     if (DBGFrm->isVisible()) DBGFrm->SetFocus();
     DBGFrm->Refresh();
@@ -103,6 +104,7 @@ void TfrmFormaMaestro::BloquearSinEmpresa() {
     // Without a company no query can be limited to one: neither the query commands nor the changing ones are
     // offered.
     gStPermEditar = gStPermInsertar = gStPermBorrar = QStringLiteral("N");
+    DarImagenBotonFiltro();
     MNvgdrFrm->SetVisibleButtons(MNvgdrFrm->VisibleButtons() &
                                  ~(NavButton(nbInsert) | NavButton(nbDelete) | NavButton(nbEdit) |
                                    NavButton(nbPost) | NavButton(nbCancel)));

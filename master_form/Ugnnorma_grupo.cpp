@@ -20,6 +20,14 @@ const QString kSinPermisoBorrar = QStringLiteral("Usuario No Tiene Permiso De Bo
 const QString kSinPermisoActualizar = QStringLiteral("Usuario No Tiene Permiso De Actualización en Grupo");
 const QString kTablaUnica = QStringLiteral("La consulta principal debe ser de una única tabla.");
 
+// How many rows an update by statement changed, as the server counted them.
+QString RegistrosActualizados(const Variant& pVrSalida) {
+    const qint64 n = pVrSalida.IsNumeric() ? pVrSalida.AsInt64() : -1;
+    if (n < 0) return QStringLiteral("La actualización en grupo terminó.");
+    if (n == 1) return QStringLiteral("Se actualizó 1 registro.");
+    return QStringLiteral("Se actualizaron %1 registros.").arg(n);
+}
+
 // The server reports success with 0; anything else, also a result it should never give, is a failure.
 bool Exito(const Variant& pVrResultado) {
     if (pVrResultado.IsNull() || pVrResultado.IsEmpty() || pVrResultado.IsArray()) return false;
@@ -121,6 +129,7 @@ void TfrmFormaMaestro::LogGeneral1Click(TObject*) {
                         error);
     // The rows are gone: from here on nothing may say otherwise.
     if (ds) ds->Close();
+    MostrarConteoRegistros();
     RegistrarLogGrupo(sentencia, QStringLiteral("D"));
 }
 
@@ -159,6 +168,7 @@ void TfrmFormaMaestro::LogRegistro2Click(TObject*) {
     }
     ds->EnableControls();
     ds->Close();
+    MostrarConteoRegistros();
 }
 
 void TfrmFormaMaestro::LogGeneral2Click(TObject*) {
@@ -181,6 +191,7 @@ void TfrmFormaMaestro::LogGeneral2Click(TObject*) {
                                 Titulo(NotasMirelo), MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
         return;
     QString error;
+    Variant salidaUpdate;
     try {
         const Variant hora = DCOMCnction->AppServer().Call(QStringLiteral("BuscarFechaServidor"));
         Variant datos = ArregloSentencia(sentencia,
@@ -188,9 +199,8 @@ void TfrmFormaMaestro::LogGeneral2Click(TObject*) {
                                           {QStringLiteral("PDT_ACT_HORA"), hora},
                                           {QStringLiteral("PST_ACT_ESTA"), Variant(QStringLiteral("M"))}},
                                          ds);
-        Variant salida;
         const Variant r =
-            DCOMCnction->AppServer().Call(QStringLiteral("EjecutarSQL"), {&datos, &salida, &error});
+            DCOMCnction->AppServer().Call(QStringLiteral("EjecutarSQL"), {&datos, &salidaUpdate, &error});
         if (!Exito(r))
             throw Exception(QStringLiteral("Error al actualizar los Registros seleccionados: ") +
                             QLatin1Char('\r') + error);
@@ -200,7 +210,10 @@ void TfrmFormaMaestro::LogGeneral2Click(TObject*) {
     }
     // The rows are updated: from here on nothing may say otherwise.
     if (ds) ds->Close();
+    MostrarConteoRegistros();
     RegistrarLogGrupo(sentencia, QStringLiteral("E"));
+    Application->MessageBox(RegistrosActualizados(salidaUpdate), Titulo(NotasMirelo),
+                            MB_OK | MB_ICONINFORMATION);
 }
 
 // ---- the log ---------------------------------------------------------------------------------------------

@@ -4,8 +4,10 @@
 
 #include "Buttons.h"
 #include "CamposAuditoria.h"
+#include "ComCtrls.h"
 #include "DB.h"
 #include "ExtCtrls.h"
+#include "MNavegador.h"
 #include "MSDBQbe.h"
 #include "Menus.h"
 #include "MireloDBgrid.h"
@@ -32,6 +34,74 @@ void TfrmFormaMaestro::PublicarRegistro() {
     Bind(QStringLiteral("DBGFrm"), &TControlMixin::OnKeyPress, QStringLiteral("DBGFrmKeyPress"));
 }
 
+// ---- commands by key -------------------------------------------------------------------------------------
+// A data-entry screen is worked from the keyboard: what the navigator and the tool panel do is in the menu
+// too, with a key each. A navigator command runs only while its button is offered and enabled, so the menu
+// never allows what the screen does not.
+void TfrmFormaMaestro::CrearComandosTeclado() {
+    auto nuevo = [this](TMenuItem* padre, const char* nombre, const QString& caption, TShortCut tecla,
+                        std::function<void()> accion) {
+        auto* item = new TMenuItem(this);
+        item->SetName(QString::fromLatin1(nombre));
+        item->SetCaption(caption);
+        item->SetShortCut(tecla);
+        item->OnClick = [accion](TObject*) { accion(); };
+        padre->Add(item);
+        return item;
+    };
+    auto navegar = [this](TNavigateBtn b) {
+        return [this, b] {
+            if (MNvgdrFrm->IsButtonVisible(b) && MNvgdrFrm->Buttons(b)->isEnabled() && MNvgdrFrm->isEnabled())
+                MNvgdrFrm->BtnClick(b);
+        };
+    };
+    const TShiftState ctrl(ssCtrl), shift(ssShift), nada;
+    Copiar1->SetShortCut(ShortCut(Word('C'), TShiftState(ssCtrl) << ssShift));
+    Pegar1->SetShortCut(ShortCut(Word('V'), TShiftState(ssCtrl) << ssShift));
+    QBE1->SetShortCut(ShortCut(VK_F3, nada));
+    nuevo(Edicion1, "MnuFormaTabla", QStringLiteral("Forma / Tabla"), ShortCut(VK_F6, nada),
+          [this] { SpeedButton1->Click(); });
+    nuevo(Edicion1, "MnuEjecutarFiltros", QStringLiteral("Ejecutar Filtros"), ShortCut(VK_F7, nada), [this] {
+        if (!TBtnFiltro->isEnabled() || !TBtnFiltro->isVisible()) return;
+        TBtnFiltro->Click();
+        const QPoint p = TBtnFiltro->mapToGlobal(QPoint(0, TBtnFiltro->height()));
+        PpFiltro->Popup(p.x(), p.y());
+    });
+    nuevo(Edicion1, "MnuFiltroFecha", QStringLiteral("Seleccionar X Fecha Auditoria"), ShortCut(VK_F8, nada),
+          [this] {
+              if (SpFiltroFecha->isEnabled() && SpFiltroFecha->isVisible()) SpFiltroFecha->Click();
+          });
+    nuevo(Edicion1, "N7", QStringLiteral("-"), 0, [] {});
+    auto* registro = new TMenuItem(this);
+    registro->SetName(QStringLiteral("MnuRegistro"));
+    registro->SetCaption(QStringLiteral("&Registro"));
+    Edicion1->Add(registro);
+    // The navigator's buttons in its order, a line after the moves.
+    const struct {
+        const char* Nombre;
+        const char* Caption;
+        Word Tecla;
+        TShiftState Estado;
+        TNavigateBtn Boton;
+    } comandos[] = {
+        {"MnuPrimero", "Primer registro", VK_HOME, ctrl, nbFirst},
+        {"MnuAnterior", "Registro anterior", VK_PRIOR, ctrl, nbPrior},
+        {"MnuSiguiente", "Registro siguiente", VK_NEXT, ctrl, nbNext},
+        {"MnuUltimo", "Último registro", VK_END, ctrl, nbLast},
+        {"MnuInsertar", "Insertar registro", VK_INSERT, nada, nbInsert},
+        {"MnuModificar", "Modificar registro", VK_F2, nada, nbEdit},
+        {"MnuGrabar", "Grabar registro", VK_RETURN, ctrl, nbPost},
+        {"MnuCancelar", "Cancelar cambios", VK_ESCAPE, shift, nbCancel},
+        {"MnuEliminar", "Eliminar registro", VK_DELETE, ctrl, nbDelete},
+        {"MnuRefrescar", "Refrescar datos", VK_F5, nada, nbRefresh},
+    };
+    for (const auto& c : comandos) {
+        if (c.Boton == nbInsert) nuevo(registro, "N8", QStringLiteral("-"), 0, [] {});
+        nuevo(registro, c.Nombre, QString::fromUtf8(c.Caption), ShortCut(c.Tecla, c.Estado),
+              navegar(c.Boton));
+    }
+}
+
 // ---- clipboard -------------------------------------------------------------------------------------------
 void TfrmFormaMaestro::SpeedButton2Click(TObject*) {
     TDataSet* ds = dtsFrm->DataSet();
@@ -53,6 +123,9 @@ void TfrmFormaMaestro::SpeedButton4Click(TObject*) {
     TDataSet* ds = dtsFrm->DataSet();
     if (!ds) return;
     if (ds->State() == dsEdit || ds->State() == dsInsert) ds->Cancel();
+    // Without the insert right the paste ends here, silently, before the dataset is asked for a row it may
+    // refuse with a message of its own.
+    if (!Permitido(gStPermInsertar)) Abort();
     ds->Insert();
     const int copiados = gVrPortapapeles.IsArray() ? VarArrayHighBound(gVrPortapapeles) + 1 : 0;
     for (int i = 0; i < ds->FieldCount(); ++i) {
@@ -81,7 +154,8 @@ void TfrmFormaMaestro::SpbPegarClick(TObject*) {
 
 // ---- views -----------------------------------------------------------------------------------------------
 void TfrmFormaMaestro::SpeedButton1Click(TObject*) {
-    DBGFrm->SetTabStop(!DBGFrm->TabStop());
+    // Tab reaches the grid exactly while it shows.
+    DBGFrm->SetTabStop(ScBFrm->Visible());
     if (ScBFrm->Visible()) {
         ScBFrm->SetVisible(false);
         if (DBGFrm->CanFocus()) DBGFrm->SetFocus();

@@ -22,6 +22,8 @@
 
 #include "DB.h"
 
+#include <QPointer>
+
 QPointer<TFrmNmTesal> FrmNmTesal;
 
 namespace {
@@ -104,6 +106,22 @@ TFrmNmTesal::TFrmNmTesal(QObject* owner)
     QryGnUempr->SetName(QStringLiteral("QryGnUempr"));
     QryGnUempr->ProviderName = QStringLiteral("DtsPGnUempr");
     QryGnUempr->SetRemoteServer(DCOMCnction);
+
+    // F4 in a code's edit runs its lookup button, so a new row is filled from the keyboard alone.
+    for (auto [edit, boton] : {std::pair<TDBEdit*, TMPField*>{DBEdit1, MPFieldGrupo},
+                               std::pair<TDBEdit*, TMPField*>{DBEdit5, MPFieldProtoSala},
+                               std::pair<TDBEdit*, TMPField*>{DBEdit7, MPFieldProtoNoSala}}) {
+        if (!edit || !boton) continue;
+        edit->OnKeyDown = [boton = QPointer<TMPField>(boton)](TObject*, Word& Key, TShiftState Shift) {
+            if (Key != VK_F4 || Shift.bits != 0 || !boton || !boton->isEnabled()) return;
+            Key = 0;
+            boton->Click();
+        };
+        if (edit->Hint().isEmpty()) {
+            edit->SetHint(QStringLiteral("F4: Buscar"));
+            edit->SetShowHint(true);
+        }
+    }
 
     // Same names as the master form's: these take their place in the bindings.
     Publish(QStringLiteral("FormCreate"), this, &TFrmNmTesal::FormCreate);
@@ -200,7 +218,20 @@ void TFrmNmTesal::MPFieldProtoNoSalaClick(TObject*) {
 }
 
 void TFrmNmTesal::BtnReporteClick(TObject*) {
-    if (DtmNmTesal) DtmNmTesal->frxRNmTesal->ShowReport(true);
+    if (!DtmNmTesal) return;
+    // The list reads every row; the screen stays on the record it was on.
+    TDataSet* ds = DtmNmTesal->QryNmTesal;
+    const TBookmark marca = ds->Active() ? ds->GetBookmark() : TBookmark();
+    struct TVolver {
+        TDataSet* Ds;
+        const TBookmark& Marca;
+        ~TVolver() {
+            RtDispatch([this] {
+                if (Ds->Active() && !Marca.isEmpty() && Ds->BookmarkValid(Marca)) Ds->GotoBookmark(Marca);
+            });
+        }
+    } volver{ds, marca};
+    DtmNmTesal->frxRNmTesal->ShowReport(true);
 }
 
 // The module has no page set-up of its own: the item opens the list's preview, whose page set-up serves.

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <dlfcn.h>
 
 namespace {
@@ -95,4 +96,24 @@ bool DejarTokenLanzamiento(const QString& carpeta) {
     }
     dlclose(lib);
     return set != nullptr;
+}
+
+QString FiltroParaModulo(const QString& pStFiltro, QString& pStAviso) {
+    pStAviso.clear();
+    const QString filtro = pStFiltro.trimmed();
+    if (filtro.isEmpty()) return QString();
+    static const QRegularExpression condicion(QStringLiteral("^AND\\s"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    if (!filtro.contains(QLatin1Char('"'))) {
+        if (condicion.match(filtro).hasMatch()) return QLatin1Char('"') + filtro + QLatin1Char('"');
+    } else {
+        // Already packed: some quoted piece, or a piece outside the quotes, must begin with AND.
+        static const QRegularExpression pieza(QStringLiteral("(^|\"|\\s)\\s*AND"),
+                                              QRegularExpression::CaseInsensitiveOption);
+        if (pieza.match(filtro).hasMatch()) return filtro;
+    }
+    pStAviso = QStringLiteral("El filtro externo \"%1\" no se aplicó: debe empezar con AND, por ejemplo "
+                              "--filtro \"AND COD_GRUT = 5\". La pantalla se abre sin filtro.")
+                   .arg(filtro);
+    return QString();
 }

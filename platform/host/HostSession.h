@@ -25,3 +25,10 @@ QString IniciarSesionHost(THostSession& sesion);
 // Leaves a fresh one-time launch token through the launch-parameter library beside the host. Returns false
 // when the library or its export is missing.
 bool DejarTokenLanzamiento(const QString& carpeta);
+
+// The external filter as the module's load export takes it: the menu packs the condition in double quotes,
+// and the module keeps only its first quoted or blank-separated piece that begins with AND. A plain condition
+// typed on the command line ("AND COD_GRUT = 5") is packed so that it reaches the screen whole; a text
+// already quoted is passed as it is. When nothing of a given filter could be used, the result is empty and
+// pStAviso says why, in Spanish.
+QString FiltroParaModulo(const QString& pStFiltro, QString& pStAviso);

@@ -112,7 +112,8 @@ int main(int argc, char** argv) {
         s.Clave = qEnvironmentVariable("MIRELO_PASSWORD");
     qunsetenv("MIRELO_PASSWORD");
     s.Permisos = p.value(permisos).trimmed();
-    s.Filtro = p.value(filtro);
+    QString avisoFiltro;
+    s.Filtro = FiltroParaModulo(p.value(filtro), avisoFiltro);
     s.DatoLogin = p.value(datoLogin);
     s.CliVersion = p.isSet(version) ? p.value(version) : QCoreApplication::applicationVersion();
     if (s.CliVersion.isEmpty()) s.CliVersion = QStringLiteral("1.0.0");
@@ -136,6 +137,11 @@ int main(int argc, char** argv) {
     if (!firmado) {
         TSignInDialog dlg(s);
         if (dlg.exec() != QDialog::Accepted) return 0;
+    }
+
+    if (!avisoFiltro.isEmpty()) {
+        std::cerr << "mirelo-host: " << avisoFiltro.toStdString() << std::endl;
+        if (!p.isSet(captura)) QMessageBox::warning(nullptr, QStringLiteral("Mirelo QTV"), avisoFiltro);
     }
 
     const QString carpeta = QCoreApplication::applicationDirPath();

@@ -73,6 +73,33 @@ TEST(HostSesion, LaunchTokenIsLeftForTheProgramInAFileOfTheUsersOwn) {
     EXPECT_FALSE(DejarTokenLanzamiento(vacia.path())) << "no library beside the host: no token";
 }
 
+TEST(HostSesion, ExternalFilterReachesTheModulePackedOrIsSaidUnusable) {
+    struct Caso {
+        const char* filtro;
+        const char* paraModulo;
+        bool aviso;
+    } casos[] = {
+        {"", "", false},
+        {"AND COD_GRUT = 5", "\"AND COD_GRUT = 5\"", false},
+        {"  and cod_grut = 7 AND POR_SALA = 10 ", "\"and cod_grut = 7 AND POR_SALA = 10\"", false},
+        {"\"AND COD_GRUT = 5\"", "\"AND COD_GRUT = 5\"", false},
+        {"MENU \"AND COD_GRUT = 5\" FIN", "MENU \"AND COD_GRUT = 5\" FIN", false},
+        {"COD_GRUT = 5", "", true},
+        {"AND", "", true},
+        {"\"COD_GRUT = 5\"", "", true},
+    };
+    for (const Caso& c : casos) {
+        QString aviso;
+        EXPECT_EQ(FiltroParaModulo(QString::fromUtf8(c.filtro), aviso), QString::fromUtf8(c.paraModulo))
+            << c.filtro;
+        EXPECT_EQ(!aviso.isEmpty(), c.aviso) << c.filtro;
+        if (c.aviso) {
+            EXPECT_TRUE(aviso.contains(QStringLiteral("no se aplicó"))) << aviso.toStdString();
+            EXPECT_TRUE(aviso.contains(QStringLiteral("--filtro \"AND COD_GRUT = 5\"")));
+        }
+    }
+}
+
 struct Corrida {
     int codigo;
     QString salida, errores;
@@ -111,6 +138,21 @@ TEST(HostPrograma, PasswordFromStandardInputSignsOnAndShowsTheScreen) {
         << r.salida.toStdString();
     EXPECT_GT(QFileInfo(imagen).size(), 0);
     EXPECT_FALSE(r.errores.contains(QStringLiteral("Consulta.2025"))) << "the password is never printed";
+}
+
+TEST(HostPrograma, FilterThatCannotBeUsedIsSaidAndTheScreenStillOpens) {
+    TestTempDir home;
+    const QString imagen = home.file(QStringLiteral("pantalla.png"));
+    const Corrida r =
+        CorrerHost({QStringLiteral("--demo"), QStringLiteral("--usuario"), QStringLiteral("CONSULTA"),
+                    QStringLiteral("--password-stdin"), QStringLiteral("--filtro"),
+                    QStringLiteral("COD_GRUT = 5"), QStringLiteral("--screenshot"), imagen},
+                   "Consulta.2025\n", home.path());
+    ASSERT_EQ(r.codigo, 0) << r.errores.toStdString();
+    EXPECT_TRUE(
+        r.errores.contains(QStringLiteral("mirelo-host: El filtro externo \"COD_GRUT = 5\" no se aplicó")))
+        << r.errores.toStdString();
+    EXPECT_GT(QFileInfo(imagen).size(), 0);
 }
 
 TEST(HostPrograma, WrongPasswordIsRefusedWithTheServersReasonAndNoScreen) {

@@ -9,7 +9,9 @@
 #include "StdCtrls.h"
 #include "UiTestSupport.h"
 
+#include <QApplication>
 #include <QDate>
+#include <QHeaderView>
 #include <gtest/gtest.h>
 
 namespace {
@@ -134,6 +136,27 @@ TEST_F(GnUpdateTest, GridShowsTheListAndOnlyValuesCanBeSelected) {
     QString pares = QStringLiteral("sin tocar");
     EXPECT_FALSE(dialogo->FboGn_EstructurarCambios(lista, pares));
     EXPECT_EQ(pares, QString());
+}
+
+TEST_F(GnUpdateTest, TitleRowStaysInPlaceWhileTheRowsScroll) {
+    WhenModal([this](TForm*) {
+        TStringGrid* g = dialogo->StrngGrdUpdate;
+        g->resize(g->width(), 3 * g->RowHeights(1) + 4);
+        QApplication::processEvents();
+        g->SetTopRow(g->RowCount() - 1);
+        QApplication::processEvents();
+        ASSERT_GT(g->TopRow(), 2) << "the rows scrolled";
+        // What shows above the first visible row is the title row, not a row of the list.
+        QStringList arriba;
+        QHeaderView* h = g->horizontalHeader();
+        for (int c = 0; c < g->ColCount(); ++c)
+            arriba << (h->isVisible() ? g->model()->headerData(c, Qt::Horizontal).toString()
+                                      : g->Cells(c, g->rowAt(0)));
+        EXPECT_EQ(arriba, QStringList({"DESCRIPCION", "CAMPO", "TIPO", "VALOR"}));
+        dialogo->SpeedButton2->click();
+    });
+    QString pares;
+    EXPECT_FALSE(dialogo->FboGn_EstructurarCambios(lista, pares));
 }
 
 TEST_F(GnUpdateTest, SiWithoutValuesKeepsTheDialogOpen) {

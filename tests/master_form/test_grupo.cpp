@@ -66,9 +66,13 @@ TEST_F(GrupoTest, UpdateByStatementChangesTheSelectionAndLogsIt) {
     ASSERT_EQ(Qry()->RecordCount(), 3);
     Escribir({{"POR_SALA", "55.5"}});
     dialogos.AnswerButton(mrOk);
+    dialogos.AnswerButton(mrOk);
     forma->LogGeneral2->Click();
-    ASSERT_EQ(dialogos.Count(), 1) << Textos();
-    EXPECT_EQ(dialogos.Last().Text, QStringLiteral("Realmente Desea Actualizar Toda La Selección?"));
+    ASSERT_EQ(dialogos.Count(), 2) << Textos();
+    EXPECT_EQ(dialogos.Dialogs()[0].Text, QStringLiteral("Realmente Desea Actualizar Toda La Selección?"));
+    EXPECT_EQ(dialogos.Dialogs()[0].Title, QStringLiteral("Maestro Parametros Disponibilidad"));
+    // Once done, the user is told how many rows the statement changed.
+    EXPECT_EQ(dialogos.Last().Text, QStringLiteral("Se actualizaron 3 registros."));
     EXPECT_EQ(dialogos.Last().Title, QStringLiteral("Maestro Parametros Disponibilidad"));
     EXPECT_FALSE(Qry()->Active());
     EXPECT_EQ(Columna("COD_GRUT, POR_SALA, ACT_USUA, ACT_ESTA", "POR_SALA = 55.5"),
@@ -145,8 +149,10 @@ TEST_F(GrupoTest, StatementsCarryTheAuditDateFiltersValues) {
     ASSERT_EQ(Qry()->RecordCount(), 2) << Qry()->CommandText().toStdString();
     Escribir({{"NUM_HOME", "100"}});
     dialogos.AnswerButton(mrOk);
+    dialogos.AnswerButton(mrOk);
     forma->LogGeneral2->Click();
     EXPECT_EQ(Columna("COD_EMPR, COD_GRUT", "NUM_HOME = 100"), QStringList({"1|2", "1|3"})) << Textos();
+    EXPECT_EQ(dialogos.Last().Text, QStringLiteral("Se actualizaron 2 registros."));
     ASSERT_EQ(Log().size(), 1);
     EXPECT_TRUE(Log()[0].contains("ACT_HORA >= :PDT_ACT_HORA_INIC")) << Log()[0].toStdString();
 

@@ -4,6 +4,7 @@
 
 #include "Buttons.h"
 #include "DB.h"
+#include "ExtCtrls.h"
 #include "Grids.h"
 #include "Menus.h"
 #include "StdCtrls.h"
@@ -60,8 +61,9 @@ TEST_F(GrupoPantallaTest, SavedQueryDateRangeAndGroupUpdateByStatement) {
     });
     dialogos.AnswerButton(mrOk);
     FrmNmTesal->LogGeneral2->Click();
-    EXPECT_EQ(Textos(), "Realmente Desea Actualizar Toda La Selección?");
+    EXPECT_EQ(Textos(), "Realmente Desea Actualizar Toda La Selección? | Se actualizaron 2 registros.");
     EXPECT_FALSE(Qry()->Active());
+    EXPECT_EQ(FrmNmTesal->Panel4->Caption(), QStringLiteral("0")) << "the count follows the closed selection";
 
     EXPECT_EQ(Filas(QStringLiteral(
                   "SELECT COD_EMPR, COD_GRUT, ACT_USUA, ACT_ESTA FROM NM_TESAL WHERE NUM_HOME = 230 "

@@ -1,6 +1,8 @@
 #include "ComCtrls.h"
 
 #include <QEvent>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QTabBar>
 #include <limits>
 
@@ -132,6 +134,7 @@ void TToolButton::SetStyle(TToolButtonStyle s) {
     m_style = s;
     setCheckable(s == tbsCheck);
     setEnabled(s != tbsSeparator && s != tbsDivider ? Enabled() : false);
+    if (m_menu) SetDropdownMenu(m_menu);
     if (auto* bar = qobject_cast<TToolBar*>(parentWidget())) bar->Arrange();
 }
 
@@ -151,8 +154,19 @@ void TToolButton::UpdateImage() {
 
 void TToolButton::SetDropdownMenu(TPopupMenu* m) {
     m_menu = m;
-    setMenu(m ? m->Menu() : nullptr);
+    // Only the arrow of a drop-down button opens the menu by itself; a plain button drops it on its press.
+    setMenu(m && m_style == tbsDropDown ? m->Menu() : nullptr);
     setPopupMode(m_style == tbsDropDown ? QToolButton::MenuButtonPopup : QToolButton::DelayedPopup);
+}
+
+void TToolButton::mousePressEvent(QMouseEvent* e) {
+    if (!m_menu || m_style == tbsDropDown || e->button() != Qt::LeftButton || !isEnabled()) {
+        QToolButton::mousePressEvent(e);
+        return;
+    }
+    e->accept();
+    RtDispatch([this] { Click(); });
+    if (m_menu) m_menu->Popup(mapToGlobal(QPoint(0, height())).x(), mapToGlobal(QPoint(0, height())).y());
 }
 
 bool TToolButton::SetDesignProperty(const QByteArray& name, const QVariant& v) {

@@ -93,6 +93,11 @@ public:
     bool SetDesignProperty(const QByteArray& name, const QVariant& value) override;
     void UpdateImage();
 
+protected:
+    // A plain button with a drop-down menu runs its click and then drops the menu below itself (its OnPopup
+    // first), where it stays open to be chosen from by mouse or keys.
+    void mousePressEvent(QMouseEvent* e) override;
+
 private:
     TToolButtonStyle m_style = tbsButton;
     int m_imageIndex = -1;

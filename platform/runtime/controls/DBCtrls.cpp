@@ -106,11 +106,21 @@ void TDBEdit::UpdateRecord() {
 }
 
 void TDBEdit::focusOutEvent(QFocusEvent* e) {
-    RtDispatch([this] { UpdateRecord(); });
+    bool escrito = false;
+    RtDispatch([this, &escrito] {
+        UpdateRecord();
+        escrito = true;
+    });
+    // A refused value (a conversion, a range, the field's validation) left the field as it was: the box shows
+    // the field again, not the text that was refused.
+    if (!escrito) m_link.Reset();
     TEdit::focusOutEvent(e);
 }
 
 void TDBEdit::keyPressEvent(QKeyEvent* e) {
+    // The data source's automatic editing may have changed since the last data event (a screen switches it
+    // when rows come or go): whether typing is allowed is decided as the key comes.
+    updateReadOnly();
     if (e->key() == Qt::Key_Escape && m_link.Modified()) {
         m_link.Reset(); // back to the field's value
         selectAll();

@@ -1,5 +1,7 @@
 #include "DBGrids.h"
 
+#include "Dialogs.h"
+
 #include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -679,6 +681,29 @@ void TDBGrid::keyPressEvent(QKeyEvent* e) {
             e->accept();
             return;
         }
+        // Enter posts the row being edited or inserted.
+        if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) &&
+            (ds->State() == dsEdit || ds->State() == dsInsert)) {
+            RtDispatch([&] { ds->Post(); });
+            e->accept();
+            return;
+        }
+        // Ctrl+Delete deletes the current row, after the grid's own question when it asks one.
+        if (e->key() == Qt::Key_Delete && e->modifiers() == Qt::ControlModifier) {
+            e->accept();
+            if (m_readOnly || !ds->CanModify() || ds->IsEmpty()) return;
+            RtDispatch([&] {
+                if (ds->State() == dsInsert) {
+                    ds->Cancel();
+                    return;
+                }
+                if (m_options & dgConfirmDelete && MessageDlg(QStringLiteral("¿Eliminar el registro?"),
+                                                              mtConfirmation, {mbOK, mbCancel}, 0) != mrOk)
+                    return;
+                ds->Delete();
+            });
+            return;
+        }
         if (e->key() == Qt::Key_Insert && e->modifiers() == Qt::NoModifier && canAppend()) {
             RtDispatch([&] { ds->Insert(); });
             e->accept();
@@ -692,6 +717,38 @@ void TDBGrid::keyPressEvent(QKeyEvent* e) {
         }
     }
     QTableView::keyPressEvent(e);
+}
+
+bool TDBGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
+    if (trigger == QAbstractItemView::CurrentChanged || trigger == QAbstractItemView::SelectedClicked ||
+        !index.isValid() || !(m_model->flags(index) & Qt::ItemIsEditable) ||
+        state() == QAbstractItemView::EditingState)
+        return QTableView::edit(index, trigger, event);
+    // The row goes into edit with the first key typed in a cell, as the form view's edits do; a refused edit
+    // (a permission guard) opens no cell editor.
+    TDataSet* ds = DataSet();
+    TDataSource* src = DataSource();
+    if (ds && ds->Active() && src && ds->State() != dsEdit && ds->State() != dsInsert) {
+        bool abierto = false;
+        RtDispatch([&] {
+            if (index.row() != ds->DisplayCurrentIndex()) moveDataSetTo(index.row());
+            src->Edit();
+            abierto = ds->State() == dsEdit || ds->State() == dsInsert;
+        });
+        if (!abierto) return false;
+    }
+    return QTableView::edit(index, trigger, event);
+}
+
+void TDBGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
+    QTableView::closeEditor(editor, hint);
+    TDataSet* ds = DataSet();
+    if (!ds || !ds->Active() || (ds->State() != dsEdit && ds->State() != dsInsert)) return;
+    // Enter in a cell posts the row; Esc cancels the whole row, not only the cell.
+    if (hint == QAbstractItemDelegate::SubmitModelCache)
+        RtDispatch([&] { ds->Post(); });
+    else if (hint == QAbstractItemDelegate::RevertModelCache)
+        RtDispatch([&] { ds->Cancel(); });
 }
 
 void TDBGrid::mousePressEvent(QMouseEvent* e) {

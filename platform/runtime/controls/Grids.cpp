@@ -23,6 +23,27 @@ TStringGrid::TStringGrid(QWidget* parent) : QTableWidget(5, 5, parent) {
                     }
                 });
             });
+    connect(this, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* i) {
+        if (i && i->row() == 0) updateTitleRow();
+    });
+}
+
+// One fixed row is the grid's title row: shown as the header, it stays in place while the rows scroll.
+void TStringGrid::updateTitleRow() {
+    const bool titulos = m_fixedRows == 1;
+    horizontalHeader()->setVisible(titulos);
+    for (int r = 0; r < rowCount(); ++r)
+        setRowHidden(r, titulos && r == 0);
+    if (!titulos) return;
+    for (int c = 0; c < columnCount(); ++c) {
+        const QTableWidgetItem* i = item(0, c);
+        QTableWidgetItem* h = horizontalHeaderItem(c);
+        if (!h) {
+            h = new QTableWidgetItem;
+            setHorizontalHeaderItem(c, h);
+        }
+        h->setText(i ? i->text() : QString());
+    }
 }
 
 void TStringGrid::check(int col, int row) const {
@@ -66,6 +87,7 @@ void TStringGrid::refreshFlags() {
     for (int r = 0; r < rowCount(); ++r)
         for (int c = 0; c < columnCount(); ++c)
             cell(c, r);
+    updateTitleRow();
 }
 
 void TStringGrid::SetColCount(int n) {

@@ -1,7 +1,7 @@
 #pragma once
 // The string grid: a table of texts addressed as Cells(column, row), whose first FixedCols columns and
-// FixedRows rows are titles that cannot be edited or selected. Qt's own headers stay hidden; titles are
-// cells, as the code fills them.
+// FixedRows rows are titles that cannot be edited or selected. Titles are cells, as the code fills them; one
+// fixed row is shown as Qt's column header, so that it stays in place while the rows scroll.
 #include "Controls.h"
 
 #include <QTableWidget>
@@ -67,6 +67,7 @@ private:
     void check(int col, int row) const;
     QTableWidgetItem* cell(int col, int row);
     void refreshFlags();
+    void updateTitleRow();
     bool fixedCell(int col, int row) const { return col < m_fixedCols || row < m_fixedRows; }
     int m_fixedCols = 1;
     int m_fixedRows = 1;
