@@ -149,7 +149,7 @@ void TColumn::Changed() {
 }
 
 TColumn* TDBGridColumns::Items(int i) const {
-    if (i < 0 || i >= Count()) throw EListError(QStringLiteral("List index out of bounds (%1)").arg(i));
+    if (i < 0 || i >= Count()) throw EListError(QStringLiteral("Índice de lista fuera de rango (%1)").arg(i));
     return m_items[i].get();
 }
 
@@ -208,7 +208,7 @@ void TDBGridColumns::buildDefault() {
 // Selected rows
 
 const TBookmark& TBookmarkList::Items(int i) const {
-    if (i < 0 || i >= Count()) throw EListError(QStringLiteral("List index out of bounds (%1)").arg(i));
+    if (i < 0 || i >= Count()) throw EListError(QStringLiteral("Índice de lista fuera de rango (%1)").arg(i));
     return m_list[i];
 }
 
@@ -556,7 +556,7 @@ void TDBGrid::SetSelectedField(TField* f) {
 TField* TDBGrid::Fields(int i) const {
     const auto& cols = m_model->VisibleColumns();
     if (i < 0 || i >= static_cast<int>(cols.size()))
-        throw EListError(QStringLiteral("List index out of bounds (%1)").arg(i));
+        throw EListError(QStringLiteral("Índice de lista fuera de rango (%1)").arg(i));
     return cols[i]->Field();
 }
 

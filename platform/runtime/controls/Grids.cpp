@@ -48,7 +48,7 @@ void TStringGrid::updateTitleRow() {
 
 void TStringGrid::check(int col, int row) const {
     if (col < 0 || row < 0 || col >= columnCount() || row >= rowCount())
-        throw EInvalidOperation(QStringLiteral("Grid index out of range"));
+        throw EInvalidOperation(QStringLiteral("Índice de la cuadrícula fuera de rango"));
 }
 
 QTableWidgetItem* TStringGrid::cell(int col, int row) {

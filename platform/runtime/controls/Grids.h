@@ -39,7 +39,7 @@ public:
     void SetFixedCols(int n);
     int FixedRows() const { return m_fixedRows; }
     void SetFixedRows(int n);
-    // EInvalidOperation "Grid index out of range" outside the grid.
+    // EInvalidOperation "Índice de la cuadrícula fuera de rango" outside the grid.
     QString Cells(int col, int row) const;
     void SetCells(int col, int row, const QString& text);
     int ColWidths(int col) const { return columnWidth(col); }
