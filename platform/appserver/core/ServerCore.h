@@ -169,6 +169,8 @@ class RT_EXPORT TServerSession : public IAppServer {
 public:
     ~TServerSession() override;
     Variant Invoke(const QString& method, TVariantArray& args) override;
+    // AS_GetRecords hands its rows to rows as the engine reads them.
+    Variant InvokeInto(const QString& method, TVariantArray& args, IPacketSink& rows) override;
 
     // From another thread while a call may be running (the connection closed, the server stops): the
     // statement running ends, and so does every later one.
@@ -184,6 +186,7 @@ public:
 private:
     friend class TServerCore;
     TServerSession(TServerCore& core, const QString& peer);
+    Variant invoke(const QString& method, TVariantArray& args, IPacketSink* rows);
     struct Impl;
     std::unique_ptr<Impl> d;
 };
