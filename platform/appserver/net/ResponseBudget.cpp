@@ -4,22 +4,25 @@
 
 namespace {
 
-QString megabytes(qint64 bytes) {
-    return QString::number(double(bytes) / (1024.0 * 1024.0), 'f', 1);
+// "16 KB", "512 MB": whole units, rounded up.
+QString amount(qint64 bytes) {
+    constexpr qint64 kb = 1024, mb = 1024 * 1024;
+    if (bytes < mb) return QStringLiteral("%1 KB").arg((bytes + kb - 1) / kb);
+    return QStringLiteral("%1 MB").arg((bytes + mb - 1) / mb);
 }
 
 } // namespace
 
 QString TResponseBudget::NeverFitsText(qint64 bytes, qint64 maxBytes) {
-    return QStringLiteral("La respuesta ocupa %1 MB y el servidor de aplicaciones reserva como máximo %2 MB "
-                          "para todas las respuestas en curso. Restrinja la consulta con un filtro.")
-        .arg(megabytes(bytes), megabytes(maxBytes));
+    return QStringLiteral("La respuesta ocupa %1 y el servidor de aplicaciones reserva como máximo %2 para "
+                          "todas las respuestas en curso. Restrinja la consulta con un filtro.")
+        .arg(amount(bytes), amount(maxBytes));
 }
 
 QString TResponseBudget::BusyText(qint64 maxBytes) {
     return QStringLiteral("El servidor de aplicaciones está ocupado: las respuestas en curso ya ocupan los "
-                          "%1 MB que tiene reservados. Intente de nuevo en unos momentos.")
-        .arg(megabytes(maxBytes));
+                          "%1 que tiene reservados. Intente de nuevo en unos momentos.")
+        .arg(amount(maxBytes));
 }
 
 void TResponseBudget::Acquire(qint64 bytes, int waitMs) {
