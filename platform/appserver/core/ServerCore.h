@@ -70,7 +70,8 @@ struct TServerOptions {
     // lock every sign-on needs too), and what a response may hold.
     int StatementTimeoutMs = 30000;
     int WriteTimeoutMs = 5000;
-    qint64 MaxResultRows = 1000000;
+    // Bytes are counted as the values travel on the wire; a streamed open holds only a piece at a time.
+    qint64 MaxResultRows = 2000000;
     qint64 MaxResultBytes = 256ll * 1024 * 1024;
     // PostgreSQL: a superuser as the server's database user is refused unless this is set.
     bool AllowSuperuser = false;
