@@ -64,6 +64,13 @@ Variant TAppServerDispatch::Invoke(const QString& method, TVariantArray& args) {
     return m_server->Invoke(method, args);
 }
 
+Variant TAppServerDispatch::InvokeInto(const QString& method, TVariantArray& args, IPacketSink& rows) {
+    if (!m_server)
+        throw EDatabaseError(
+            QStringLiteral("No hay conexión con el servidor de aplicaciones (llamada a %1)").arg(method));
+    return m_server->InvokeInto(method, args, rows);
+}
+
 Variant TAppServerDispatch::Call(const QString& method, const std::vector<TDispArg>& args) {
     TVariantArray values;
     values.reserve(args.size());
@@ -179,7 +186,12 @@ IProviderServer* XDCOMConnection::GetServer() {
 TDataPacket XDCOMConnection::ProviderOpen(const QString& provider, const QString& commandText,
                                           const TPacketParams& params) {
     TVariantArray args{Variant(provider), Variant(commandText), ParamsToVariant(params)};
-    return PacketFromVariant(AppServer().Invoke(QStringLiteral("AS_GetRecords"), args));
+    // The rows come into the packet as the server reads them, never first as one tree of values.
+    TPacketCollector rows;
+    Variant result = AppServer().InvokeInto(QStringLiteral("AS_GetRecords"), args, rows);
+    if (!rows.Begun()) return PacketFromVariant(result); // a server object that gives the packet whole
+    if (!rows.Ended()) throw EDatabaseError(QStringLiteral("El servidor no terminó de enviar los datos."));
+    return std::move(rows.Packet);
 }
 
 std::vector<TReconcileErrorInfo> XDCOMConnection::ProviderApply(const QString& provider,

@@ -66,6 +66,8 @@ public:
     Variant Call(const QString& method, const std::vector<TDispArg>& args);
     // The raw form: by-reference arguments are written back into args.
     Variant Invoke(const QString& method, TVariantArray& args);
+    // A data packet's rows handed to rows as they arrive (IAppServer::InvokeInto).
+    Variant InvokeInto(const QString& method, TVariantArray& args, IPacketSink& rows);
     bool Assigned() const { return m_server != nullptr; }
     IAppServer* Server() const { return m_server; }
 
