@@ -119,6 +119,8 @@ public:
     // IProviderServer, over the server object's provider methods.
     TDataPacket ProviderOpen(const QString& provider, const QString& commandText,
                              const TPacketParams& params) override;
+    void ProviderOpenInto(const QString& provider, const QString& commandText, const TPacketParams& params,
+                          IPacketSink& rows) override;
     std::vector<TReconcileErrorInfo> ProviderApply(const QString& provider, const QString& commandText,
                                                    const TDelta& delta, int maxErrors) override;
     int ProviderExecute(const QString& provider, const QString& commandText,

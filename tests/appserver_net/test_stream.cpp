@@ -2,6 +2,7 @@
 // what the whole open in process gives, on both engines; a client that stops taking the rows frees the
 // server's work at once; the budget of responses in flight refuses with a clear message; the decoder is
 // bounded by the memory its values take.
+#include "DBClient.h"
 #include "NetAppServerClient.h"
 #include "NetTestSupport.h"
 #include "PacketCompare.h"
@@ -40,8 +41,9 @@ protected:
     std::unique_ptr<TNetAppServerClient> Client() {
         auto c = std::make_unique<TNetAppServerClient>(QStringLiteral("127.0.0.1"), m_service->Port());
         c->Connect();
-        TVariantArray args{SignOnDataArray("", "ADMIN", "Admin.2025", "C", 1, "MNmTesal", "127.0.0.1", "DCOM"),
-                           Variant(), Variant(QString())};
+        TVariantArray args{
+            SignOnDataArray("", "ADMIN", "Admin.2025", "C", 1, "MNmTesal", "127.0.0.1", "DCOM"), Variant(),
+            Variant(QString())};
         EXPECT_EQ(c->Invoke("ProgramLogin", args).AsInteger(), 0)
             << VarToStr(args[SignOnArg::Error]).toStdString();
         return c;
@@ -91,10 +93,9 @@ TEST_P(NetStream, AStreamedOpenOverTheNetworkGivesExactlyTheWholeOne) {
     } cases[] = {
         {"DtsPNmTesal", ""},
         {"DtsPTemporal", "SELECT COD_EMPR, NOM_EMPR, BMP_REPO FROM GN_EMPRE ORDER BY COD_EMPR"}, // logos
-        {"DtsPTemporal",
-         "SELECT COD_EMPR, CASE WHEN COD_GRUT > 6 THEN 'Grupo ' || COD_GRUT END AS NOMBRE, "
-         "CASE WHEN COD_GRUT > 3 THEN COD_GRUT * 1.5 END AS FACTOR, ACT_HORA FROM NM_TESAL "
-         "ORDER BY COD_EMPR, COD_GRUT"},
+        {"DtsPTemporal", "SELECT COD_EMPR, CASE WHEN COD_GRUT > 6 THEN 'Grupo ' || COD_GRUT END AS NOMBRE, "
+                         "CASE WHEN COD_GRUT > 3 THEN COD_GRUT * 1.5 END AS FACTOR, ACT_HORA FROM NM_TESAL "
+                         "ORDER BY COD_EMPR, COD_GRUT"},
         {"DtsPTemporal", "SELECT * FROM NM_TESAL WHERE COD_EMPR = 99"},
     };
     for (const auto& c : cases) {
@@ -195,6 +196,76 @@ TEST_P(NetStream, ABudgetSpentRefusesWithAClearMessage) {
     TVariantArray now;
     EXPECT_EQ(client->Invoke("BuscarFechaServidor", now).VarType(), varDate);
     EXPECT_EQ(m_service->ResponseMemoryInUse(), 0);
+}
+
+// A provider over a network client, as the suite's connection is one over its server object.
+class NetProvider : public IProviderServer {
+public:
+    explicit NetProvider(IAppServer& s) : m_s(s) {}
+    TDataPacket ProviderOpen(const QString& provider, const QString& command,
+                             const TPacketParams& params) override {
+        TPacketCollector rows;
+        ProviderOpenInto(provider, command, params, rows);
+        return std::move(rows.Packet);
+    }
+    void ProviderOpenInto(const QString& provider, const QString& command, const TPacketParams& params,
+                          IPacketSink& rows) override {
+        TVariantArray a{Variant(provider), Variant(command), ParamsToVariant(params)};
+        m_s.InvokeInto(QStringLiteral("AS_GetRecords"), a, rows);
+        ++Streamed;
+    }
+    std::vector<TReconcileErrorInfo> ProviderApply(const QString&, const QString&, const TDelta&,
+                                                   int) override {
+        throw EDatabaseError(QStringLiteral("no se aplica aquí"));
+    }
+    int ProviderExecute(const QString&, const QString&, const TPacketParams&) override { return 0; }
+    int Streamed = 0;
+
+private:
+    IAppServer& m_s;
+};
+
+TEST_P(NetStream, AClientDatasetFillsFromTheStreamAsFromTheWholePacket) {
+    Start();
+    auto local = SignOn("ADMIN", "Admin.2025");
+    auto client = Client();
+    NetProvider provider(*client);
+    TCustomRemoteServer remote;
+    remote.SetServer(&provider);
+    const char* cases[] = {
+        // Declared fields: the rows go into the store a chunk at a time (some 36,000 of them).
+        "SELECT a.* FROM NM_TESAL a, NM_TESAL b, NM_TESAL c",
+        // Expressions whose type and width the rows decide: the rows wait for the final fields.
+        "SELECT COD_EMPR, CASE WHEN COD_GRUT > 6 THEN 'Grupo largo ' || COD_GRUT END AS NOMBRE, "
+        "CASE WHEN COD_GRUT > 3 THEN COD_GRUT * 1.5 END AS FACTOR FROM NM_TESAL ORDER BY COD_EMPR, COD_GRUT",
+    };
+    for (const char* sql : cases) {
+        SCOPED_TRACE(sql);
+        const TDataPacket whole = Open(*local, "DtsPTemporal", sql);
+        TClientDataSet cds;
+        cds.SetRemoteServer(&remote);
+        cds.ProviderName = QStringLiteral("DtsPTemporal");
+        cds.SetCommandText(QString::fromLatin1(sql));
+        cds.Open();
+        ASSERT_EQ(cds.RecordCount(), int(whole.Rows.size()));
+        std::vector<TField*> fields;
+        for (const TPacketField& f : whole.Fields) {
+            TField* field = cds.FieldByName(f.Name);
+            EXPECT_EQ(field->DataType(), f.DataType) << f.Name.toStdString();
+            EXPECT_EQ(field->Size(), f.Size) << f.Name.toStdString();
+            fields.push_back(field);
+        }
+        size_t r = 0;
+        for (cds.First(); !cds.Eof(); cds.Next(), ++r)
+            for (size_t c = 0; c < fields.size(); ++c) {
+                const Variant& expected = whole.Rows[r][c];
+                const Variant got = fields[c]->Value();
+                ASSERT_EQ(expected.IsNull(), got.IsNull()) << "row " << r << " column " << c;
+                if (!expected.IsNull()) EXPECT_TRUE(expected.Equals(got)) << "row " << r << " column " << c;
+            }
+        EXPECT_EQ(r, whole.Rows.size());
+    }
+    EXPECT_EQ(provider.Streamed, 2);
 }
 
 INSTANTIATE_ENGINES(NetStream);

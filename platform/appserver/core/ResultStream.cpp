@@ -93,9 +93,22 @@ std::vector<TPacketField> TPacketShaper::Fields() const {
     return out;
 }
 
+std::vector<TPacketField> TPacketShaper::HeadFields() const {
+    std::vector<TPacketField> out = Fields();
+    for (size_t c = 0; c < out.size(); ++c) {
+        if (m_declared[c].DataType != ftUnknown) continue;
+        const TFieldType engine = (*m_columns)[c].EngineType;
+        if (engine == ftUnknown || engine == ftString) {
+            out[c].DataType = ftUnknown;
+            out[c].Size = 0;
+        }
+    }
+    return out;
+}
+
 void TPacketStreamer::Columns(const std::vector<TDbColumn>& columns) {
     m_shaper.Columns(columns);
-    m_out.BeginRows(m_shaper.Fields());
+    m_out.BeginRows(m_shaper.HeadFields());
     m_begun = true;
 }
 

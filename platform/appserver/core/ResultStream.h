@@ -20,6 +20,9 @@ public:
     void Shape(TVariantArray& row);
     // The fields as known now; final after the last row.
     std::vector<TPacketField> Fields() const;
+    // The fields before the first row: ftUnknown where an expression's type or text width is learnt from
+    // the rows (the final fields tell them).
+    std::vector<TPacketField> HeadFields() const;
 
 private:
     TPacketField field(size_t c) const;

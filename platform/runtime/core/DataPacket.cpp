@@ -5,6 +5,18 @@
 IProviderServer::~IProviderServer() = default;
 IPacketSink::~IPacketSink() = default;
 
+void ReplayPacket(TDataPacket&& packet, IPacketSink& rows) {
+    rows.BeginRows(packet.Fields);
+    for (auto& r : packet.Rows)
+        rows.Row(r);
+    rows.EndRows(packet.Fields);
+}
+
+void IProviderServer::ProviderOpenInto(const QString& provider, const QString& commandText,
+                                       const TPacketParams& params, IPacketSink& rows) {
+    ReplayPacket(ProviderOpen(provider, commandText, params), rows);
+}
+
 void TPacketCollector::BeginRows(const std::vector<TPacketField>& fields) {
     Packet.Fields = fields;
     Packet.Rows.clear();

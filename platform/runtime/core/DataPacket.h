@@ -99,8 +99,8 @@ struct RT_EXPORT TReconcileErrorInfo {
 class RT_EXPORT IPacketSink {
 public:
     virtual ~IPacketSink();
-    // Before the first row: the fields as far as they are known (an expression column's type and text
-    // width may still change with the rows).
+    // Before the first row: the fields as far as they are known. A field of type ftUnknown is one whose
+    // type or text width the rows decide (an expression); EndRows gives it.
     virtual void BeginRows(const std::vector<TPacketField>& fields) = 0;
     // One row, one value per field; the sink may take the values.
     virtual void Row(TVariantArray& values) = 0;
@@ -137,7 +137,13 @@ public:
                                                            int maxErrors) = 0;
     virtual int ProviderExecute(const QString& provider, const QString& commandText,
                                 const TPacketParams& params) = 0;
+    // The open with its rows handed to rows as they arrive; by default the whole packet, handed on.
+    virtual void ProviderOpenInto(const QString& provider, const QString& commandText,
+                                  const TPacketParams& params, IPacketSink& rows);
 };
+
+// A whole packet handed to a sink row by row (its rows are taken).
+RT_EXPORT void ReplayPacket(TDataPacket&& packet, IPacketSink& rows);
 
 // Variant forms, for transports that carry only Variants. Malformed input raises EVariantError.
 RT_EXPORT Variant FieldsToVariant(const std::vector<TPacketField>& fields);
