@@ -457,7 +457,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "appserver_bench: the server did not start\n");
         return 1;
     }
-    double tcpMs = 0, tcpCallMs = 0, openGrowthMb = 0, packetMb = 0, requestGrowthMb = 0, requestMb = 0;
+    double tcpMs = 0, tcpCallMs = 0, openGrowthMb = 0, packetMb = 0, requestGrowthMb = 0, requestMb = 0,
+           concurrentMb = 0;
     qint64 tcpRows = 0;
     try {
         // The server's memory for one request after sign-on, beside the request's size: a frame of two
@@ -505,6 +506,28 @@ int main(int argc, char** argv) {
             packetMb = double(size.Bytes) / (1024.0 * 1024.0);
         }
         tcpMs = BestOfMs(cfg.repeat, [&] { tcpRows = openAll(c, tcpCallMs); });
+        // Four clients opening the whole table at once: what the server holds for them together.
+        const double idle = statusMb(server.processId(), "VmRSS");
+        resetPeak(server.processId());
+        std::vector<std::thread> four;
+        std::atomic<qint64> fourRows{0};
+        for (int i = 0; i < 4; ++i)
+            four.emplace_back([&] {
+                try {
+                    TNetAppServerClient other(QStringLiteral("127.0.0.1"), port);
+                    other.Connect();
+                    signOn(other, 101);
+                    double unused = 0;
+                    fourRows += openAll(other, unused);
+                } catch (const Exception& e) {
+                    std::fprintf(stderr, "appserver_bench: concurrent open: %s\n", qPrintable(e.Message));
+                }
+            });
+        for (auto& t : four)
+            t.join();
+        concurrentMb = peakMb(server.processId()) - idle;
+        std::printf("four TCP clients opening all at once: %lld rows, server memory %.1f MB\n",
+                    qint64(fourRows.load()), concurrentMb);
     } catch (const Exception& e) {
         std::fprintf(stderr, "appserver_bench: TCP client: %s\n", qPrintable(e.Message));
     }
@@ -565,8 +588,8 @@ int main(int argc, char** argv) {
     std::printf(
         "RESULT appserver rows=%lld local_ratio=%.2f tcp_ratio=%.2f cycles=%lld failed=%lld p50_ms=%.2f "
         "p99_ms=%.2f server_peak_mb=%.1f server_open_ratio=%.2f request_memory_ratio=%.2f "
-        "pg_tcp_ratio=%.2f\n",
+        "four_opens_mb=%.1f pg_tcp_ratio=%.2f\n",
         tcpRows, localRatio, tcpRatio, all.cycles, all.failed, p50, p99, serverMb, openRatio, requestRatio,
-        pgTcpRatio);
+        concurrentMb, pgTcpRatio);
     return 0;
 }
