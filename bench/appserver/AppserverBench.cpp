@@ -160,6 +160,15 @@ public:
     qint64 Bytes = 0;
 };
 
+// A core of the benchmark's own on the SQLite file, the bounds of one response lifted.
+std::unique_ptr<TServerCore> unboundedCore(const QString& db) {
+    TServerOptions o;
+    o.DbSpec = QStringLiteral("sqlite:") + db;
+    o.MaxResultRows = 0;
+    o.MaxResultBytes = 0;
+    return TServerCore::Create(o);
+}
+
 double median(std::vector<double> v) {
     if (v.empty()) return 0;
     std::sort(v.begin(), v.end());
@@ -355,11 +364,7 @@ bool scaleRun(const Config& cfg, const QString& cli, const QTemporaryDir& dir) {
         try {
             prepareSqlite(db, size);
             cliMs = sqliteCliMs(cli, db, cfg.repeat);
-            TServerOptions o;
-            o.DbSpec = QStringLiteral("sqlite:") + db;
-            o.MaxResultRows = 0;
-            o.MaxResultBytes = 0;
-            auto core = TServerCore::Create(o);
+            auto core = unboundedCore(db);
             {
                 auto local = core->NewSession(QStringLiteral("local"));
                 signOn(*local, 101);
@@ -493,11 +498,7 @@ int main(int argc, char** argv) {
         openGrowthMb = peakMb(server.processId()) - before;
         {
             // The packet's size, read once more in process (no server memory is measured here).
-            TServerOptions o;
-            o.DbSpec = QStringLiteral("sqlite:") + db;
-            o.MaxResultRows = 0;
-            o.MaxResultBytes = 0;
-            auto core = TServerCore::Create(o);
+            auto core = unboundedCore(db);
             auto local = core->NewSession(QStringLiteral("local"));
             signOn(*local, 101);
             WireSize size;

@@ -26,6 +26,14 @@ void TResultMeter::Row(qint64 bytes) {
         throw EDbError(TDbErrorKind::TooLarge, TooLargeText(m_rights->MaxRows, m_rights->MaxBytes));
 }
 
+TDbResult QueryWhole(IDbBackend& db, const QString& sql, const TVariantArray& params,
+                     const TStmtRights* rights) {
+    TDbResult res;
+    TDbCollector into(res);
+    res.RowsAffected = db.Query(sql, params, rights, into);
+    return res;
+}
+
 QString DateTimeToDbText(TDateTime value) {
     if (!IsValidDateTime(value))
         throw EDbError(TDbErrorKind::Check,

@@ -221,5 +221,8 @@ inline bool DbTextToDateTime(const QString& text, TDateTime& value) {
     return TryIsoTextToDateTime(text, value);
 }
 
+// Exec by way of Query: the rows gathered whole.
+TDbResult QueryWhole(IDbBackend& db, const QString& sql, const TVariantArray& params,
+                     const TStmtRights* rights);
 // Exec with the component library's ":NAME" markers, bound in order of appearance.
 TDbResult RunSql(IDbBackend& db, const QString& sql, const TVariantArray& params, const TStmtRights* rights);

@@ -88,10 +88,7 @@ public:
 
     TDbResult Exec(const QString& sql, const TVariantArray& params, const TStmtRights* rights) override {
         if (!rights) return run(sql, params);
-        TDbResult res;
-        TDbCollector into(res);
-        res.RowsAffected = Query(sql, params, rights, into);
-        return res;
+        return QueryWhole(*this, sql, params, rights);
     }
 
     qint64 Query(const QString& sql, const TVariantArray& params, const TStmtRights* rights,

@@ -141,10 +141,7 @@ public:
     }
 
     TDbResult Exec(const QString& sql, const TVariantArray& params, const TStmtRights* rights) override {
-        TDbResult res;
-        TDbCollector into(res);
-        res.RowsAffected = Query(sql, params, rights, into);
-        return res;
+        return QueryWhole(*this, sql, params, rights);
     }
 
     qint64 Query(const QString& sql, const TVariantArray& params, const TStmtRights* rights,
