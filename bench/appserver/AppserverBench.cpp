@@ -10,6 +10,12 @@
 // With --pg (a libpq connection string of an empty database whose user may create roles, and psql on the
 // path) the whole-table open through a mirelo-appserver on that database is timed beside psql writing the
 // same SELECT to /dev/null.
+//
+// The opens take their rows as they arrive (InvokeInto), as a client dataset fills its store. Against the
+// real mirelo-appserver with its default limits it also measures, each from a fresh peak of the server's
+// memory: one open of the whole table beside the packet's size on the wire (server_open_ratio), a 2 MB
+// request of empty arrays after sign-on beside its size (request_memory_ratio, refused by the decoder's
+// budget) and four clients opening the whole table at once (four_opens_mb).
 #include "AppServerService.h"
 #include "BenchSupport.h"
 #include "DataPacket.h"
