@@ -337,6 +337,9 @@ void TAppServerService::Impl::serve(qintptr fd, Link& link) {
         }
     }
     log(QStringLiteral("connected %1").arg(peer));
+    // A streamed packet ends with small frames written one after another: none may wait for the client's
+    // acknowledgement of the one before.
+    sock->setSocketOption(QAbstractSocket::LowDelayOption, 1);
 
     std::unique_ptr<IAppServer> session;
     try {
