@@ -125,8 +125,9 @@ struct TAppServerService::Impl {
     // delay the client.
     // A data packet asked for in pieces goes out through write as it is read; gone: the client stopped
     // taking it (nothing more is to be written).
+    // unsent: its last frames, to be written before the response.
     QByteArray answer(IAppServer* session, const QByteArray& payload, TWireResponse& resp, bool& fatal,
-                      const std::function<bool(const QByteArray&)>& write, bool& gone);
+                      const TStreamEncoder::TWrite& write, bool& gone, QByteArray& unsent);
     void reap(bool all);
 };
 
@@ -247,7 +248,8 @@ void TAppServerService::Impl::refuse(qintptr fd, const QString& why) {
 
 QByteArray TAppServerService::Impl::answer(IAppServer* session, const QByteArray& payload,
                                            TWireResponse& resp, bool& fatal,
-                                           const std::function<bool(const QByteArray&)>& write, bool& gone) {
+                                           const TStreamEncoder::TWrite& write, bool& gone,
+                                           QByteArray& unsent) {
     TWireRequest req;
     try {
         // What the values may take in memory grows with the frame, never by more than a few times it.
@@ -286,6 +288,7 @@ QByteArray TAppServerService::Impl::answer(IAppServer* session, const QByteArray
                 TBudgetShare share(*Budget, Options.ResponseWaitMs);
                 TStreamEncoder rows(req.Id, Options.StreamPieceBytes, share, write);
                 resp.Result = session->InvokeInto(req.Method, req.Args, rows);
+                unsent = rows.TakeUnsent(); // on a failure what did not go stays away: the error replaces it
             } else {
                 resp.Result = session->Invoke(req.Method, req.Args);
             }
@@ -400,12 +403,12 @@ void TAppServerService::Impl::serve(qintptr fd, Link& link) {
         bool fatal = false, gone = false;
         TWireResponse resp;
         link.Busy = true;
-        QByteArray out;
-        const auto write = [&](const QByteArray& frame) {
-            return WriteFrame(*sock, frame, Options.WriteTimeoutMs);
+        QByteArray out, unsent;
+        const auto write = [&](const QByteArray& before, const QByteArray& frame) {
+            return WriteFrame(*sock, frame, Options.WriteTimeoutMs, before);
         };
         try {
-            out = answer(session.get(), payload, resp, fatal, write, gone);
+            out = answer(session.get(), payload, resp, fatal, write, gone, unsent);
         } catch (...) {
             link.Busy = false;
             throw;
@@ -415,19 +418,17 @@ void TAppServerService::Impl::serve(qintptr fd, Link& link) {
             why = QStringLiteral("client stopped taking the response");
             break;
         }
-        // A large response waits for its share of the budget; one that cannot have it is refused.
+        // A large response waits for its share of the budget. Its work is done (it may report a write that
+        // took place), so it is never refused: past the wait it goes all the same.
         TBudgetShare share(*Budget, Options.ResponseWaitMs);
         if (out.size() >= kBudgetedResponse && !fatal) try {
-                share.GrowTo(out.size());
-            } catch (const EDatabaseError& e) {
-                TWireResponse refused;
-                refused.Id = resp.Id;
-                refused.HasError = true;
-                refused.ErrorClass = QStringLiteral("EDatabaseError");
-                refused.ErrorMessage = e.Message;
-                out = EncodeResponse(refused);
+                share.GrowTo(Budget->Max() > 0 ? qMin<qint64>(out.size(), Budget->Max()) : out.size());
+            } catch (const EDatabaseError&) {
+                log(QStringLiteral("response of %1 bytes to %2 sent past the response budget")
+                        .arg(out.size())
+                        .arg(peer));
             }
-        if (!WriteFrame(*sock, out, Options.WriteTimeoutMs)) {
+        if (!WriteFrame(*sock, out, Options.WriteTimeoutMs, unsent)) {
             why = QStringLiteral("write failed or timed out");
             break;
         }

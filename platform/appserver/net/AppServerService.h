@@ -29,7 +29,8 @@ struct RT_EXPORT TServiceOptions {
     qint64 DecodeFloor = 8 * 1024 * 1024;
     qint64 SignOnDecodeMemory = 256 * 1024;
     // Responses in flight, all connections together: at most this many bytes (0: no bound). A response
-    // waits up to ResponseWaitMs for its share, then is refused with a message.
+    // waits up to ResponseWaitMs for its share; a data packet in pieces is then refused with a message, any
+    // other response (its call has run) goes all the same.
     qint64 MaxResponseMemory = 512 * 1024 * 1024;
     int ResponseWaitMs = 30000;
     // A data packet asked for in pieces is sent in pieces of about this size.
