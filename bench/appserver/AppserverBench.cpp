@@ -10,6 +10,12 @@
 // With --pg (a libpq connection string of an empty database whose user may create roles, and psql on the
 // path) the whole-table open through a mirelo-appserver on that database is timed beside psql writing the
 // same SELECT to /dev/null.
+//
+// The opens take their rows as they arrive (InvokeInto), as a client dataset fills its store. Against the
+// real mirelo-appserver with its default limits it also measures, each from a fresh peak of the server's
+// memory: one open of the whole table beside the packet's size on the wire (server_open_ratio), a 2 MB
+// request of empty arrays after sign-on beside its size (request_memory_ratio, refused by the decoder's
+// budget) and four clients opening the whole table at once (four_opens_mb).
 #include "AppServerService.h"
 #include "BenchSupport.h"
 #include "DataPacket.h"
@@ -26,6 +32,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <algorithm>
 #include <atomic>
@@ -119,14 +126,53 @@ Variant noParams() {
     return ParamsToVariant({});
 }
 
-// Opens the whole table through the provider, as a client dataset does (the call, then the packet taken
-// apart into fields and rows), and returns the row count; callMs gets the call's share.
+// Counts the rows of a streamed open and lets them go, as a receiver that stores them elsewhere would.
+class RowCounter : public IPacketSink {
+public:
+    void BeginRows(const std::vector<TPacketField>& fields) override { Fields = fields.size(); }
+    void Row(TVariantArray& values) override {
+        if (values.size() != Fields) throw Exception(QStringLiteral("row of the wrong width"));
+        ++Rows;
+    }
+    void EndRows(const std::vector<TPacketField>&) override {}
+    size_t Fields = 0;
+    qint64 Rows = 0;
+};
+
+// Opens the whole table through the provider with its rows handed on as they arrive (what the local object
+// and the network client do for a client dataset), and returns the row count; callMs gets the call's
+// share (here the whole open: the rows arrive within the call).
 qint64 openAll(IAppServer& s, double& callMs) {
     QElapsedTimer t;
     t.start();
-    Variant packet = call(s, "AS_GetRecords", {Variant("DtsPNmTesal"), Variant(kSelect), noParams()});
+    RowCounter rows;
+    TVariantArray args{Variant("DtsPNmTesal"), Variant(kSelect), noParams()};
+    Variant closing = s.InvokeInto(QStringLiteral("AS_GetRecords"), args, rows);
     callMs = t.nsecsElapsed() / 1e6;
-    return qint64(PacketFromVariant(packet).Rows.size());
+    // A back end that does not stream gives the whole packet back instead.
+    return rows.Fields ? rows.Rows : qint64(PacketFromVariant(closing).Rows.size());
+}
+
+// The whole packet's size on the wire: the rows counted as they are encoded, none kept.
+class WireSize : public IPacketSink {
+public:
+    void BeginRows(const std::vector<TPacketField>&) override {}
+    void Row(TVariantArray& values) override {
+        Bytes += EncodeVariant(Variant::Array(std::move(values))).size();
+    }
+    void EndRows(const std::vector<TPacketField>& fields) override {
+        Bytes += EncodeVariant(FieldsToVariant(fields)).size() + 10;
+    }
+    qint64 Bytes = 0;
+};
+
+// A core of the benchmark's own on the SQLite file, the bounds of one response lifted.
+std::unique_ptr<TServerCore> unboundedCore(const QString& db) {
+    TServerOptions o;
+    o.DbSpec = QStringLiteral("sqlite:") + db;
+    o.MaxResultRows = 0;
+    o.MaxResultBytes = 0;
+    return TServerCore::Create(o);
 }
 
 double median(std::vector<double> v) {
@@ -163,6 +209,12 @@ double statusMb(qint64 pid, const char* field) {
 
 double peakMb(qint64 pid) {
     return statusMb(pid, "VmHWM");
+}
+
+// Starts the peak (VmHWM) of a process of ours again from its present memory.
+void resetPeak(qint64 pid) {
+    QFile f(QStringLiteral("/proc/%1/clear_refs").arg(pid));
+    if (f.open(QIODevice::WriteOnly)) f.write("5");
 }
 
 struct CycleStats {
@@ -307,8 +359,8 @@ double pgRatio(const Config& cfg, const QString& serverExe, const QString& logFi
 
 // The scale: at each size a database of its own, read whole by the sqlite3 client, by a session called in
 // process (what the local object forwards to) and by a TCP client of a service on loopback (what
-// mirelo-appserver runs). Both serve one core of the benchmark's own with the bounds of one response lifted:
-// a million rows of this table are beyond the 256 MB (estimated) a response may hold by default. Per-row
+// mirelo-appserver runs). Both serve one core of the benchmark's own with the bounds of one response lifted,
+// so every size of the scale is served whatever the defaults (the first figures above use them). Per-row
 // figures are printed beside the ratios, so what grows is seen directly.
 bool scaleRun(const Config& cfg, const QString& cli, const QTemporaryDir& dir) {
     for (qint64 size : cfg.scale) {
@@ -318,11 +370,7 @@ bool scaleRun(const Config& cfg, const QString& cli, const QTemporaryDir& dir) {
         try {
             prepareSqlite(db, size);
             cliMs = sqliteCliMs(cli, db, cfg.repeat);
-            TServerOptions o;
-            o.DbSpec = QStringLiteral("sqlite:") + db;
-            o.MaxResultRows = 0;
-            o.MaxResultBytes = 0;
-            auto core = TServerCore::Create(o);
+            auto core = unboundedCore(db);
             {
                 auto local = core->NewSession(QStringLiteral("local"));
                 signOn(*local, 101);
@@ -420,26 +468,85 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "appserver_bench: the server did not start\n");
         return 1;
     }
-    double tcpMs = 0, tcpCallMs = 0, openGrowthMb = 0, packetMb = 0;
+    double tcpMs = 0, tcpCallMs = 0, openGrowthMb = 0, packetMb = 0, requestGrowthMb = 0, requestMb = 0,
+           concurrentMb = 0;
     qint64 tcpRows = 0;
     try {
+        // The server's memory for one request after sign-on, beside the request's size: a frame of two
+        // megabytes of empty arrays, refused by the decoder's budget.
+        {
+            TNetAppServerClient c(QStringLiteral("127.0.0.1"), port);
+            c.Connect();
+            signOn(c, 101);
+            TVariantArray many(2 * 1024 * 1024 - 64, Variant::Array({}));
+            TWireRequest probe;
+            probe.Method = QStringLiteral("BuscarFechaServidor");
+            probe.Args = many;
+            requestMb = double(EncodeRequest(probe).size()) / (1024.0 * 1024.0);
+            const double before = statusMb(server.processId(), "VmRSS");
+            resetPeak(server.processId());
+            try {
+                call(c, "BuscarFechaServidor", std::move(many));
+            } catch (const Exception&) {
+                // refused, as it should be
+            }
+            QThread::msleep(200);
+            requestGrowthMb = peakMb(server.processId()) - before;
+        }
         TNetAppServerClient c(QStringLiteral("127.0.0.1"), port);
         c.Connect();
         signOn(c, 101);
         // The server's memory for one open of the whole table, beside the size of the packet it sends.
         const double before = statusMb(server.processId(), "VmRSS");
-        Variant packet = call(c, "AS_GetRecords", {Variant("DtsPNmTesal"), Variant(kSelect), noParams()});
+        resetPeak(server.processId());
+        double ignored = 0;
+        tcpRows = openAll(c, ignored);
         openGrowthMb = peakMb(server.processId()) - before;
-        packetMb = double(EncodeVariant(packet).size()) / (1024.0 * 1024.0);
+        {
+            // The packet's size, read once more in process (no server memory is measured here).
+            auto core = unboundedCore(db);
+            auto local = core->NewSession(QStringLiteral("local"));
+            signOn(*local, 101);
+            WireSize size;
+            TVariantArray args{Variant("DtsPNmTesal"), Variant(kSelect), noParams()};
+            local->InvokeInto(QStringLiteral("AS_GetRecords"), args, size);
+            packetMb = double(size.Bytes) / (1024.0 * 1024.0);
+        }
         tcpMs = BestOfMs(cfg.repeat, [&] { tcpRows = openAll(c, tcpCallMs); });
+        // Four clients opening the whole table at once: what the server holds for them together.
+        const double idle = statusMb(server.processId(), "VmRSS");
+        resetPeak(server.processId());
+        std::vector<std::thread> four;
+        std::atomic<qint64> fourRows{0};
+        for (int i = 0; i < 4; ++i)
+            four.emplace_back([&] {
+                try {
+                    TNetAppServerClient other(QStringLiteral("127.0.0.1"), port);
+                    other.Connect();
+                    signOn(other, 101);
+                    double unused = 0;
+                    fourRows += openAll(other, unused);
+                } catch (const Exception& e) {
+                    std::fprintf(stderr, "appserver_bench: concurrent open: %s\n", qPrintable(e.Message));
+                }
+            });
+        for (auto& t : four)
+            t.join();
+        concurrentMb = peakMb(server.processId()) - idle;
+        std::printf("four TCP clients opening all at once: %lld rows, server memory %.1f MB\n",
+                    qint64(fourRows.load()), concurrentMb);
     } catch (const Exception& e) {
         std::fprintf(stderr, "appserver_bench: TCP client: %s\n", qPrintable(e.Message));
     }
     std::printf("TCP client, open all: %.1f ms (%lld rows; last call %.1f ms)\n", tcpMs, tcpRows, tcpCallMs);
     const double openRatio = packetMb > 0 ? openGrowthMb / packetMb : 0;
     std::printf(
-        "server memory for one open: %.1f MB beside a packet of %.1f MB (ratio %.2f, target <= 3: %s)\n",
-        openGrowthMb, packetMb, openRatio, openRatio <= 3 ? "met" : "missed");
+        "server memory for one open: %.1f MB beside a packet of %.1f MB (ratio %.2f, target <= 2: %s)\n",
+        openGrowthMb, packetMb, openRatio, openRatio > 0 && openRatio <= 2 ? "met" : "missed");
+    const double requestRatio = requestMb > 0 ? requestGrowthMb / requestMb : 0;
+    std::printf("server memory for a request of %.1f MB of empty arrays after sign-on: %.1f MB (ratio %.2f, "
+                "target <= 8: %s)\n",
+                requestMb, requestGrowthMb, requestRatio, requestRatio <= 8 ? "met" : "missed");
 
     const int groupSlots = (cfg.clients + int(companies.size()) - 1) / int(companies.size());
     if (groups.size() < size_t(groupSlots)) {
@@ -486,8 +593,10 @@ int main(int argc, char** argv) {
                 localRatio <= 2 ? "met" : "missed", tcpRatio > 0 && tcpRatio <= 3 ? "met" : "missed",
                 all.failed == 0 ? "met" : "missed");
     std::printf(
-        "RESULT appserver local_ratio=%.2f tcp_ratio=%.2f cycles=%lld failed=%lld p50_ms=%.2f p99_ms=%.2f "
-        "server_peak_mb=%.1f server_open_ratio=%.2f pg_tcp_ratio=%.2f\n",
-        localRatio, tcpRatio, all.cycles, all.failed, p50, p99, serverMb, openRatio, pgTcpRatio);
+        "RESULT appserver rows=%lld local_ratio=%.2f tcp_ratio=%.2f cycles=%lld failed=%lld p50_ms=%.2f "
+        "p99_ms=%.2f server_peak_mb=%.1f server_open_ratio=%.2f request_memory_ratio=%.2f "
+        "four_opens_mb=%.1f pg_tcp_ratio=%.2f\n",
+        tcpRows, localRatio, tcpRatio, all.cycles, all.failed, p50, p99, serverMb, openRatio, requestRatio,
+        concurrentMb, pgTcpRatio);
     return 0;
 }

@@ -6,10 +6,19 @@
 
 #include <QString>
 
+class IPacketSink;
+
 class RT_EXPORT IAppServer {
 public:
     virtual ~IAppServer() = default;
     virtual Variant Invoke(const QString& method, TVariantArray& args) = 0;
+    // The same call, where a data packet (AS_GetRecords) may have its rows handed to rows as they are read:
+    // it then returns the packet with its final fields and no rows. One that does not stream returns the
+    // whole packet and leaves rows untouched.
+    virtual Variant InvokeInto(const QString& method, TVariantArray& args, IPacketSink& rows) {
+        (void)rows;
+        return Invoke(method, args);
+    }
     // Thread-safe, while Invoke runs on another thread: end the call in progress as soon as possible.
     virtual void Interrupt() {}
     // False while a server-side session has not signed on; the network service keeps such connections on

@@ -62,6 +62,13 @@ Variant TAppServerDispatch::Invoke(const QString& method, TVariantArray& args) {
     return m_server->Invoke(method, args);
 }
 
+Variant TAppServerDispatch::InvokeInto(const QString& method, TVariantArray& args, IPacketSink& rows) {
+    if (!m_server)
+        throw EDatabaseError(
+            QStringLiteral("No hay conexión con el servidor de aplicaciones (llamada a %1)").arg(method));
+    return m_server->InvokeInto(method, args, rows);
+}
+
 Variant TAppServerDispatch::Call(const QString& method, const std::vector<TDispArg>& args) {
     TVariantArray values;
     values.reserve(args.size());
@@ -167,8 +174,39 @@ IProviderServer* XDCOMConnection::GetServer() {
 
 TDataPacket XDCOMConnection::ProviderOpen(const QString& provider, const QString& commandText,
                                           const TPacketParams& params) {
+    // The rows come into the packet as the server reads them, never first as one tree of values.
+    TPacketCollector rows;
+    ProviderOpenInto(provider, commandText, params, rows);
+    return std::move(rows.Packet);
+}
+
+namespace {
+
+// Passes the rows on and notes whether the server object handed any on at all.
+class TSeenRows : public IPacketSink {
+public:
+    explicit TSeenRows(IPacketSink& to) : m_to(to) {}
+    void BeginRows(const std::vector<TPacketField>& fields) override {
+        Begun = true;
+        m_to.BeginRows(fields);
+    }
+    void Row(TVariantArray& values) override { m_to.Row(values); }
+    void EndRows(const std::vector<TPacketField>& fields) override { m_to.EndRows(fields); }
+    bool Begun = false;
+
+private:
+    IPacketSink& m_to;
+};
+
+} // namespace
+
+void XDCOMConnection::ProviderOpenInto(const QString& provider, const QString& commandText,
+                                       const TPacketParams& params, IPacketSink& rows) {
     TVariantArray args{Variant(provider), Variant(commandText), ParamsToVariant(params)};
-    return PacketFromVariant(AppServer().Invoke(QStringLiteral("AS_GetRecords"), args));
+    TSeenRows seen(rows);
+    Variant result = AppServer().InvokeInto(QStringLiteral("AS_GetRecords"), args, seen);
+    // A server object that gives the packet whole.
+    if (!seen.Begun) ReplayPacket(PacketFromVariant(result), rows);
 }
 
 std::vector<TReconcileErrorInfo> XDCOMConnection::ProviderApply(const QString& provider,

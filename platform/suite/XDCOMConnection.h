@@ -66,6 +66,8 @@ public:
     Variant Call(const QString& method, const std::vector<TDispArg>& args);
     // The raw form: by-reference arguments are written back into args.
     Variant Invoke(const QString& method, TVariantArray& args);
+    // A data packet's rows handed to rows as they arrive (IAppServer::InvokeInto).
+    Variant InvokeInto(const QString& method, TVariantArray& args, IPacketSink& rows);
     bool Assigned() const { return m_server != nullptr; }
     IAppServer* Server() const { return m_server; }
 
@@ -117,6 +119,8 @@ public:
     // IProviderServer, over the server object's provider methods.
     TDataPacket ProviderOpen(const QString& provider, const QString& commandText,
                              const TPacketParams& params) override;
+    void ProviderOpenInto(const QString& provider, const QString& commandText, const TPacketParams& params,
+                          IPacketSink& rows) override;
     std::vector<TReconcileErrorInfo> ProviderApply(const QString& provider, const QString& commandText,
                                                    const TDelta& delta, int maxErrors) override;
     int ProviderExecute(const QString& provider, const QString& commandText,

@@ -17,6 +17,23 @@ TDbResult RunSql(IDbBackend& db, const QString& sql, const TVariantArray& params
     return db.Exec(t.Text, params, rights);
 }
 
+void TResultMeter::Row(qint64 bytes) {
+    ++m_rows;
+    m_bytes += bytes + 2; // the row's own list head
+    if (!m_rights) return;
+    if ((m_rights->MaxRows > 0 && m_rows > m_rights->MaxRows) ||
+        (m_rights->MaxBytes > 0 && m_bytes > m_rights->MaxBytes))
+        throw EDbError(TDbErrorKind::TooLarge, TooLargeText(m_rights->MaxRows, m_rights->MaxBytes));
+}
+
+TDbResult QueryWhole(IDbBackend& db, const QString& sql, const TVariantArray& params,
+                     const TStmtRights* rights) {
+    TDbResult res;
+    TDbCollector into(res);
+    res.RowsAffected = db.Query(sql, params, rights, into);
+    return res;
+}
+
 QString DateTimeToDbText(TDateTime value) {
     if (!IsValidDateTime(value))
         throw EDbError(TDbErrorKind::Check,

@@ -63,6 +63,54 @@ struct TStmtRights {
     qint64 MaxBytes = 0;
 };
 
+// Rows handed on one by one as the engine produces them, so no result needs to be held whole.
+class IDbRowSink {
+public:
+    virtual ~IDbRowSink() = default;
+    // Once, before the first row. An expression column's EngineType may still be learnt from its first
+    // non-null value: the columns are the back end's and change in place until the last row.
+    virtual void Columns(const std::vector<TDbColumn>& columns) = 0;
+    // One row, one value per column; the sink may take the values. What it raises ends the statement (its
+    // cursor closed, a PostgreSQL server told to stop sending) and comes out of Query.
+    virtual void Row(TVariantArray& values) = 0;
+    // After the last row, the columns still there in their final form.
+    virtual void Done() {}
+};
+
+// The rows gathered whole, as Exec gives them.
+class TDbCollector : public IDbRowSink {
+public:
+    explicit TDbCollector(TDbResult& into) : m_res(into) {}
+    void Columns(const std::vector<TDbColumn>& columns) override {
+        m_res.Columns = columns;
+        m_columns = &columns;
+    }
+    void Row(TVariantArray& values) override { m_res.Rows.push_back(std::move(values)); }
+    void Done() override {
+        if (m_columns) m_res.Columns = *m_columns;
+    }
+
+private:
+    TDbResult& m_res;
+    const std::vector<TDbColumn>* m_columns = nullptr;
+};
+
+// A result's size against the bounds of one response (rows, and bytes as the values travel on the wire),
+// counted row by row before a row is taken.
+class TResultMeter {
+public:
+    explicit TResultMeter(const TStmtRights* rights) : m_rights(rights) {}
+    // Raises EDbError of kind TooLarge when a row of these bytes goes past either bound.
+    void Row(qint64 bytes);
+    // The wire's size of a value: a null, a number, a text or a blob of n bytes.
+    static constexpr qint64 kNull = 1, kNumber = 9, kTextHead = 3;
+
+private:
+    const TStmtRights* m_rights;
+    qint64 m_rows = 0;
+    qint64 m_bytes = 0;
+};
+
 class IDbBackend {
 public:
     virtual ~IDbBackend() = default;
@@ -73,6 +121,10 @@ public:
     // second statement in the text. Raises EDbError.
     virtual TDbResult Exec(const QString& sql, const TVariantArray& params = {},
                            const TStmtRights* rights = nullptr) = 0;
+    // The same, with the rows handed to sink as they are read instead of gathered (the bounds of rights
+    // apply as they do to Exec); returns the rows a write changed.
+    virtual qint64 Query(const QString& sql, const TVariantArray& params, const TStmtRights* rights,
+                         IDbRowSink& sink) = 0;
     virtual void Begin() = 0; // a write transaction
     virtual void Commit() = 0;
     virtual void Rollback() = 0;
@@ -169,5 +221,8 @@ inline bool DbTextToDateTime(const QString& text, TDateTime& value) {
     return TryIsoTextToDateTime(text, value);
 }
 
+// Exec by way of Query: the rows gathered whole.
+TDbResult QueryWhole(IDbBackend& db, const QString& sql, const TVariantArray& params,
+                     const TStmtRights* rights);
 // Exec with the component library's ":NAME" markers, bound in order of appearance.
 TDbResult RunSql(IDbBackend& db, const QString& sql, const TVariantArray& params, const TStmtRights* rights);

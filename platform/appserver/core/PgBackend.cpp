@@ -87,16 +87,28 @@ public:
     }
 
     TDbResult Exec(const QString& sql, const TVariantArray& params, const TStmtRights* rights) override {
-        if (!m_conn) throw EDbError(TDbErrorKind::Connection, NotOpenText());
-        if (rights) {
-            // Client statements only ever run on a connection of the restricted role.
-            if (!m_client)
-                throw EDbError(TDbErrorKind::Denied,
-                               QStringLiteral("Operación no permitida para el programa."));
-            if (m_interrupted.load())
-                throw EDbError(TDbErrorKind::Cancelled, CancelledText(true, rights->TimeoutMs));
+        if (!rights) return run(sql, params);
+        return QueryWhole(*this, sql, params, rights);
+    }
+
+    qint64 Query(const QString& sql, const TVariantArray& params, const TStmtRights* rights,
+                 IDbRowSink& sink) override {
+        if (!rights) {
+            // The server's own statements are small and read whole.
+            TDbResult res = run(sql, params);
+            sink.Columns(res.Columns);
+            for (auto& row : res.Rows)
+                sink.Row(row);
+            sink.Done();
+            return res.RowsAffected;
         }
-        return run(sql, params, rights);
+        if (!m_conn) throw EDbError(TDbErrorKind::Connection, NotOpenText());
+        // Client statements only ever run on a connection of the restricted role.
+        if (!m_client)
+            throw EDbError(TDbErrorKind::Denied, QStringLiteral("Operación no permitida para el programa."));
+        if (m_interrupted.load())
+            throw EDbError(TDbErrorKind::Cancelled, CancelledText(true, rights->TimeoutMs));
+        return stream(sql, params, *rights, sink);
     }
 
     void Interrupt() override {
@@ -198,14 +210,26 @@ private:
         throw EDbError(k, m_lastError);
     }
 
-    TDbResult run(const QString& sql, const TVariantArray& params, const TStmtRights* rights) {
+    // Parameters in the text form libpq sends (blobs in binary).
+    struct TPgParams {
+        std::vector<QByteArray> Store;
+        std::vector<const char*> Values;
+        std::vector<int> Lengths, Formats;
+        std::vector<Oid> Types;
+        int Count() const { return int(Values.size()); }
+    };
+
+    static TPgParams pgParams(const TVariantArray& params) {
         const int n = int(params.size());
-        std::vector<QByteArray> store(n);
-        std::vector<const char*> values(n, nullptr);
-        std::vector<int> lengths(n, 0), formats(n, 0);
-        std::vector<Oid> types(n, 0);
+        TPgParams p;
+        p.Store.resize(n);
+        p.Values.assign(n, nullptr);
+        p.Lengths.assign(n, 0);
+        p.Formats.assign(n, 0);
+        p.Types.assign(n, 0);
         for (int i = 0; i < n; ++i) {
             const Variant& v = params[i];
+            QByteArray& store = p.Store[i];
             switch (v.VarType()) {
             case varEmpty:
             case varNull:
@@ -214,106 +238,129 @@ private:
             case varInteger:
             case varInt64:
             case varByte:
-                store[i] = QByteArray::number(v.AsInt64());
+                store = QByteArray::number(v.AsInt64());
                 break;
             case varBoolean:
-                store[i] = v.AsBoolean() ? "1" : "0";
+                store = v.AsBoolean() ? "1" : "0";
                 break;
             case varDouble:
-                store[i] = QByteArray::number(v.AsDouble(), 'g', 17);
+                store = QByteArray::number(v.AsDouble(), 'g', 17);
                 break;
             case varDate:
-                store[i] = DateTimeToDbText(v.AsDateTime()).toUtf8(); // raises outside the calendar
+                store = DateTimeToDbText(v.AsDateTime()).toUtf8(); // raises outside the calendar
                 break;
             default:
                 if (v.IsBytes()) {
-                    store[i] = v.AsBytes();
-                    formats[i] = 1;
-                    types[i] = kBytea;
+                    store = v.AsBytes();
+                    p.Formats[i] = 1;
+                    p.Types[i] = kBytea;
                 } else if (v.IsText()) {
-                    store[i] = v.AsString().toUtf8();
+                    store = v.AsString().toUtf8();
                 } else {
                     throw EDbError(TDbErrorKind::Syntax, UnsupportedParamText(i + 1));
                 }
             }
-            values[i] = store[i].constData();
-            lengths[i] = int(store[i].size());
+            p.Values[i] = store.constData();
+            p.Lengths[i] = int(store.size());
         }
-        const QByteArray text = sql.toUtf8();
-        if (!rights) {
-            PGresult* r = PQexecParams(m_conn, text.constData(), n, types.data(), values.data(),
-                                       lengths.data(), formats.data(), 0);
-            ExecStatusType st = PQresultStatus(r);
-            if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) fail(r);
-            std::unique_ptr<PGresult, void (*)(PGresult*)> guard(r, PQclear);
-            TDbResult res;
-            columns(r, res);
-            rows(r, res);
-            origins(res);
-            const char* tuples = PQcmdTuples(r);
-            if (tuples && *tuples && st == PGRES_COMMAND_OK)
-                res.RowsAffected = QByteArray(tuples).toLongLong();
-            return res;
-        }
+        return p;
+    }
 
-        // A client statement: row by row, so what a response may not hold is never held here either.
-        m_timeoutMs = rights->TimeoutMs;
-        if (!PQsendQueryParams(m_conn, text.constData(), n, types.data(), values.data(), lengths.data(),
-                               formats.data(), 0))
+    // The server's own statement, read whole.
+    TDbResult run(const QString& sql, const TVariantArray& params) {
+        TPgParams p = pgParams(params);
+        const QByteArray text = sql.toUtf8();
+        PGresult* r = PQexecParams(m_conn, text.constData(), p.Count(), p.Types.data(), p.Values.data(),
+                                   p.Lengths.data(), p.Formats.data(), 0);
+        ExecStatusType st = PQresultStatus(r);
+        if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) fail(r);
+        std::unique_ptr<PGresult, void (*)(PGresult*)> guard(r, PQclear);
+        TDbResult res;
+        columns(r, res.Columns);
+        rows(r, res);
+        origins(res.Columns);
+        const char* tuples = PQcmdTuples(r);
+        if (tuples && *tuples && st == PGRES_COMMAND_OK) res.RowsAffected = QByteArray(tuples).toLongLong();
+        return res;
+    }
+
+    // A client statement: described first (its columns and where they come from, which needs the
+    // connection to itself; the statement's parameters are not bound for that), then read row by row, each
+    // row handed on as it comes, so what a response may not hold is never held here either.
+    qint64 stream(const QString& sql, const TVariantArray& params, const TStmtRights& rights,
+                  IDbRowSink& sink) {
+        m_timeoutMs = rights.TimeoutMs;
+        TPgParams p = pgParams(params);
+        const QByteArray text = sql.toUtf8();
+        PGresult* prepared = PQprepare(m_conn, "", text.constData(), p.Count(), p.Types.data());
+        if (PQresultStatus(prepared) != PGRES_COMMAND_OK) fail(prepared);
+        PQclear(prepared);
+        PGresult* described = PQdescribePrepared(m_conn, "");
+        if (PQresultStatus(described) != PGRES_COMMAND_OK) fail(described);
+        std::vector<TDbColumn> cols;
+        columns(described, cols);
+        PQclear(described);
+        origins(cols);
+        sink.Columns(cols);
+
+        // Sent as text again: the catalogue's answers took the place of the statement prepared above.
+        if (!PQsendQueryParams(m_conn, text.constData(), p.Count(), p.Types.data(), p.Values.data(),
+                               p.Lengths.data(), p.Formats.data(), 0))
             fail(nullptr);
         PQsetSingleRowMode(m_conn);
-        TDbResult res;
-        bool haveColumns = false;
-        qint64 bytes = 0;
-        QString tooLarge;
+        qint64 affected = 0;
         PGresult* error = nullptr;
+        std::exception_ptr stopped; // what ended the rows early: a bound, the sink
+        TResultMeter meter(&rights);
+        TVariantArray row;
         while (PGresult* r = PQgetResult(m_conn)) {
             std::unique_ptr<PGresult, void (*)(PGresult*)> guard(r, PQclear);
             ExecStatusType st = PQresultStatus(r);
             if (st == PGRES_SINGLE_TUPLE || st == PGRES_TUPLES_OK) {
-                if (!haveColumns) {
-                    columns(r, res);
-                    haveColumns = true;
-                }
-                if (!tooLarge.isEmpty() || PQntuples(r) == 0) continue;
-                const int ncol = PQnfields(r);
-                bytes += 16 * ncol;
-                for (int c = 0; c < ncol; ++c)
-                    bytes += PQgetlength(r, 0, c);
-                if ((rights->MaxRows > 0 && qint64(res.Rows.size()) >= rights->MaxRows) ||
-                    (rights->MaxBytes > 0 && bytes > rights->MaxBytes)) {
-                    tooLarge = TooLargeText(rights->MaxRows, rights->MaxBytes);
-                    res.Rows.clear();
-                    res.Rows.shrink_to_fit();
-                    // The rest is not wanted: the server stops sending it.
+                if (stopped || PQntuples(r) == 0) continue;
+                try {
+                    const int ncol = PQnfields(r);
+                    qint64 bytes = 0;
+                    for (int c = 0; c < ncol; ++c)
+                        bytes += PQgetisnull(r, 0, c) ? TResultMeter::kNull
+                                                      : TResultMeter::kTextHead + PQgetlength(r, 0, c);
+                    meter.Row(bytes);
+                    row.clear();
+                    row.reserve(ncol);
+                    for (int c = 0; c < ncol; ++c)
+                        row.push_back(PQgetisnull(r, 0, c)
+                                          ? Variant::Null()
+                                          : decode(m_ctype[c], PQgetvalue(r, 0, c), PQgetlength(r, 0, c)));
+                    sink.Row(row);
+                } catch (...) {
+                    stopped = std::current_exception();
+                    // The rest is not wanted: the server stops sending it, and what it sent is read away.
                     char err[256];
                     if (m_cancel) PQcancel(m_cancel, err, sizeof err);
-                    continue;
                 }
-                rows(r, res);
             } else if (st == PGRES_COMMAND_OK) {
                 const char* tuples = PQcmdTuples(r);
-                if (tuples && *tuples) res.RowsAffected = QByteArray(tuples).toLongLong();
-            } else if (!error && tooLarge.isEmpty()) {
+                if (tuples && *tuples) affected = QByteArray(tuples).toLongLong();
+            } else if (!error && !stopped) {
                 error = guard.release();
             }
         }
-        if (!tooLarge.isEmpty()) {
+        if (stopped) {
             if (error) PQclear(error);
-            throw EDbError(TDbErrorKind::TooLarge, tooLarge);
+            std::rethrow_exception(stopped);
         }
         if (error) fail(error);
-        origins(res);
-        return res;
+        sink.Done();
+        return affected;
     }
 
-    void columns(PGresult* r, TDbResult& res) {
+    void columns(PGresult* r, std::vector<TDbColumn>& cols) {
         const int ncol = PQnfields(r);
         m_ctype.assign(ncol, 0);
         m_origin.assign(ncol, {InvalidOid, 0});
-        res.Columns.resize(ncol);
+        cols.resize(ncol);
         for (int c = 0; c < ncol; ++c) {
-            auto& col = res.Columns[c];
+            auto& col = cols[c];
             m_ctype[c] = PQftype(r, c);
             col.Name = QString::fromUtf8(PQfname(r, c));
             col.EngineType = fieldTypeOf(m_ctype[c]);
@@ -321,11 +368,11 @@ private:
         }
     }
 
-    // After the result is read: the catalogue query needs the connection to itself.
-    void origins(TDbResult& res) {
-        for (size_t c = 0; c < res.Columns.size() && c < m_origin.size(); ++c)
+    // Once nothing else runs on the connection: the catalogue query needs it to itself.
+    void origins(std::vector<TDbColumn>& cols) {
+        for (size_t c = 0; c < cols.size() && c < m_origin.size(); ++c)
             if (m_origin[c].first != InvalidOid && m_origin[c].second > 0)
-                origin(m_origin[c].first, m_origin[c].second, res.Columns[c]);
+                origin(m_origin[c].first, m_origin[c].second, cols[c]);
     }
 
     void rows(PGresult* r, TDbResult& res) {

@@ -70,7 +70,8 @@ struct TServerOptions {
     // lock every sign-on needs too), and what a response may hold.
     int StatementTimeoutMs = 30000;
     int WriteTimeoutMs = 5000;
-    qint64 MaxResultRows = 1000000;
+    // Bytes are counted as the values travel on the wire; a streamed open holds only a piece at a time.
+    qint64 MaxResultRows = 2000000;
     qint64 MaxResultBytes = 256ll * 1024 * 1024;
     // PostgreSQL: a superuser as the server's database user is refused unless this is set.
     bool AllowSuperuser = false;
@@ -169,6 +170,8 @@ class RT_EXPORT TServerSession : public IAppServer {
 public:
     ~TServerSession() override;
     Variant Invoke(const QString& method, TVariantArray& args) override;
+    // AS_GetRecords hands its rows to rows as the engine reads them.
+    Variant InvokeInto(const QString& method, TVariantArray& args, IPacketSink& rows) override;
 
     // From another thread while a call may be running (the connection closed, the server stops): the
     // statement running ends, and so does every later one.
@@ -184,6 +187,7 @@ public:
 private:
     friend class TServerCore;
     TServerSession(TServerCore& core, const QString& peer);
+    Variant invoke(const QString& method, TVariantArray& args, IPacketSink* rows);
     struct Impl;
     std::unique_ptr<Impl> d;
 };

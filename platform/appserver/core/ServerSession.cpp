@@ -300,6 +300,14 @@ void TServerSession::Interrupt() {
 }
 
 Variant TServerSession::Invoke(const QString& method, TVariantArray& args) {
+    return invoke(method, args, nullptr);
+}
+
+Variant TServerSession::InvokeInto(const QString& method, TVariantArray& args, IPacketSink& rows) {
+    return invoke(method, args, &rows);
+}
+
+Variant TServerSession::invoke(const QString& method, TVariantArray& args, IPacketSink* rows) {
     TSessionState& s = d->S;
     // A failed call must not leave a transaction open on the session's handle.
     struct TxGuard {
@@ -324,7 +332,7 @@ Variant TServerSession::Invoke(const QString& method, TVariantArray& args) {
     if (method == QLatin1String("BuscarPathProgramaArreglo")) return d->BuscarPathProgramaArreglo(args);
     if (method == QLatin1String("AS_GetRecords"))
         return ProviderGetRecords(s, VarToStr(arg(args, 0, method)), VarToStr(elem(Variant::Array(args), 1)),
-                                  ParamsFromVariant(elem(Variant::Array(args), 2)));
+                                  ParamsFromVariant(elem(Variant::Array(args), 2)), rows);
     if (method == QLatin1String("AS_ApplyUpdates")) {
         Variant all = Variant::Array(args);
         Variant maxErr = elem(all, 3);

@@ -1,6 +1,7 @@
 // Named providers: open (statement + parameters -> field metadata and rows), apply (change log -> keyed
 // INSERT/UPDATE/DELETE in one transaction) and execute, and the client statements of EjecutarSQL.
 #include "ApplySteps.h"
+#include "ResultStream.h"
 #include "Schema.h"
 #include "SessionState.h"
 #include "SqlDialect.h"
@@ -112,32 +113,6 @@ TVariantArray bindByName(const TTranslatedSql& t, const TPacketParams& params) {
     return out;
 }
 
-// Values of a declared column in the column's own type, whatever the engine's storage gave back (an integer
-// in a SQLite float column, a timestamp text from an expression).
-void coerce(Variant& v, TFieldType t) {
-    const TVarType vt = v.VarType();
-    if (vt == varNull) return;
-    switch (t) {
-    case ftFloat:
-        if (vt != varDouble && v.IsNumeric()) v = Variant(v.AsDouble());
-        return;
-    case ftSmallint:
-        if (vt == varInteger || vt == varInt64) v = Variant(v.AsSmallint());
-        return;
-    case ftDateTime:
-        if (vt == varDate) return;
-        if (v.IsText()) {
-            TDateTime d;
-            if (DbTextToDateTime(v.AsString(), d)) v = Variant(d);
-        } else if (v.IsNumeric()) {
-            v = Variant(TDateTime(v.AsDouble()));
-        }
-        return;
-    default:
-        return;
-    }
-}
-
 // Reconcile messages the user reads in the error dialog.
 QString refusalText(const EDbError& e, const QString& table) {
     switch (e.Kind) {
@@ -216,51 +191,33 @@ const TTableDef* applyTable(const TProviderDef& def, const QString& commandText)
 } // namespace
 
 TDataPacket PacketOf(TSessionState& s, TDbResult& r, const QString& receivingTable) {
+    TPacketShaper shaper(s.Db->Dialect(), receivingTable);
+    shaper.Columns(r.Columns);
+    for (auto& row : r.Rows)
+        shaper.Shape(row);
     TDataPacket p;
-    const TSqlDialect& dialect = s.Db->Dialect();
-    p.Fields.reserve(r.Columns.size());
-    for (const auto& c : r.Columns) {
-        TPacketField f;
-        const TTableDef* t = c.OriginTable.isEmpty() ? nullptr : FindTable(c.OriginTable);
-        const TColumnDef* col = t ? t->Column(c.OriginColumn) : nullptr;
-        if (col) {
-            bool receiver = receivingTable.compare(t->Name, Qt::CaseInsensitive) == 0;
-            f = FieldOf(*t, *col, receiver);
-            if (c.Name.compare(col->Name, Qt::CaseInsensitive) != 0) f.Name = c.Name;
-            if (!receiver) f.ReadOnly = true;
-        } else {
-            f.Name = c.Name;
-            f.DataType = c.EngineType == ftUnknown ? ftString : c.EngineType;
-            f.ReadOnly = true;
-            if (f.DataType == ftString) {
-                int longest = 1;
-                for (const auto& row : r.Rows)
-                    longest = qMax(longest, int(VarToStr(row[p.Fields.size()]).size()));
-                f.Size = longest;
-            }
-        }
-        if (!col) f.Name = dialect.ResultName(f.Name);
-        p.Fields.push_back(f);
-    }
+    p.Fields = shaper.Fields();
     p.Rows = std::move(r.Rows);
-    for (size_t c = 0; c < p.Fields.size(); ++c) {
-        TFieldType t = p.Fields[c].DataType;
-        if (t != ftFloat && t != ftSmallint && t != ftDateTime) continue;
-        for (auto& row : p.Rows)
-            coerce(row[c], t);
-    }
     return p;
 }
 
 Variant ProviderGetRecords(TSessionState& s, const QString& provider, const QString& commandText,
-                           const TPacketParams& params) {
+                           const TPacketParams& params, IPacketSink* rows) {
     const TProviderDef& def = findProvider(provider);
     TResolved r = resolve(def, commandText);
     TTranslatedSql t = TranslateMarkers(r.Sql, s.Db->Dialect());
     TVariantArray values = bindByName(t, params);
     TStmtRights rights = s.Rights();
-    TDbResult res = s.ClientDb(rights).Exec(t.Text, values, &rights);
-    return packetVariant(PacketOf(s, res, r.Table));
+    if (rows) {
+        // The rows go on as the engine reads them; the result is the packet's final fields.
+        TPacketStreamer streamer(s.Db->Dialect(), r.Table, *rows);
+        s.ClientDb(rights).Query(t.Text, values, &rights, streamer);
+        return VarArrayOf({FieldsToVariant(streamer.Fields()), Variant::Array({})});
+    }
+    TPacketCollector whole;
+    TPacketStreamer streamer(s.Db->Dialect(), r.Table, whole);
+    s.ClientDb(rights).Query(t.Text, values, &rights, streamer);
+    return packetVariant(std::move(whole.Packet));
 }
 
 Variant ProviderApply(TSessionState& s, const QString& provider, const QString& commandText,

@@ -83,8 +83,9 @@ bool EsMetodoNotas(const QString& method);
 Variant InvocarNotas(TSessionState& s, const QString& method, TVariantArray& args);
 
 // Providers (ServerSession_providers.cpp).
+// With rows, the packet's rows go there as they are read and the result holds the final fields only.
 Variant ProviderGetRecords(TSessionState& s, const QString& provider, const QString& commandText,
-                           const TPacketParams& params);
+                           const TPacketParams& params, IPacketSink* rows = nullptr);
 Variant ProviderApply(TSessionState& s, const QString& provider, const QString& commandText,
                       const TDelta& delta, int maxErrors);
 int ProviderExecute(TSessionState& s, const QString& provider, const QString& commandText,

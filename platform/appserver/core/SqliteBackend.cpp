@@ -141,6 +141,11 @@ public:
     }
 
     TDbResult Exec(const QString& sql, const TVariantArray& params, const TStmtRights* rights) override {
+        return QueryWhole(*this, sql, params, rights);
+    }
+
+    qint64 Query(const QString& sql, const TVariantArray& params, const TStmtRights* rights,
+                 IDbRowSink& sink) override {
         if (!m_db) throw EDbError(TDbErrorKind::Connection, NotOpenText());
         if (rights && m_interrupted.load())
             throw EDbError(TDbErrorKind::Cancelled, CancelledText(true, rights->TimeoutMs));
@@ -152,25 +157,30 @@ public:
         m_auth.Rights = nullptr;
         if (rc != SQLITE_OK) fail(rc);
         std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> guard(st, sqlite3_finalize);
-        if (!st) return {}; // blank text
+        if (!st) { // blank text
+            static const std::vector<TDbColumn> none;
+            sink.Columns(none);
+            sink.Done();
+            return 0;
+        }
         if (!OnlyBlankAfter(QString::fromUtf8(tail)))
             throw EDbError(TDbErrorKind::Denied,
                            QStringLiteral("Solo se permite una sentencia por llamada."));
         bind(st, params);
 
-        TDbResult res;
         const int ncol = sqlite3_column_count(st);
         std::vector<TFieldType> kinds(ncol);
-        res.Columns.resize(ncol);
+        std::vector<TDbColumn> columns(ncol);
         for (int c = 0; c < ncol; ++c) {
             const char* decl = sqlite3_column_decltype(st, c);
             kinds[c] = decl ? m_dialect.StoredType(QString::fromUtf8(decl)) : ftUnknown;
-            auto& col = res.Columns[c];
+            auto& col = columns[c];
             col.Name = QString::fromUtf8(sqlite3_column_name(st, c));
             col.OriginTable = QString::fromUtf8(sqlite3_column_table_name(st, c));
             col.OriginColumn = QString::fromUtf8(sqlite3_column_origin_name(st, c));
             col.EngineType = kinds[c];
         }
+        sink.Columns(columns);
         // A client statement runs against the clock; the progress handler ends it when time is up.
         struct Limit {
             TSqliteBackend* B;
@@ -182,7 +192,8 @@ public:
         if (rights && rights->TimeoutMs > 0)
             m_deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(rights->TimeoutMs);
         m_limited = rights != nullptr;
-        qint64 bytes = 0;
+        TResultMeter meter(rights);
+        TVariantArray row;
         for (;;) {
             m_auth.Rights = rights; // a schema change makes SQLite prepare again, under the same fence
             rc = sqlite3_step(st);
@@ -192,30 +203,29 @@ public:
             if (rights) {
                 // Sizes first: a value is only copied once it fits what a response may hold.
                 // The type first: asking a number for its size would make SQLite write it out as text.
-                bytes += 16 * ncol;
+                qint64 bytes = 0;
                 for (int c = 0; c < ncol; ++c)
                     switch (sqlite3_column_type(st, c)) {
                     case SQLITE_INTEGER:
                     case SQLITE_FLOAT:
-                        bytes += 8;
+                        bytes += TResultMeter::kNumber;
                         break;
                     case SQLITE_NULL:
+                        bytes += TResultMeter::kNull;
                         break;
                     default:
-                        bytes += sqlite3_column_bytes(st, c);
+                        bytes += TResultMeter::kTextHead + sqlite3_column_bytes(st, c);
                     }
-                if ((rights->MaxRows > 0 && qint64(res.Rows.size()) >= rights->MaxRows) ||
-                    (rights->MaxBytes > 0 && bytes > rights->MaxBytes))
-                    throw EDbError(TDbErrorKind::TooLarge, TooLargeText(rights->MaxRows, rights->MaxBytes));
+                meter.Row(bytes);
             }
-            TVariantArray row;
+            row.clear();
             row.reserve(ncol);
             for (int c = 0; c < ncol; ++c)
-                row.push_back(value(st, c, kinds[c], res.Columns[c]));
-            res.Rows.push_back(std::move(row));
+                row.push_back(value(st, c, kinds[c], columns[c]));
+            sink.Row(row);
         }
-        if (!sqlite3_stmt_readonly(st)) res.RowsAffected = sqlite3_changes64(m_db);
-        return res;
+        sink.Done();
+        return sqlite3_stmt_readonly(st) ? 0 : sqlite3_changes64(m_db);
     }
 
     void Interrupt() override {

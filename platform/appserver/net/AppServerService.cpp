@@ -1,5 +1,7 @@
 #include "AppServerService.h"
 
+#include "ResponseBudget.h"
+#include "StreamEncoder.h"
 #include "WireSocket.h"
 
 #include <QFile>
@@ -27,6 +29,10 @@ namespace {
 
 // A refused connection's farewell must not hold up the accept loop for long.
 constexpr int kRefuseWriteMs = 200;
+
+// Responses from this size on take their share of the response budget; smaller ones are bounded by the
+// connections' number.
+constexpr qint64 kBudgetedResponse = 1024 * 1024;
 
 QByteArray connectionError(const QString& cls, const QString& message) {
     TWireResponse r;
@@ -100,6 +106,7 @@ struct TAppServerService::Impl {
     std::atomic<int> Active{0};
     std::atomic<int> Refused{0};
     std::atomic<quint16> BoundPort{0};
+    std::unique_ptr<TResponseBudget> Budget = std::make_unique<TResponseBudget>(0);
     std::mutex WorkersLock;
     std::list<Worker> Workers;
     QHash<QString, int> PerPeer; // under WorkersLock
@@ -116,7 +123,11 @@ struct TAppServerService::Impl {
     void watch(bool all);
     // The response stays with the caller: a whole table's packet is a large tree whose destruction need not
     // delay the client.
-    QByteArray answer(IAppServer* session, const QByteArray& payload, TWireResponse& resp, bool& fatal);
+    // A data packet asked for in pieces goes out through write as it is read; gone: the client stopped
+    // taking it (nothing more is to be written).
+    // unsent: its last frames, to be written before the response.
+    QByteArray answer(IAppServer* session, const QByteArray& payload, TWireResponse& resp, bool& fatal,
+                      const TStreamEncoder::TWrite& write, bool& gone, QByteArray& unsent);
     void reap(bool all);
 };
 
@@ -236,14 +247,19 @@ void TAppServerService::Impl::refuse(qintptr fd, const QString& why) {
 }
 
 QByteArray TAppServerService::Impl::answer(IAppServer* session, const QByteArray& payload,
-                                           TWireResponse& resp, bool& fatal) {
+                                           TWireResponse& resp, bool& fatal,
+                                           const TStreamEncoder::TWrite& write, bool& gone,
+                                           QByteArray& unsent) {
     TWireRequest req;
     try {
-        TWireLimits limits{Options.MaxFrame, TWireLimits{}.MaxDepth, Options.MaxItems};
+        // What the values may take in memory grows with the frame, never by more than a few times it.
+        TWireLimits limits{Options.MaxFrame, TWireLimits{}.MaxDepth, Options.MaxItems,
+                           DecodeBudgetFor(payload.size(), Options.DecodePerByte, Options.DecodeFloor)};
         if (!session->Authenticated()) {
             // A sign-on is a few short texts.
             limits.MaxFrame = qMin(limits.MaxFrame, Options.SignOnMaxFrame);
             limits.MaxItems = qMin<qint64>(limits.MaxItems, 1024);
+            limits.MaxMemory = Options.SignOnDecodeMemory;
         }
         req = DecodeRequest(payload, limits);
     } catch (const EWireError& e) {
@@ -267,8 +283,19 @@ QByteArray TAppServerService::Impl::answer(IAppServer* session, const QByteArray
                  QStringLiteral("Método de protocolo desconocido: %1").arg(req.Method));
     } else {
         try {
-            resp.Result = session->Invoke(req.Method, req.Args);
+            if (req.Stream && session->Authenticated()) {
+                // The rows go out piece by piece as the engine reads them; this response ends them.
+                TBudgetShare share(*Budget, Options.ResponseWaitMs);
+                TStreamEncoder rows(req.Id, Options.StreamPieceBytes, share, write);
+                resp.Result = session->InvokeInto(req.Method, req.Args, rows);
+                unsent = rows.TakeUnsent(); // on a failure what did not go stays away: the error replaces it
+            } else {
+                resp.Result = session->Invoke(req.Method, req.Args);
+            }
             resp.Args = std::move(req.Args);
+        } catch (const EClientGone&) {
+            gone = true;
+            return {};
         } catch (const Exception& e) {
             setError(QString::fromLatin1(e.ClassName()), e.Message);
         } catch (const std::exception& e) {
@@ -313,6 +340,9 @@ void TAppServerService::Impl::serve(qintptr fd, Link& link) {
         }
     }
     log(QStringLiteral("connected %1").arg(peer));
+    // A streamed packet ends with small frames written one after another: none may wait for the client's
+    // acknowledgement of the one before.
+    sock->setSocketOption(QAbstractSocket::LowDelayOption, 1);
 
     std::unique_ptr<IAppServer> session;
     try {
@@ -370,18 +400,35 @@ void TAppServerService::Impl::serve(qintptr fd, Link& link) {
                     kRefuseWriteMs);
             break;
         }
-        bool fatal = false;
+        bool fatal = false, gone = false;
         TWireResponse resp;
         link.Busy = true;
-        QByteArray out;
+        QByteArray out, unsent;
+        const auto write = [&](const QByteArray& before, const QByteArray& frame) {
+            return WriteFrame(*sock, frame, Options.WriteTimeoutMs, before);
+        };
         try {
-            out = answer(session.get(), payload, resp, fatal);
+            out = answer(session.get(), payload, resp, fatal, write, gone, unsent);
         } catch (...) {
             link.Busy = false;
             throw;
         }
         link.Busy = false;
-        if (!WriteFrame(*sock, out, Options.WriteTimeoutMs)) {
+        if (gone) {
+            why = QStringLiteral("client stopped taking the response");
+            break;
+        }
+        // A large response waits for its share of the budget. Its work is done (it may report a write that
+        // took place), so it is never refused: past the wait it goes all the same.
+        TBudgetShare share(*Budget, Options.ResponseWaitMs);
+        if (out.size() >= kBudgetedResponse && !fatal) try {
+                share.GrowTo(Budget->Max() > 0 ? qMin<qint64>(out.size(), Budget->Max()) : out.size());
+            } catch (const EDatabaseError&) {
+                log(QStringLiteral("response of %1 bytes to %2 sent past the response budget")
+                        .arg(out.size())
+                        .arg(peer));
+            }
+        if (!WriteFrame(*sock, out, Options.WriteTimeoutMs, unsent)) {
             why = QStringLiteral("write failed or timed out");
             break;
         }
@@ -430,6 +477,7 @@ TAppServerService::TAppServerService(TServiceOptions options, TSessionFactory fa
     : d(std::make_unique<Impl>()) {
     d->Options = std::move(options);
     d->Factory = std::move(factory);
+    d->Budget = std::make_unique<TResponseBudget>(d->Options.MaxResponseMemory);
 }
 
 TAppServerService::~TAppServerService() {
@@ -505,4 +553,7 @@ int TAppServerService::ActiveConnections() const {
 }
 int TAppServerService::RefusedConnections() const {
     return d->Refused.load();
+}
+qint64 TAppServerService::ResponseMemoryInUse() const {
+    return d->Budget->InUse();
 }

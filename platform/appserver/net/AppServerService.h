@@ -23,6 +23,18 @@ struct RT_EXPORT TServiceOptions {
     int WriteTimeoutMs = 60000; // a response must be taken by the client within this time
     qint64 MaxFrame = 32 * 1024 * 1024;
     qint64 MaxItems = TWireLimits{}.MaxItems; // values in one request frame
+    // The memory a request's decoded values may take: DecodePerByte times the frame's bytes, at least
+    // DecodeFloor; before sign-on SignOnDecodeMemory.
+    qint64 DecodePerByte = 4;
+    qint64 DecodeFloor = 8 * 1024 * 1024;
+    qint64 SignOnDecodeMemory = 256 * 1024;
+    // Responses in flight, all connections together: at most this many bytes (0: no bound). A response
+    // waits up to ResponseWaitMs for its share; a data packet in pieces is then refused with a message, any
+    // other response (its call has run) goes all the same.
+    qint64 MaxResponseMemory = 512 * 1024 * 1024;
+    int ResponseWaitMs = 30000;
+    // A data packet asked for in pieces is sent in pieces of about this size.
+    qint64 StreamPieceBytes = 256 * 1024;
     // Before its session signs on a connection gets this long from its start, and frames of this size.
     int SignOnTimeoutMs = 30000;
     qint64 SignOnMaxFrame = 64 * 1024;
@@ -41,7 +53,7 @@ using TSessionFactory = std::function<std::unique_ptr<IAppServer>(const QString&
 // The identification a client may ask for before anything else: the served class GUID, the server name and
 // the protocol version, as an array.
 inline constexpr char kIdentifyMethod[] = "__Identify";
-inline constexpr int kWireProtocolVersion = 1;
+inline constexpr int kWireProtocolVersion = 2;
 
 class RT_EXPORT TAppServerService {
 public:
@@ -62,6 +74,8 @@ public:
     int ActiveConnections() const;
     // Connections refused because the limit was reached, since Start.
     int RefusedConnections() const;
+    // Bytes of the response budget held now by responses being written.
+    qint64 ResponseMemoryInUse() const;
 
     struct Impl;
 

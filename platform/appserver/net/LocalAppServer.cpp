@@ -98,6 +98,11 @@ Variant TLocalAppServer::Invoke(const QString& method, TVariantArray& args) {
     return m_target->Invoke(method, args);
 }
 
+Variant TLocalAppServer::InvokeInto(const QString& method, TVariantArray& args, IPacketSink& rows) {
+    if (!m_target || method == QLatin1String("Set_Appserver")) return Invoke(method, args);
+    return m_target->InvokeInto(method, args, rows);
+}
+
 void RegisterNmTesalLocalServer() {
     RegisterLocalServer(QString::fromUtf16(ServerIdentities::LocalClassGuid),
                         QString::fromUtf16(ServerIdentities::LocalServerName),

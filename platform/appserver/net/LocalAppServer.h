@@ -19,6 +19,8 @@ public:
     TLocalAppServer();
     ~TLocalAppServer() override;
     Variant Invoke(const QString& method, TVariantArray& args) override;
+    // The rows of AS_GetRecords go to rows as the back end reads them (in-process or over TCP).
+    Variant InvokeInto(const QString& method, TVariantArray& args, IPacketSink& rows) override;
 
     // "SQLITE", "PG", "TCP", or empty before Set_Appserver.
     QString Protocol() const { return m_protocol; }

@@ -1,5 +1,6 @@
 #include "NetAppServerClient.h"
 
+#include "DataPacket.h"
 #include "WireSocket.h"
 
 #include <QFile>
@@ -120,20 +121,38 @@ void TNetAppServerClient::lost(const QString& why) {
         QStringLiteral("Se perdió la conexión con el servidor de aplicaciones %1: %2").arg(where(), why));
 }
 
+namespace {
+
+// The rows of a packet sent in pieces, gathered into the packet's Variant form.
+class TVariantRows : public IPacketSink {
+public:
+    void BeginRows(const std::vector<TPacketField>&) override {}
+    void Row(TVariantArray& values) override { Rows.push_back(Variant::Array(std::move(values))); }
+    void EndRows(const std::vector<TPacketField>&) override {}
+    TVariantArray Rows;
+};
+
+bool streamsRows(const QString& method) {
+    return method == QLatin1String("AS_GetRecords");
+}
+
+} // namespace
+
 Variant TNetAppServerClient::Invoke(const QString& method, TVariantArray& args) {
-    std::lock_guard<std::mutex> guard(m_callLock);
-    if (!IsConnected())
-        throw EDatabaseError(
-            QStringLiteral("No hay conexión con el servidor de aplicaciones %1").arg(where()));
+    if (!streamsRows(method)) return call(method, args, nullptr);
+    // The packet comes in pieces and is put together here, as a whole response would have brought it.
+    TVariantRows rows;
+    Variant result = call(method, args, &rows);
+    if (result.IsArray() && result.ArrayHighBound() == 1 && !rows.Rows.empty())
+        return VarArrayOf({result[0], Variant::Array(std::move(rows.Rows))});
+    return result;
+}
 
-    TWireRequest req;
-    req.Id = m_nextId++;
-    req.Method = method;
-    req.Args = args;
-    QByteArray payload = EncodeRequest(req);
-    if (!WriteFrame(*m_socket, payload, m_options.CallTimeoutMs))
-        lost(QStringLiteral("no se pudo enviar la llamada %1").arg(method));
+Variant TNetAppServerClient::InvokeInto(const QString& method, TVariantArray& args, IPacketSink& rows) {
+    return call(method, args, streamsRows(method) ? &rows : nullptr);
+}
 
+TWireResponse TNetAppServerClient::readResponse(const QString& method, quint64 id) {
     QByteArray answer;
     TFrameTimeouts t{m_options.CallTimeoutMs, m_options.CallTimeoutMs};
     TFrameRead r = ReadFrame(*m_socket, answer, m_options.MaxResponse, t);
@@ -162,9 +181,62 @@ Variant TNetAppServerClient::Invoke(const QString& method, TVariantArray& args) 
     }
     // A response that answers another call, or a refusal of the whole connection (id 0), leaves the stream
     // out of step: the connection is dropped.
-    if (resp.Id != req.Id) {
+    if (resp.Id != id) {
         if (resp.Id == 0 && resp.HasError) lost(resp.ErrorMessage);
         lost(QStringLiteral("respuesta fuera de orden"));
+    }
+    return resp;
+}
+
+Variant TNetAppServerClient::call(const QString& method, TVariantArray& args, IPacketSink* rows) {
+    std::lock_guard<std::mutex> guard(m_callLock);
+    if (!IsConnected())
+        throw EDatabaseError(
+            QStringLiteral("No hay conexión con el servidor de aplicaciones %1").arg(where()));
+
+    TWireRequest req;
+    req.Id = m_nextId++;
+    req.Method = method;
+    req.Args = args;
+    req.Stream = rows != nullptr;
+    QByteArray payload = EncodeRequest(req);
+    if (!WriteFrame(*m_socket, payload, m_options.CallTimeoutMs))
+        lost(QStringLiteral("no se pudo enviar la llamada %1").arg(method));
+
+    TWireResponse resp = readResponse(method, req.Id);
+    if (resp.Part == TWirePart::Head) {
+        // A packet in pieces: the head, pieces of rows, then the response that ends it. A row the receiver
+        // refuses leaves the rest of the pieces unread: the connection goes.
+        if (!rows) lost(QStringLiteral("respuesta por partes no pedida"));
+        size_t width = 0;
+        try {
+            std::vector<TPacketField> fields = FieldsFromVariant(resp.Result);
+            width = fields.size();
+            rows->BeginRows(fields);
+            for (;;) {
+                resp = readResponse(method, req.Id);
+                if (resp.Part == TWirePart::Head) lost(QStringLiteral("respuesta por partes no válida"));
+                if (resp.Part == TWirePart::Whole) break;
+                for (Variant& row : resp.Result.Items()) {
+                    if (!row.IsArray() || row.IsBytes() || row.Items().size() != width)
+                        lost(QStringLiteral("fila no válida en la respuesta a %1").arg(method));
+                    rows->Row(row.Items());
+                }
+            }
+            if (!resp.HasError) {
+                const Variant& result = resp.Result;
+                if (!result.IsArray() || result.IsBytes() || result.ArrayHighBound() != 1)
+                    lost(QStringLiteral("respuesta por partes no válida"));
+                std::vector<TPacketField> final = FieldsFromVariant(result[0]);
+                if (final.size() != width) lost(QStringLiteral("respuesta por partes no válida"));
+                rows->EndRows(final);
+            }
+        } catch (const EVariantError& e) {
+            lost(QStringLiteral("respuesta inválida: %1").arg(e.Message));
+        } catch (...) {
+            if (resp.Part != TWirePart::Whole) Disconnect();
+            throw;
+        }
     }
     if (resp.HasError) RaiseRemoteException(resp.ErrorClass, resp.ErrorMessage);
     // The arguments as the method left them, exactly as an in-process call would leave them.

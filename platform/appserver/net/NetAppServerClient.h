@@ -62,11 +62,15 @@ public:
     void CheckIdentity(const QString& classGuid, const QString& serverName);
 
     Variant Invoke(const QString& method, TVariantArray& args) override;
+    // AS_GetRecords asks for its rows in pieces and hands each row to rows as it arrives.
+    Variant InvokeInto(const QString& method, TVariantArray& args, IPacketSink& rows) override;
 
     QString Host() const { return m_host; }
     quint16 Port() const { return m_port; }
 
 private:
+    Variant call(const QString& method, TVariantArray& args, IPacketSink* rows);
+    TWireResponse readResponse(const QString& method, quint64 id);
     [[noreturn]] void lost(const QString& why);
     QString where() const;
 

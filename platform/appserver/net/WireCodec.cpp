@@ -185,6 +185,12 @@ public:
         if (depth > m_limits.MaxDepth) fail(QStringLiteral("anidamiento demasiado profundo"));
         if (++m_items > m_limits.MaxItems)
             fail(QStringLiteral("demasiados valores (el máximo es %1)").arg(m_limits.MaxItems));
+        // The value's slot in its array (or the caller's), before anything else of it; a definite array set
+        // its elements' slots aside already.
+        if (m_reserved >= kSlotBytes)
+            m_reserved -= kSlotBytes;
+        else
+            charge(kSlotBytes);
         const quint8 ib = peek();
         const quint8 major = ib >> 5;
         switch (major) {
@@ -200,6 +206,7 @@ public:
         case kText:
             return Variant(text());
         case kArray: {
+            charge(kBlockBytes);
             TVariantArray items;
             array(depth, items);
             return Variant::Array(std::move(items));
@@ -242,6 +249,13 @@ public:
             // Each element counts against the budget: a count beyond what is left is refused unread.
             if (n > quint64(qMax<qint64>(0, m_limits.MaxItems - m_items)))
                 fail(QStringLiteral("demasiados valores (el máximo es %1)").arg(m_limits.MaxItems));
+            // The slots are reserved at once: the count is checked against the memory left first (each
+            // element then takes its slot from what was set aside here).
+            if (m_limits.MaxMemory > 0 &&
+                n > quint64(qMax<qint64>(0, m_limits.MaxMemory - m_memory)) / kSlotBytes)
+                tooMuchMemory();
+            m_reserved += qint64(n) * kSlotBytes;
+            m_memory += qint64(n) * kSlotBytes;
             items.reserve(size_t(n));
             for (quint64 i = 0; i < n; ++i)
                 items.push_back(value(depth + 1));
@@ -258,6 +272,13 @@ public:
         quint64 u = argument();
         if (u > quint64(std::numeric_limits<qint64>::max())) fail(QStringLiteral("entero fuera de rango"));
         return major == kUint ? qint64(u) : -1 - qint64(u);
+    }
+
+    bool boolean() {
+        const quint8 ib = peek();
+        if (ib != kTrue && ib != kFalse) fail(QStringLiteral("se esperaba un valor lógico"));
+        ++m_p;
+        return ib == kTrue;
     }
 
     quint64 unsignedValue() {
@@ -289,7 +310,9 @@ public:
         if ((peek() >> 5) != kText) fail(QStringLiteral("se esperaba un texto"));
         if ((peek() & 0x1F) != 31) {
             quint64 n = argument();
-            return utf8(take(n), qsizetype(n));
+            const char* p = take(n);
+            charge(kBlockBytes + kStringBytes + 2 * qint64(n)); // UTF-16: at most two bytes per UTF-8 byte
+            return utf8(p, qsizetype(n));
         }
         ++m_p; // indefinite: definite chunks up to the break
         QByteArray all;
@@ -297,9 +320,12 @@ public:
             if ((peek() >> 5) != kText || (peek() & 0x1F) == 31)
                 fail(QStringLiteral("trozo de texto no válido"));
             quint64 n = argument();
-            all.append(take(n), qsizetype(n));
+            const char* p = take(n);
+            charge(3 * qint64(n)); // the gathered bytes and their UTF-16 form
+            all.append(p, qsizetype(n));
         }
         ++m_p;
+        charge(kBlockBytes + kStringBytes);
         return utf8(all.constData(), all.size());
     }
 
@@ -307,7 +333,9 @@ public:
         if ((peek() >> 5) != kBytes) fail(QStringLiteral("se esperaban bytes"));
         if ((peek() & 0x1F) != 31) {
             quint64 n = argument();
-            return QByteArray(take(n), qsizetype(n));
+            const char* p = take(n);
+            charge(kBlockBytes + kStringBytes + qint64(n));
+            return QByteArray(p, qsizetype(n));
         }
         ++m_p;
         QByteArray all;
@@ -315,9 +343,12 @@ public:
             if ((peek() >> 5) != kBytes || (peek() & 0x1F) == 31)
                 fail(QStringLiteral("trozo de bytes no válido"));
             quint64 n = argument();
-            all.append(take(n), qsizetype(n));
+            const char* p = take(n);
+            charge(qint64(n));
+            all.append(p, qsizetype(n));
         }
         ++m_p;
+        charge(kBlockBytes + kStringBytes);
         return all;
     }
 
@@ -364,6 +395,21 @@ public:
     }
 
 private:
+    // What the values cost as the decoder makes them: a Variant's slot, the shared block behind a text, a
+    // byte string or an array, and the header of a text's or a byte string's characters.
+    static constexpr qint64 kSlotBytes = qint64(sizeof(Variant));
+    static constexpr qint64 kBlockBytes = 48;
+    static constexpr qint64 kStringBytes = 32;
+
+    void charge(qint64 bytes) {
+        m_memory += bytes;
+        if (m_limits.MaxMemory > 0 && m_memory > m_limits.MaxMemory) tooMuchMemory();
+    }
+    [[noreturn]] void tooMuchMemory() const {
+        fail(QStringLiteral("los valores ocupan demasiada memoria (el máximo es %1 KB por mensaje)")
+                 .arg(m_limits.MaxMemory / 1024));
+    }
+
     quint8 peek() const {
         if (m_p >= m_end) fail(QStringLiteral("faltan datos"));
         return *m_p;
@@ -423,6 +469,8 @@ private:
     const quint8* m_end;
     TWireLimits m_limits;
     qint64 m_items = 0;
+    qint64 m_memory = 0;   // charged so far
+    qint64 m_reserved = 0; // slots of definite arrays' elements, set aside but not yet used
 };
 
 TVariantArray readArgs(Decoder& d) {
@@ -436,6 +484,10 @@ TVariantArray readArgs(Decoder& d) {
 }
 
 } // namespace
+
+qint64 DecodeBudgetFor(qint64 frameBytes, qint64 perByte, qint64 floor) {
+    return qMax(floor, frameBytes * perByte);
+}
 
 QByteArray EncodeVariant(const Variant& v) {
     QByteArray out;
@@ -453,13 +505,17 @@ Variant DecodeVariant(const QByteArray& cbor, const TWireLimits& limits) {
 QByteArray EncodeRequest(const TWireRequest& r) {
     QByteArray out;
     Writer w(out);
-    w.head(kMap, 3);
+    w.head(kMap, r.Stream ? 4 : 3);
     w.key("id");
     w.head(kUint, r.Id);
     w.key("method");
     w.text(r.Method);
     w.key("args");
     w.args(r.Args);
+    if (r.Stream) {
+        w.key("stream");
+        w.byte(kTrue);
+    }
     return out;
 }
 
@@ -477,6 +533,8 @@ TWireRequest DecodeRequest(const QByteArray& cbor, const TWireLimits& limits) {
         } else if (key == QLatin1String("args")) {
             r.Args = readArgs(d);
             hasArgs = true;
+        } else if (key == QLatin1String("stream")) {
+            r.Stream = d.boolean();
         } else {
             fail(QStringLiteral("clave desconocida \"%1\"").arg(key));
         }
@@ -514,6 +572,7 @@ TWireResponse DecodeResponse(const QByteArray& cbor, const TWireLimits& limits) 
     Decoder d(cbor, limits);
     TWireResponse r;
     bool hasId = false, hasResult = false, hasArgs = false;
+    TWirePart part = TWirePart::Whole;
     d.map([&](const QString& key) {
         if (key == QLatin1String("id")) {
             r.Id = d.unsignedValue();
@@ -521,6 +580,11 @@ TWireResponse DecodeResponse(const QByteArray& cbor, const TWireLimits& limits) 
         } else if (key == QLatin1String("result")) {
             r.Result = d.value(0);
             hasResult = true;
+        } else if (key == QLatin1String("head") || key == QLatin1String("rows")) {
+            if (part != TWirePart::Whole) fail(QStringLiteral("trozo de filas con dos partes"));
+            part = key == QLatin1String("head") ? TWirePart::Head : TWirePart::Rows;
+            r.Result = d.value(0);
+            if (!r.Result.IsArray() || r.Result.IsBytes()) fail(QStringLiteral("se esperaba una lista"));
         } else if (key == QLatin1String("args")) {
             r.Args = readArgs(d);
             hasArgs = true;
@@ -545,6 +609,11 @@ TWireResponse DecodeResponse(const QByteArray& cbor, const TWireLimits& limits) 
     });
     d.finish();
     if (!hasId) missing("id");
+    if (part != TWirePart::Whole) {
+        if (hasResult || hasArgs || r.HasError) fail(QStringLiteral("trozo de filas con otras claves"));
+        r.Part = part;
+        return r;
+    }
     if (r.HasError) {
         if (hasResult || hasArgs) fail(QStringLiteral("error junto con un resultado"));
     } else {
@@ -552,6 +621,38 @@ TWireResponse DecodeResponse(const QByteArray& cbor, const TWireLimits& limits) 
         if (!hasArgs) missing("args");
     }
     return r;
+}
+
+QByteArray EncodeStreamHead(quint64 id, const Variant& fields) {
+    QByteArray out;
+    Writer w(out);
+    w.head(kMap, 2);
+    w.key("id");
+    w.head(kUint, id);
+    w.key("head");
+    w.variant(fields);
+    return out;
+}
+
+void TRowPieceWriter::Begin(quint64 id) {
+    m_buf.resize(0); // keeps the capacity for the next piece
+    m_rows = 0;
+    Writer w(m_buf);
+    w.head(kMap, 2);
+    w.key("id");
+    w.head(kUint, id);
+    w.key("rows");
+    m_buf.append(char(0x9F)); // a list of indefinite length: the rows are counted as they come
+}
+
+void TRowPieceWriter::Add(const TVariantArray& row) {
+    Writer(m_buf).args(row);
+    ++m_rows;
+}
+
+const QByteArray& TRowPieceWriter::Finish() {
+    m_buf.append(char(kBreak));
+    return m_buf;
 }
 
 QByteArray FrameHeader(qint64 payloadSize) {

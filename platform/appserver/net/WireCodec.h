@@ -27,7 +27,14 @@ struct RT_EXPORT TWireLimits {
     // Values of one frame, containers included: a one-byte item becomes a Variant many times its size, so
     // the frame size alone does not bound the memory a frame takes.
     qint64 MaxItems = 2000000;
+    // Bytes the decoded values of one frame may take in memory (their slots, texts, byte strings and array
+    // blocks, as the decoder allocates them); 0: no bound beyond MaxItems. A value is refused before the
+    // memory it would need is taken.
+    qint64 MaxMemory = 0;
 };
+
+// The memory a decoded frame may take by the frame's own size: perByte times its bytes, at least floor.
+RT_EXPORT qint64 DecodeBudgetFor(qint64 frameBytes, qint64 perByte, qint64 floor);
 
 // A single Variant as a complete CBOR value, and back. DecodeVariant refuses trailing bytes.
 RT_EXPORT QByteArray EncodeVariant(const Variant& v);
@@ -37,7 +44,13 @@ struct RT_EXPORT TWireRequest {
     quint64 Id = 0;
     QString Method;
     TVariantArray Args;
+    // The client takes a data packet's rows in pieces (key "stream", protocol version 2).
+    bool Stream = false;
 };
+
+// The frames of one response: the whole response, or, for a data packet sent in pieces, its head (Result:
+// the fields) and its pieces of rows (Result: an array of rows), after which the whole response ends it.
+enum class TWirePart { Whole, Head, Rows };
 
 struct RT_EXPORT TWireResponse {
     quint64 Id = 0;
@@ -46,12 +59,31 @@ struct RT_EXPORT TWireResponse {
     bool HasError = false;
     QString ErrorClass; // the exception's class name, "EDatabaseError" and so on
     QString ErrorMessage;
+    TWirePart Part = TWirePart::Whole;
 };
 
 RT_EXPORT QByteArray EncodeRequest(const TWireRequest& r);
 RT_EXPORT TWireRequest DecodeRequest(const QByteArray& cbor, const TWireLimits& limits = {});
 RT_EXPORT QByteArray EncodeResponse(const TWireResponse& r);
 RT_EXPORT TWireResponse DecodeResponse(const QByteArray& cbor, const TWireLimits& limits = {});
+
+// A streamed packet's head frame: {id, head: fields}.
+RT_EXPORT QByteArray EncodeStreamHead(quint64 id, const Variant& fields);
+
+// One piece of a streamed packet's rows, {id, rows: [row, ...]}, encoded row by row into one buffer that is
+// used again for the next piece.
+class RT_EXPORT TRowPieceWriter {
+public:
+    void Begin(quint64 id);
+    void Add(const TVariantArray& row);
+    const QByteArray& Finish(); // the piece, complete
+    qint64 Size() const { return m_buf.size(); }
+    int Rows() const { return m_rows; }
+
+private:
+    QByteArray m_buf;
+    int m_rows = 0;
+};
 
 // The 4-byte big-endian length that goes before a payload.
 RT_EXPORT QByteArray FrameHeader(qint64 payloadSize);

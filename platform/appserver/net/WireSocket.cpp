@@ -94,11 +94,14 @@ TFrameRead ReadFrame(QTcpSocket& socket, QByteArray& payload, qint64 maxFrame, c
     return w;
 }
 
-bool WriteFrame(QTcpSocket& socket, const QByteArray& payload, int timeoutMs) {
+bool WriteFrame(QTcpSocket& socket, const QByteArray& payload, int timeoutMs, const QByteArray& before) {
     if (peerGone(socket)) return false;
-    QByteArray header = FrameHeader(payload.size());
-    if (socket.write(header) != header.size()) return false;
-    if (socket.write(payload) != payload.size()) return false;
+    if (!before.isEmpty() && socket.write(before) != before.size()) return false;
+    if (!payload.isEmpty()) {
+        QByteArray header = FrameHeader(payload.size());
+        if (socket.write(header) != header.size()) return false;
+        if (socket.write(payload) != payload.size()) return false;
+    }
     QDeadlineTimer deadline = deadlineFor(timeoutMs);
     while (socket.bytesToWrite() > 0) {
         if (peerGone(socket) || deadline.hasExpired()) return false;

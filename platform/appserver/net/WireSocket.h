@@ -32,5 +32,7 @@ RT_EXPORT TFrameRead ReadFrame(QTcpSocket& socket, QByteArray& payload, qint64 m
                                const TFrameTimeouts& timeouts, const std::atomic<bool>* stop = nullptr);
 
 // Writes header and payload and waits until the socket has handed them all to the system; false on error or
-// when the peer does not take them within timeoutMs (0 waits for ever).
-RT_EXPORT bool WriteFrame(QTcpSocket& socket, const QByteArray& payload, int timeoutMs);
+// when the peer does not take them within timeoutMs (0 waits for ever). before: frames already framed,
+// written first in the same go (none when empty); an empty payload writes only those.
+RT_EXPORT bool WriteFrame(QTcpSocket& socket, const QByteArray& payload, int timeoutMs,
+                          const QByteArray& before = QByteArray());

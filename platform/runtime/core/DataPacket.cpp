@@ -3,6 +3,37 @@
 #include "SysUtils.h"
 
 IProviderServer::~IProviderServer() = default;
+IPacketSink::~IPacketSink() = default;
+
+void ReplayPacket(TDataPacket&& packet, IPacketSink& rows) {
+    rows.BeginRows(packet.Fields);
+    for (auto& r : packet.Rows)
+        rows.Row(r);
+    rows.EndRows(packet.Fields);
+}
+
+void IProviderServer::ProviderOpenInto(const QString& provider, const QString& commandText,
+                                       const TPacketParams& params, IPacketSink& rows) {
+    ReplayPacket(ProviderOpen(provider, commandText, params), rows);
+}
+
+void TPacketCollector::BeginRows(const std::vector<TPacketField>& fields) {
+    Packet.Fields = fields;
+    Packet.Rows.clear();
+    m_begun = true;
+    m_ended = false;
+}
+
+void TPacketCollector::Row(TVariantArray& values) {
+    if (values.size() != Packet.Fields.size()) throw EVariantError(QStringLiteral("Malformed data packet"));
+    Packet.Rows.push_back(std::move(values));
+}
+
+void TPacketCollector::EndRows(const std::vector<TPacketField>& fields) {
+    if (fields.size() != Packet.Fields.size()) throw EVariantError(QStringLiteral("Malformed data packet"));
+    Packet.Fields = fields;
+    m_ended = true;
+}
 
 namespace {
 

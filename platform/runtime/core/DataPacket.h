@@ -95,6 +95,34 @@ struct RT_EXPORT TReconcileErrorInfo {
     QString Message; // the server's text, shown to the user
 };
 
+// A packet's rows handed on as they are read, so that no side needs to hold them as one tree of values.
+class RT_EXPORT IPacketSink {
+public:
+    virtual ~IPacketSink();
+    // Before the first row: the fields as far as they are known. A field of type ftUnknown is one whose
+    // type or text width the rows decide (an expression); EndRows gives it.
+    virtual void BeginRows(const std::vector<TPacketField>& fields) = 0;
+    // One row, one value per field; the sink may take the values.
+    virtual void Row(TVariantArray& values) = 0;
+    // After the last row: the fields in their final form, as the whole packet carries them.
+    virtual void EndRows(const std::vector<TPacketField>& fields) = 0;
+};
+
+// The packet gathered whole from its rows.
+class RT_EXPORT TPacketCollector : public IPacketSink {
+public:
+    void BeginRows(const std::vector<TPacketField>& fields) override;
+    void Row(TVariantArray& values) override;
+    void EndRows(const std::vector<TPacketField>& fields) override;
+    bool Begun() const { return m_begun; }
+    bool Ended() const { return m_ended; }
+    TDataPacket Packet;
+
+private:
+    bool m_begun = false;
+    bool m_ended = false;
+};
+
 // The provider side that a client dataset reaches through its remote server. Failures raise EDatabaseError
 // with the server's message.
 class RT_EXPORT IProviderServer {
@@ -109,7 +137,13 @@ public:
                                                            int maxErrors) = 0;
     virtual int ProviderExecute(const QString& provider, const QString& commandText,
                                 const TPacketParams& params) = 0;
+    // The open with its rows handed to rows as they arrive; by default the whole packet, handed on.
+    virtual void ProviderOpenInto(const QString& provider, const QString& commandText,
+                                  const TPacketParams& params, IPacketSink& rows);
 };
+
+// A whole packet handed to a sink row by row (its rows are taken).
+RT_EXPORT void ReplayPacket(TDataPacket&& packet, IPacketSink& rows);
 
 // Variant forms, for transports that carry only Variants. Malformed input raises EVariantError.
 RT_EXPORT Variant FieldsToVariant(const std::vector<TPacketField>& fields);

@@ -2,6 +2,7 @@
 #include "DBRows.h"
 
 #include <algorithm>
+#include <functional>
 
 TCustomRemoteServer::~TCustomRemoteServer() = default;
 
@@ -39,15 +40,78 @@ TDataPacket TClientDataSet::FetchPacket() {
     return Server()->ProviderOpen(ProviderName, m_commandText, m_params.ToPacket());
 }
 
+namespace {
+
+// The rows of an open put into the dataset's store as they arrive, a chunk at a time, so they are never held
+// as Variants beyond one chunk. When the head leaves a field's type or width to the rows (an expression), the
+// rows wait for the final fields before the dataset is laid out.
+class TStoreFill : public IPacketSink {
+public:
+    using TSetUp = std::function<void(const std::vector<TPacketField>&)>;
+    using TLoad = std::function<void(const std::vector<TPacketField>&, const std::vector<TVariantArray>&)>;
+    TStoreFill(TSetUp setUp, TLoad load) : m_setUp(std::move(setUp)), m_load(std::move(load)) {}
+
+    void BeginRows(const std::vector<TPacketField>& fields) override {
+        m_fields = fields;
+        m_wait = std::any_of(fields.begin(), fields.end(),
+                             [](const TPacketField& f) { return f.DataType == ftUnknown; });
+        if (!m_wait) setUp(fields);
+    }
+    void Row(TVariantArray& values) override {
+        m_chunk.push_back(std::move(values));
+        if (!m_wait && m_chunk.size() >= kChunkRows) flush();
+    }
+    void EndRows(const std::vector<TPacketField>& fields) override {
+        if (m_wait) {
+            m_fields = fields;
+            setUp(fields);
+        }
+        flush();
+    }
+    bool LaidOut() const { return m_laidOut; }
+
+private:
+    static constexpr size_t kChunkRows = 2048;
+    void setUp(const std::vector<TPacketField>& fields) {
+        m_setUp(fields);
+        m_laidOut = true;
+    }
+    void flush() {
+        if (m_chunk.empty()) return;
+        m_load(m_fields, m_chunk);
+        m_chunk.clear();
+    }
+
+    TSetUp m_setUp;
+    TLoad m_load;
+    std::vector<TPacketField> m_fields;
+    std::vector<TVariantArray> m_chunk;
+    bool m_wait = false;
+    bool m_laidOut = false;
+};
+
+} // namespace
+
 void TClientDataSet::InternalOpen() {
     if (m_local) {
         BindFields();
         return;
     }
-    TDataPacket p = FetchPacket();
-    FieldDefs()->FromPacketFields(p.Fields);
-    BindFields();
-    LoadRows(p.Fields, p.Rows);
+    if (ProviderName.isEmpty()) DatabaseError(QStringLiteral("Missing data provider or data packet"), this);
+    TStoreFill fill(
+        [this](const std::vector<TPacketField>& fields) {
+            FieldDefs()->FromPacketFields(fields);
+            BindFields();
+        },
+        [this](const std::vector<TPacketField>& fields, const std::vector<TVariantArray>& rows) {
+            // The visible order grows by doubling, not by the exact size of each chunk.
+            std::vector<quint32>& order = Order();
+            if (order.capacity() < order.size() + rows.size())
+                order.reserve(std::max(order.capacity() * 2, order.size() + rows.size()));
+            LoadRows(fields, rows);
+        });
+    Server()->ProviderOpenInto(ProviderName, m_commandText, m_params.ToPacket(), fill);
+    if (!fill.LaidOut()) DatabaseError(QStringLiteral("Missing data provider or data packet"), this);
 }
 
 void TClientDataSet::InternalClose() {

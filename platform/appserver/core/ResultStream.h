@@ -1,0 +1,51 @@
+#pragma once
+// A client statement's rows made into a data packet as the engine reads them: the fields from the declared
+// schema (the engine's type for an expression), every value in its field's type. The whole packet and the
+// streamed one come out of the same steps, so they cannot differ.
+#include "DataPacket.h"
+#include "DbBackend.h"
+
+#include <QString>
+#include <vector>
+
+class TSqlDialect;
+
+class TPacketShaper {
+public:
+    // receivingTable: the table an apply writes (its columns are not read-only), empty for none.
+    TPacketShaper(const TSqlDialect& dialect, const QString& receivingTable);
+    // The result's columns; kept by reference, as an expression's type may still be learnt from its rows.
+    void Columns(const std::vector<TDbColumn>& columns);
+    // One row into its fields' types (and, for an expression's text, its width noted).
+    void Shape(TVariantArray& row);
+    // The fields as known now; final after the last row.
+    std::vector<TPacketField> Fields() const;
+    // The fields before the first row: ftUnknown where an expression's type or text width is learnt from
+    // the rows (the final fields tell them).
+    std::vector<TPacketField> HeadFields() const;
+
+private:
+    TPacketField field(size_t c) const;
+
+    const TSqlDialect& m_dialect;
+    QString m_receiver;
+    const std::vector<TDbColumn>* m_columns = nullptr;
+    std::vector<TPacketField> m_declared; // per column; DataType ftUnknown for an expression
+    std::vector<int> m_longest;           // an expression's longest text so far
+};
+
+// The engine's rows straight into a packet sink, shaped on the way.
+class TPacketStreamer : public IDbRowSink {
+public:
+    TPacketStreamer(const TSqlDialect& dialect, const QString& receivingTable, IPacketSink& out)
+        : m_shaper(dialect, receivingTable), m_out(out) {}
+    void Columns(const std::vector<TDbColumn>& columns) override;
+    void Row(TVariantArray& values) override;
+    void Done() override;
+    std::vector<TPacketField> Fields() const { return m_shaper.Fields(); }
+
+private:
+    TPacketShaper m_shaper;
+    IPacketSink& m_out;
+    bool m_begun = false;
+};
