@@ -97,7 +97,8 @@ void TClientDataSet::InternalOpen() {
         BindFields();
         return;
     }
-    if (ProviderName.isEmpty()) DatabaseError(QStringLiteral("Missing data provider or data packet"), this);
+    if (ProviderName.isEmpty())
+        DatabaseError(QStringLiteral("Falta el proveedor de datos o el paquete de datos"), this);
     TStoreFill fill(
         [this](const std::vector<TPacketField>& fields) {
             FieldDefs()->FromPacketFields(fields);
@@ -105,13 +106,14 @@ void TClientDataSet::InternalOpen() {
         },
         [this](const std::vector<TPacketField>& fields, const std::vector<TVariantArray>& rows) {
             // The visible order grows by doubling, not by the exact size of each chunk.
-            std::vector<quint32>& order = Order();
+            TRowOrder& order = Order();
             if (order.capacity() < order.size() + rows.size())
                 order.reserve(std::max(order.capacity() * 2, order.size() + rows.size()));
             LoadRows(fields, rows);
         });
     Server()->ProviderOpenInto(ProviderName, m_commandText, m_params.ToPacket(), fill);
-    if (!fill.LaidOut()) DatabaseError(QStringLiteral("Missing data provider or data packet"), this);
+    if (!fill.LaidOut())
+        DatabaseError(QStringLiteral("Falta el proveedor de datos o el paquete de datos"), this);
 }
 
 void TClientDataSet::InternalClose() {

@@ -58,6 +58,7 @@ public:
 
     size_t size() const { return m_rows.size(); }
     bool empty() const { return m_rows.empty(); }
+    size_t capacity() const { return m_rows.capacity(); }
     uint32_t operator[](size_t i) const { return m_rows[i]; }
     const_iterator begin() const { return m_rows.begin(); }
     const_iterator end() const { return m_rows.end(); }
