@@ -369,9 +369,11 @@ qint64 RunClientStatement(TSessionState& s, const QString& rawSql, const TVarian
                                "registros por sentencia.")
                     .arg(s.User, t->Name));
         rights = s.Rights(t->Name, op, true);
-        // The write goes to the real table (past SQLite's fence views of the same name).
+        // The write goes where the dialect's fence wants it (SQLite: an INSERT to the real table, past the
+        // fence's view of the same name; an UPDATE or DELETE of a fenced table to that view).
         if (info.TableBegin >= 0)
-            sql = sql.left(info.TableBegin) + s.Db->Dialect().RealTable(t->Name) + sql.mid(info.TableEnd);
+            sql = sql.left(info.TableBegin) +
+                  s.Db->Dialect().ClientWriteTarget(t->Name, op == TWriteOp::Insert) + sql.mid(info.TableEnd);
         break;
     }
     default:
