@@ -218,7 +218,14 @@ TEST(appserverDialect, EveryCompanyTableOnPostgreSqlHasThePolicy) {
             EXPECT_TRUE(s.contains(QStringLiteral("SET search_path = \"nómina\", pg_catalog, pg_temp AS ")))
                 << s.toStdString();
         }
-    EXPECT_EQ(definers, 2);
+    EXPECT_EQ(definers, 3);
+    for (const char* t : {"gn_drepo", "gn_dgraf", "gn_cword"})
+        EXPECT_TRUE(
+            f.contains(QStringLiteral("CREATE OR REPLACE TRIGGER sv_definicion_sello BEFORE INSERT OR "
+                                      "UPDATE ON %1 FOR EACH ROW EXECUTE FUNCTION "
+                                      "sv_definicion_sello()")
+                           .arg(QLatin1String(t))))
+            << t;
     EXPECT_TRUE(f.contains(QStringLiteral("CREATE OR REPLACE TRIGGER sv_logbo_sello BEFORE INSERT OR UPDATE "
                                           "ON gn_logbo FOR EACH ROW EXECUTE FUNCTION sv_logbo_sello()")));
     EXPECT_EQ(f.last(), QStringLiteral("REVOKE CREATE ON SCHEMA \"nómina\" FROM PUBLIC"));

@@ -415,6 +415,27 @@ QStringList TPgDialect::FenceStatements(const QString& schema) const {
         out << QStringLiteral("CREATE OR REPLACE TRIGGER sv_logbo_sello BEFORE INSERT OR UPDATE ON "
                               "gn_logbo FOR EACH ROW EXECUTE FUNCTION sv_logbo_sello()");
     }
+    // A definition's user and time too, when a client connection writes it by statement.
+    QStringList definitions;
+    for (const auto& r : DefaultProgramTables()) {
+        const TTableDef* t = FindTable(QString::fromLatin1(r.Table));
+        if (r.Access != 'D' || !t || DefinitionColumnsOf(*t).Program.isEmpty()) continue;
+        if (!definitions.contains(t->Name.toLower())) definitions << t->Name.toLower();
+    }
+    if (!definitions.isEmpty()) {
+        out << QStringLiteral(
+                   "CREATE OR REPLACE FUNCTION sv_definicion_sello() RETURNS trigger LANGUAGE plpgsql "
+                   "SECURITY DEFINER SET search_path = %1 AS $f$ DECLARE u VARCHAR(8); d INTEGER; "
+                   "BEGIN SELECT cod_usua, desfase INTO u, d FROM sv_conex WHERE pid = pg_backend_pid(); "
+                   "IF FOUND THEN NEW.act_usua := u; NEW.act_hora := (clock_timestamp() AT TIME ZONE "
+                   "'UTC') + make_interval(secs => d); END IF; RETURN NEW; END $f$")
+                   .arg(path);
+        for (const QString& t : definitions)
+            out << QStringLiteral(
+                       "CREATE OR REPLACE TRIGGER sv_definicion_sello BEFORE INSERT OR UPDATE ON %1 "
+                       "FOR EACH ROW EXECUTE FUNCTION sv_definicion_sello()")
+                       .arg(t);
+    }
     // Without these the restricted roles could still make tables of their own (only the owner of the
     // database and schema may take them away; for anyone else they change nothing).
     out << QStringLiteral("DO $d$BEGIN EXECUTE format('REVOKE TEMPORARY ON DATABASE %I FROM PUBLIC', "
