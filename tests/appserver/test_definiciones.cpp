@@ -37,9 +37,7 @@ protected:
         Admin = SignOn("ADMIN", "Admin.2025");
     }
     bool Pg() const { return GetParam() == Engine::Pg; }
-    TDataPacket Reports(IAppServer& s) {
-        return Open(s, "DtsPDRepo", "", {Param("FORDREP", "MNmTesal")});
-    }
+    TDataPacket Reports(IAppServer& s) { return Open(s, "DtsPDRepo", "", {Param("FORDREP", "MNmTesal")}); }
     // The stored report of that number, as ADMIN reads it: user, time, program, name, design size.
     struct Stored {
         bool Found = false;
@@ -48,10 +46,11 @@ protected:
         qint64 Bytes = 0;
     };
     Stored Report(int number) {
-        TDataPacket p = Open(*Admin, "DtsPTemporal",
-                             QStringLiteral("SELECT ACT_USUA, ACT_HORA, FOR_DREP, NOM_DREP, REP_PLAN FROM GN_DREPO "
-                                            "WHERE RMT_DREP = %1")
-                                 .arg(number));
+        TDataPacket p =
+            Open(*Admin, "DtsPTemporal",
+                 QStringLiteral("SELECT ACT_USUA, ACT_HORA, FOR_DREP, NOM_DREP, REP_PLAN FROM GN_DREPO "
+                                "WHERE RMT_DREP = %1")
+                     .arg(number));
         Stored s;
         if (p.Rows.empty()) return s;
         const auto& r = p.Rows[0];
@@ -81,12 +80,13 @@ TEST_P(Definiciones, TheServerStampsUserAndTimeAndKeepsThemToTheProgram) {
     QString error;
     ASSERT_EQ(EjecutarSQL(*Core->NewSession("x"), {Variant("SELECT 1")}, error), 1); // not signed on
     auto grutr = SignOn("ADMIN", "Admin.2025", 1, "MNmGrutr");
-    ASSERT_EQ(EjecutarSQL(*grutr,
-                          {Variant("INSERT INTO GN_DREPO (ACT_USUA, ACT_HORA, ACT_ESTA, FOR_DREP, RMT_DREP, "
-                                   "NOM_DREP, RUT_DREP) VALUES ('ADMIN', :H, 'A', 'MNmGrutr', 70, 'Ajeno', 'x')"),
-                           Variant(kOld)},
-                          error),
-              0)
+    ASSERT_EQ(
+        EjecutarSQL(*grutr,
+                    {Variant("INSERT INTO GN_DREPO (ACT_USUA, ACT_HORA, ACT_ESTA, FOR_DREP, RMT_DREP, "
+                             "NOM_DREP, RUT_DREP) VALUES ('ADMIN', :H, 'A', 'MNmGrutr', 70, 'Ajeno', 'x')"),
+                     Variant(kOld)},
+                    error),
+        0)
         << error.toStdString();
 
     enum class Via { Apply, Statement };
@@ -100,7 +100,8 @@ TEST_P(Definiciones, TheServerStampsUserAndTimeAndKeepsThemToTheProgram) {
         const char* StoredUser; // expected ACT_USUA when kept
     };
     const Case cases[] = {
-        {"insert by apply, sent as ADMIN in 2020", consulta.get(), Via::Apply, 81, "MNmTesal", false, "CONSULTA"},
+        {"insert by apply, sent as ADMIN in 2020", consulta.get(), Via::Apply, 81, "MNmTesal", false,
+         "CONSULTA"},
         {"insert by statement, sent as ADMIN in 2020", consulta.get(), Via::Statement, 82, "MNmTesal", false,
          "CONSULTA"},
         {"insert by apply under another program", consulta.get(), Via::Apply, 83, "MNmGrutr", true, nullptr},
@@ -127,17 +128,19 @@ TEST_P(Definiciones, TheServerStampsUserAndTimeAndKeepsThemToTheProgram) {
         bool refused = false;
         if (c.How == Via::Apply) {
             if (change) {
-                TDataPacket all = Open(*c.S, "DtsPTemporal",
-                                       QStringLiteral("SELECT * FROM GN_DREPO WHERE RMT_DREP = %1").arg(c.Number));
+                TDataPacket all =
+                    Open(*c.S, "DtsPTemporal",
+                         QStringLiteral("SELECT * FROM GN_DREPO WHERE RMT_DREP = %1").arg(c.Number));
                 ASSERT_EQ(all.Rows.size(), 1u);
-                auto errors = Apply(*c.S, "DtsPTemporal",
-                                    QStringLiteral("SELECT * FROM GN_DREPO WHERE RMT_DREP = %1").arg(c.Number),
-                                    DeltaOf(all, {ModifyOf(all, 0,
-                                                           {{"NOM_DREP", "Cambiado"},
-                                                            {"FOR_DREP", c.Program},
-                                                            {"ACT_USUA", "ADMIN"},
-                                                            {"ACT_HORA", Variant(kOld)}})}),
-                                    -1);
+                auto errors =
+                    Apply(*c.S, "DtsPTemporal",
+                          QStringLiteral("SELECT * FROM GN_DREPO WHERE RMT_DREP = %1").arg(c.Number),
+                          DeltaOf(all, {ModifyOf(all, 0,
+                                                 {{"NOM_DREP", "Cambiado"},
+                                                  {"FOR_DREP", c.Program},
+                                                  {"ACT_USUA", "ADMIN"},
+                                                  {"ACT_HORA", Variant(kOld)}})}),
+                          -1);
                 refused = !errors.empty();
                 if (refused) {
                     EXPECT_EQ(errors[0].ErrorCode, 6);
@@ -157,23 +160,27 @@ TEST_P(Definiciones, TheServerStampsUserAndTimeAndKeepsThemToTheProgram) {
                                     -1);
                 refused = !errors.empty();
                 if (refused) {
-                    EXPECT_TRUE(errors[0].Message.contains("MNmTesal solo puede guardar sus propias definiciones"))
+                    EXPECT_TRUE(
+                        errors[0].Message.contains("MNmTesal solo puede guardar sus propias definiciones"))
                         << errors[0].Message.toStdString();
                 }
             }
         } else {
             const QString sql =
-                change ? QStringLiteral("UPDATE GN_DREPO SET NOM_DREP = 'Cambiado', ACT_USUA = 'ADMIN', ACT_HORA = "
-                                        ":H WHERE RMT_DREP = %1")
+                change ? QStringLiteral(
+                             "UPDATE GN_DREPO SET NOM_DREP = 'Cambiado', ACT_USUA = 'ADMIN', ACT_HORA = "
+                             ":H WHERE RMT_DREP = %1")
                              .arg(c.Number)
-                       : QStringLiteral("INSERT INTO GN_DREPO (ACT_USUA, ACT_HORA, ACT_ESTA, FOR_DREP, RMT_DREP, "
-                                        "NOM_DREP, RUT_DREP) VALUES ('ADMIN', :H, 'A', '%1', %2, 'Nuevo', 'x')")
+                       : QStringLiteral(
+                             "INSERT INTO GN_DREPO (ACT_USUA, ACT_HORA, ACT_ESTA, FOR_DREP, RMT_DREP, "
+                             "NOM_DREP, RUT_DREP) VALUES ('ADMIN', :H, 'A', '%1', %2, 'Nuevo', 'x')")
                              .arg(QLatin1String(c.Program))
                              .arg(c.Number);
             QString error;
             refused = EjecutarSQL(*c.S, {Variant(sql), Variant(kOld)}, error) != 0;
             if (refused) {
-                EXPECT_TRUE(error.contains("solo puede guardar sus propias definiciones")) << error.toStdString();
+                EXPECT_TRUE(error.contains("solo puede guardar sus propias definiciones"))
+                    << error.toStdString();
             }
         }
         EXPECT_EQ(refused, c.Refused);
@@ -193,8 +200,8 @@ TEST_P(Definiciones, TheServerStampsUserAndTimeAndKeepsThemToTheProgram) {
     // Deleting another program's definition is refused too; the row stays.
     TDataPacket other = Open(*digita, "DtsPTemporal", "SELECT * FROM GN_DREPO WHERE RMT_DREP = 70");
     ASSERT_EQ(other.Rows.size(), 1u);
-    auto errors =
-        Apply(*digita, "DtsPTemporal", "SELECT * FROM GN_DREPO WHERE RMT_DREP = 70", DeltaOf(other, {DeleteOf(other, 0)}), -1);
+    auto errors = Apply(*digita, "DtsPTemporal", "SELECT * FROM GN_DREPO WHERE RMT_DREP = 70",
+                        DeltaOf(other, {DeleteOf(other, 0)}), -1);
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_TRUE(Report(70).Found);
     EXPECT_EQ(Report(70).User, QStringLiteral("ADMIN"));
@@ -235,7 +242,8 @@ TEST_P(Definiciones, StoredContentIsBoundedEachAndInTotal) {
         if (c.Refusal) {
             ASSERT_EQ(errors.size(), 1u);
             EXPECT_EQ(errors[0].ErrorCode, 4);
-            EXPECT_TRUE(errors[0].Message.contains(QString::fromUtf8(c.Refusal))) << errors[0].Message.toStdString();
+            EXPECT_TRUE(errors[0].Message.contains(QString::fromUtf8(c.Refusal)))
+                << errors[0].Message.toStdString();
             EXPECT_FALSE(Report(c.Number).Found);
         } else {
             EXPECT_TRUE(errors.empty()) << errors[0].Message.toStdString();
@@ -266,21 +274,24 @@ TEST_P(Definiciones, StoredContentIsBoundedEachAndInTotal) {
     EXPECT_TRUE(errors[0].Message.contains("1000 bytes por definición")) << errors[0].Message.toStdString();
     QString error;
     Variant out;
-    ASSERT_EQ(EjecutarSQL(*Admin, {Variant("SELECT COUNT(*) FROM GN_DGRAF WHERE RMT_DGRA = 90")}, error, &out), 0);
+    ASSERT_EQ(
+        EjecutarSQL(*Admin, {Variant("SELECT COUNT(*) FROM GN_DGRAF WHERE RMT_DGRA = 90")}, error, &out), 0);
     EXPECT_EQ(PacketFromVariant(out).Rows.at(0)[0].AsInteger(), 0);
     if (!Pg()) {
         // By statement (SQLite): the same bounds.
-        EXPECT_EQ(EjecutarSQL(*s,
-                              {Variant("INSERT INTO GN_DREPO (ACT_ESTA, FOR_DREP, RMT_DREP, NOM_DREP, RUT_DREP, "
-                                       "REP_PLAN) VALUES ('A', 'MNmTesal', 95, 'x', 'x', zeroblob(1001))")},
-                              error),
-                  1);
+        EXPECT_EQ(
+            EjecutarSQL(*s,
+                        {Variant("INSERT INTO GN_DREPO (ACT_ESTA, FOR_DREP, RMT_DREP, NOM_DREP, RUT_DREP, "
+                                 "REP_PLAN) VALUES ('A', 'MNmTesal', 95, 'x', 'x', zeroblob(1001))")},
+                        error),
+            1);
         EXPECT_TRUE(error.contains("1000 bytes por definición")) << error.toStdString();
-        EXPECT_EQ(EjecutarSQL(*s,
-                              {Variant("INSERT INTO GN_DREPO (ACT_ESTA, FOR_DREP, RMT_DREP, NOM_DREP, RUT_DREP, "
-                                       "REP_PLAN) VALUES ('A', 'MNmTesal', 95, 'x', 'x', zeroblob(41))")},
-                              error),
-                  1);
+        EXPECT_EQ(
+            EjecutarSQL(*s,
+                        {Variant("INSERT INTO GN_DREPO (ACT_ESTA, FOR_DREP, RMT_DREP, NOM_DREP, RUT_DREP, "
+                                 "REP_PLAN) VALUES ('A', 'MNmTesal', 95, 'x', 'x', zeroblob(41))")},
+                        error),
+            1);
         EXPECT_TRUE(error.contains("total máximo de " + total)) << error.toStdString();
         EXPECT_FALSE(Report(95).Found);
     }
@@ -326,7 +337,8 @@ TEST_P(Definiciones, StoredContentIsBoundedEachAndInTotal) {
             s->Invoke(c.Method, args);
         }
         // Read back: what is stored is the last size kept.
-        TVariantArray read = note ? TVariantArray{Variant("FrmNmTesal"), Variant(c.Name)} : TVariantArray{Variant(c.Name)};
+        TVariantArray read =
+            note ? TVariantArray{Variant("FrmNmTesal"), Variant(c.Name)} : TVariantArray{Variant(c.Name)};
         if (!c.Refusal) {
             const Variant v = s->Invoke(note ? "LeerNota" : "LeerAdjunto", read);
             EXPECT_EQ(note ? VarToStr(v).toUtf8().size() : v.AsBytes().size(), c.Bytes);
@@ -351,7 +363,9 @@ TEST_P(Definiciones, AttachmentNamesShowWhatTheyAre) {
         {QString::fromUtf8("a\0b.txt", 7), false},
         {QStringLiteral("a\nb"), false},
         {QStringLiteral("a\tb.txt"), false},
-        {QStringLiteral("a\x7f" "b.txt"), false},
+        {QStringLiteral("a\x7f"
+                        "b.txt"),
+         false},
         {QString(QChar(0x202E)) + QStringLiteral("txt.exe"), false}, // right-to-left override
         {QStringLiteral("factura") + QChar(0x202D) + QStringLiteral(".pdf"), false},
         {QString(QChar(0x202A)) + QStringLiteral("x.txt"), false},

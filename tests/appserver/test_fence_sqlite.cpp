@@ -25,7 +25,8 @@ protected:
         Core->UserSetPermissions("PARCIAL", "MNmTesal", "SSSSSSSSS");
         Admin = SignOn("ADMIN", "Admin.2025", 2);
         // Company 2 keeps a note and an attachment, so the server's tables of them exist and hold its rows.
-        TVariantArray nota{Variant("FrmNmTesal"), Variant("GENERAL"), Variant("nota secreta de la empresa 2")};
+        TVariantArray nota{Variant("FrmNmTesal"), Variant("GENERAL"),
+                           Variant("nota secreta de la empresa 2")};
         Admin->Invoke("GuardarNota", nota);
         TVariantArray adjunto{Variant("secreto.txt"), Variant::FromBytes("adjunto secreto")};
         Admin->Invoke("GuardarAdjunto", adjunto);
@@ -44,9 +45,7 @@ protected:
         }
         return rows.join(QLatin1Char('\n'));
     }
-    QString Company2() {
-        return Dump("SELECT * FROM NM_TESAL WHERE COD_EMPR = 2 ORDER BY COD_GRUT");
-    }
+    QString Company2() { return Dump("SELECT * FROM NM_TESAL WHERE COD_EMPR = 2 ORDER BY COD_GRUT"); }
     std::unique_ptr<TServerSession> Admin;
 };
 
@@ -218,10 +217,11 @@ TEST_P(FenceSqlite, AWritesConditionsNeverMeetAnotherCompanysRows) {
     };
     auto setCompany2 = [&](double value) {
         QString error;
-        ASSERT_EQ(EjecutarSQL(*Admin,
-                              {Variant("UPDATE NM_TESAL SET POR_SALA = :V WHERE COD_EMPR = 2"), Variant(value)},
-                              error),
-                  0)
+        ASSERT_EQ(
+            EjecutarSQL(*Admin,
+                        {Variant("UPDATE NM_TESAL SET POR_SALA = :V WHERE COD_EMPR = 2"), Variant(value)},
+                        error),
+            0)
             << error.toStdString();
     };
     const QString ownBefore = Dump("SELECT * FROM NM_TESAL WHERE COD_EMPR <> 2 ORDER BY COD_EMPR, COD_GRUT");
@@ -280,7 +280,8 @@ TEST_P(FenceSqlite, WritesThroughTheViewsChangeTheUsersRowsOnly) {
          "SELECT COUNT(*) FROM NM_TESAL WHERE COD_EMPR = 2 AND COD_GRUT = 12", "0"},
         {"INSERT INTO NM_TESAL (COD_EMPR, COD_GRUT) VALUES (1, 12)", -1,
          "SELECT COUNT(*) FROM NM_TESAL WHERE COD_EMPR = 1 AND COD_GRUT = 12", "1"},
-        {"INSERT INTO NM_TESAL (COD_EMPR, COD_GRUT) SELECT COD_EMPR, 12 FROM NM_GRUTR WHERE COD_GRUT = 12 AND "
+        {"INSERT INTO NM_TESAL (COD_EMPR, COD_GRUT) SELECT COD_EMPR, 12 FROM NM_GRUTR WHERE COD_GRUT = 12 "
+         "AND "
          "COD_EMPR = 3",
          1, "SELECT COUNT(*) FROM NM_TESAL WHERE COD_GRUT = 12", "2"},
         {"INSERT INTO NM_TESAL (COD_EMPR, COD_GRUT, PRO_SALA) VALUES (3, 12, 99)", -1,
@@ -333,8 +334,8 @@ TEST_P(FenceSqlite, ClientWritesNeverKeepTheServersWritesWaiting) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     for (const char* user : {"ADMIN", "CONSULTA", "DIGITA"}) {
         SCOPED_TRACE(user);
-        const QString password = QString::fromLatin1(user).left(1) + QString::fromLatin1(user).mid(1).toLower() +
-                                 QStringLiteral(".2025");
+        const QString password = QString::fromLatin1(user).left(1) +
+                                 QString::fromLatin1(user).mid(1).toLower() + QStringLiteral(".2025");
         QElapsedTimer t;
         t.start();
         TVariantArray args;
