@@ -350,6 +350,18 @@ public:
             simple(TSqliteDialect::CaptureClear(*captured).toUtf8());
             simple("COMMIT");
             return res;
+        } catch (const EDbError& e) {
+            try {
+                simple("ROLLBACK");
+            } catch (...) {
+            }
+            // The engine's own words for an upsert on the view the write goes to.
+            if (e.Kind == TDbErrorKind::Syntax && e.Message.contains(QLatin1String("UPSERT")))
+                throw EDbError(TDbErrorKind::Denied,
+                               QStringLiteral("Una sentencia sobre %1 no admite ON CONFLICT: inserte y "
+                                              "actualice por separado.")
+                                   .arg(captured->Name));
+            throw;
         } catch (...) {
             try {
                 simple("ROLLBACK");
