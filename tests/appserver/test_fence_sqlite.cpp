@@ -152,6 +152,8 @@ TEST_P(FenceSqlite, TheFencedHandleRefusesWhatTheStatementCheckWouldStop) {
         "WITH NM_TESAL AS (SELECT * FROM \"main\".\"NM_TESAL\") SELECT COD_EMPR FROM NM_TESAL",
         "SELECT * FROM (SELECT * FROM main.NM_TESAL) x",
         "SELECT COUNT(*) FROM main.NM_TESAL",
+        "WITH x AS (SELECT 1) SELECT COUNT(*) FROM main.NM_TESAL",
+        "WITH \"NM_TESAL \" AS (SELECT 1) SELECT COUNT(*) FROM main.NM_TESAL",
         "SELECT 1 FROM main.NM_TESAL WHERE COD_EMPR = 2",
         "SELECT * FROM temp.mirelo_v_NM_TESAL",
         "SELECT * FROM main.SV_USUAR",

@@ -20,7 +20,7 @@ namespace {
 
 struct TAuthContext {
     const TStmtRights* Rights = nullptr;
-    bool CommonTables = false; // the statement's text may name a common table expression (holds WITH)
+    QSet<QString> Defined; // upper-case names the statement's text defines (its common table expressions)
 };
 
 bool inSet(const QSet<QString>& s, const char* table) {
@@ -56,13 +56,18 @@ bool forbiddenFunction(const char* name) {
     return name && (qstricmp(name, "fts3_tokenizer") == 0 || qstricmp(name, "load_extension") == 0);
 }
 
-// Whether a client's text writes a name of the fence, in whatever quoting (SQLite also takes a text in single
-// quotes for a name where a name is expected). Comments are skipped; a text literal that merely starts with
-// the prefix is refused with them.
-bool namesFenceObject(const QByteArray& sql) {
+// A client's text as SQLite splits it: names and words (their quotes taken off; a text in single quotes too,
+// which SQLite also takes for a name where a name is expected) and single punctuation characters, comments
+// left out.
+struct TToken {
+    QByteArray Text;
+    bool Word = false; // a name or a keyword, quoted or not
+};
+
+std::vector<TToken> tokens(const QByteArray& sql) {
+    std::vector<TToken> out;
     const char* p = sql.constData();
     const char* end = p + sql.size();
-    const size_t n = qstrlen(TSqliteDialect::kFencePrefix);
     auto word = [](char c) {
         return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
                c == '$' || (static_cast<unsigned char>(c) & 0x80);
@@ -79,33 +84,72 @@ bool namesFenceObject(const QByteArray& sql) {
             p += 2;
         } else if (c == '\'' || c == '"' || c == '`' || c == '[') {
             const char close = c == '[' ? ']' : c;
-            QByteArray text;
+            TToken t{{}, true};
             ++p;
             while (p < end) {
                 if (*p == close) {
                     if (close != ']' && p + 1 < end && p[1] == close) {
-                        text += close;
+                        t.Text += close;
                         p += 2;
                         continue;
                     }
                     break;
                 }
-                text += *p++;
+                t.Text += *p++;
             }
             ++p;
-            if (asciiPrefix(text.constData(), TSqliteDialect::kFencePrefix, qMin(size_t(text.size()), n)) &&
-                size_t(text.size()) >= n)
-                return true;
+            out.push_back(std::move(t));
         } else if (word(c)) {
             const char* b = p;
             while (p < end && word(*p))
                 ++p;
-            if (size_t(p - b) >= n && asciiPrefix(b, TSqliteDialect::kFencePrefix, n)) return true;
+            out.push_back({QByteArray(b, int(p - b)), true});
         } else {
+            if (c != ' ' && c != '\t' && c != '\n' && c != '\r') out.push_back({QByteArray(1, c), false});
             ++p;
         }
     }
+    return out;
+}
+
+bool isWord(const TToken& t, const char* keyword) {
+    return t.Word && t.Text.size() == int(qstrlen(keyword)) &&
+           asciiPrefix(t.Text.constData(), keyword, t.Text.size());
+}
+
+// Whether a client's text writes a name of the fence.
+bool namesFenceObject(const std::vector<TToken>& toks) {
+    const size_t n = qstrlen(TSqliteDialect::kFencePrefix);
+    for (const TToken& t : toks)
+        if (t.Word && size_t(t.Text.size()) >= n &&
+            asciiPrefix(t.Text.constData(), TSqliteDialect::kFencePrefix, n))
+            return true;
     return false;
+}
+
+// The names a text defines as "name [(columns)] AS [NOT] [MATERIALIZED] (": its common table expressions (and
+// its windows), upper-case.
+QSet<QString> definedNames(const std::vector<TToken>& toks) {
+    QSet<QString> out;
+    for (size_t i = 0; i + 2 < toks.size(); ++i) {
+        if (!toks[i].Word) continue;
+        size_t j = i + 1;
+        if (toks[j].Text == "(") {
+            int depth = 0;
+            for (; j < toks.size(); ++j) {
+                if (toks[j].Text == "(" && !toks[j].Word) ++depth;
+                if (toks[j].Text == ")" && !toks[j].Word && --depth == 0) break;
+            }
+            ++j;
+        }
+        if (j >= toks.size() || !isWord(toks[j], "as")) continue;
+        ++j;
+        if (j < toks.size() && isWord(toks[j], "not")) ++j;
+        if (j < toks.size() && isWord(toks[j], "materialized")) ++j;
+        if (j < toks.size() && !toks[j].Word && toks[j].Text == "(")
+            out.insert(QString::fromUtf8(toks[i].Text.toUpper())); // ASCII only, as SQLite compares
+    }
+    return out;
 }
 
 // inner: the innermost view or trigger the access comes from, null for the statement's own text, and for a
@@ -130,11 +174,11 @@ int authorize(void* p, int action, const char* a1, const char* a2, const char* d
     case SQLITE_READ:
         if (!a1 || asciiPrefix(a1, "sqlite_", 7)) return SQLITE_DENY;
         // No schema: a column of a common table expression (its own rows), or a table used without reading
-        // a column (a row count). A fenced real table is only met so where no such expression of its name
-        // can be: then it is the real table, named with its schema.
+        // a column (a row count). A fenced table's name met so is the real table's, named with its schema,
+        // unless the text defines a common table expression of that name.
         if (!db) {
             if (a2 && *a2) return SQLITE_OK;
-            if (fenced) return ctx->CommonTables ? SQLITE_OK : SQLITE_DENY;
+            if (fenced) return inSet(ctx->Defined, a1) ? SQLITE_OK : SQLITE_DENY;
             // The server's tables, also those it makes on first use.
             if (FindTable(QString::fromUtf8(a1)) || asciiPrefix(a1, "sv_", 3))
                 return inSet(r.Read, a1) ? SQLITE_OK : SQLITE_DENY;
@@ -322,8 +366,9 @@ public:
             TServerWrite priority(waits ? m_turn.get() : nullptr);
             return run(sql, params, nullptr);
         }
-        m_auth.CommonTables = sql.contains(QLatin1String("WITH"), Qt::CaseInsensitive);
-        if (namesFenceObject(sql.toUtf8()))
+        const std::vector<TToken> toks = tokens(sql.toUtf8());
+        m_auth.Defined = definedNames(toks);
+        if (namesFenceObject(toks))
             throw EDbError(TDbErrorKind::Denied,
                            QStringLiteral("La sentencia usa un nombre reservado del servidor (%1...).")
                                .arg(QLatin1String(TSqliteDialect::kFencePrefix)));
