@@ -8,6 +8,7 @@
 #include "ServerFixture.h"
 #include "SqlDialect.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <atomic>
 #include <cstdio>
@@ -216,40 +217,65 @@ TEST_P(FenceSqlite, AWritesConditionsNeverMeetAnotherCompanysRows) {
         "DELETE NM_TESAL WHERE rowid > 0 AND %1",
         "SELECT COUNT(*) FROM NM_TESAL WHERE COD_EMPR = 2 AND %1",
         "SELECT COUNT(*) FROM NM_TESAL A, NM_TESAL B WHERE B.COD_EMPR = 2 AND A.COD_GRUT = B.COD_GRUT AND %1",
+        "SELECT COUNT(*) FROM NM_GRUTR G LEFT JOIN NM_TESAL ON NM_TESAL.COD_EMPR = 2 AND NM_TESAL.COD_GRUT = "
+        "G.COD_GRUT AND %1",
+        "SELECT COUNT(*) FROM NM_TESAL WHERE COD_EMPR = 2 AND ACT_HORA IS NOT NULL AND %1",
+        "SELECT COD_EMPR FROM NM_TESAL GROUP BY COD_EMPR HAVING MAX(%1) = 1 OR COD_EMPR = 2",
+        "SELECT COUNT(*) FROM NM_TESAL WHERE ACT_HORA = '2060-01-01 00:00:00.000' AND %1",
+        "UPDATE NM_TESAL SET POR_SALA = POR_SALA WHERE ACT_HORA = '2060-01-01 00:00:00.000' AND %1",
+        "DELETE FROM NM_TESAL WHERE ACT_HORA IN ('2060-01-01 00:00:00.000') AND %1",
+        "INSERT INTO NM_TESAL (COD_EMPR, COD_GRUT) SELECT 1, 12 FROM NM_TESAL WHERE COD_EMPR = 2 AND %1",
     };
-    auto setCompany2 = [&](double value) {
-        QString error;
-        ASSERT_EQ(
-            EjecutarSQL(*Admin,
-                        {Variant("UPDATE NM_TESAL SET POR_SALA = :V WHERE COD_EMPR = 2"), Variant(value)},
-                        error),
-            0)
-            << error.toStdString();
+    // The probed value: a column read from the table, and one the company's indexes hold (whose conditions
+    // the engine may test on an index entry before it reads the row).
+    struct Probe {
+        const char* Column;
+        Variant Above, Below; // company 2's value on either side; the user's own rows are below
+        const char* Condition;
+    };
+    const Probe probes[] = {
+        {"POR_SALA", Variant(90.0), Variant(10.0), "POR_SALA > 77"},
+        {"ACT_HORA", Variant(TDateTime::FromQDateTime(QDateTime(QDate(2060, 1, 1), QTime(0, 0)))),
+         Variant(TDateTime::FromQDateTime(QDateTime(QDate(2001, 1, 1), QTime(0, 0)))),
+         "ACT_HORA > '2050-01-01'"},
     };
     const QString ownBefore = Dump("SELECT * FROM NM_TESAL WHERE COD_EMPR <> 2 ORDER BY COD_EMPR, COD_GRUT");
     int compared = 0;
-    for (const char* shape : shapes)
-        for (const char* e : errors) {
-            // True for company 2's rows only when their value is above the threshold; the user's own rows
-            // are all below it.
-            const QString cond = QStringLiteral("CASE WHEN POR_SALA > 77 THEN %1 ELSE 0 END = 0").arg(e);
-            const QString sql = QString::fromLatin1(shape).arg(cond);
-            SCOPED_TRACE(sql.toStdString());
-            QString answers[2];
-            for (int side = 0; side < 2; ++side) {
-                setCompany2(side == 0 ? 90.0 : 10.0);
-                const QString c2 = Company2();
-                QString error;
-                Variant out;
-                const int r = EjecutarSQL(*s, {Variant(sql)}, error, &out);
-                answers[side] = QString::number(r) + QLatin1Char(' ') + error + QLatin1Char(' ') +
-                                (out.IsArray() ? QString() : VarToStr(out));
-                if (out.IsArray()) answers[side] += VarToStr(PacketFromVariant(out).Rows.at(0)[0]);
-                EXPECT_EQ(Company2(), c2);
+    for (const Probe& probe : probes)
+        for (const char* shape : shapes)
+            for (const char* e : errors) {
+                // True for company 2's rows only when their value is above the threshold.
+                const QString cond = QStringLiteral("CASE WHEN %1 THEN %2 ELSE 0 END = 0")
+                                         .arg(QLatin1String(probe.Condition), e);
+                QString sql = QString::fromLatin1(shape).arg(cond);
+                if (qstrcmp(probe.Column, "ACT_HORA") == 0)
+                    sql.replace(QLatin1String("ACT_HORA IS NOT NULL"),
+                                QLatin1String("ACT_HORA > '1900-01-01'"));
+                SCOPED_TRACE(sql.toStdString());
+                QString answers[2];
+                for (int side = 0; side < 2; ++side) {
+                    QString error;
+                    ASSERT_EQ(
+                        EjecutarSQL(*Admin,
+                                    {Variant(QStringLiteral("UPDATE NM_TESAL SET %1 = :V WHERE COD_EMPR = 2")
+                                                 .arg(QLatin1String(probe.Column))),
+                                     side == 0 ? probe.Above : probe.Below},
+                                    error),
+                        0)
+                        << error.toStdString();
+                    const QString c2 = Company2();
+                    Variant out;
+                    const int r = EjecutarSQL(*s, {Variant(sql)}, error, &out);
+                    answers[side] = QString::number(r) + QLatin1Char(' ') + error + QLatin1Char(' ') +
+                                    (out.IsArray() ? QString() : VarToStr(out));
+                    if (out.IsArray())
+                        for (const auto& row : PacketFromVariant(out).Rows)
+                            answers[side] += QLatin1Char(' ') + VarToStr(row[0]);
+                    EXPECT_EQ(Company2(), c2);
+                }
+                EXPECT_EQ(answers[0], answers[1]);
+                ++compared;
             }
-            EXPECT_EQ(answers[0], answers[1]);
-            ++compared;
-        }
     EXPECT_EQ(Dump("SELECT * FROM NM_TESAL WHERE COD_EMPR <> 2 ORDER BY COD_EMPR, COD_GRUT").size(),
               ownBefore.size());
     EXPECT_GT(compared, 0);
