@@ -416,28 +416,7 @@ public:
         }
     }
 
-    void Interrupt() override {
-        m_interrupted = true;
-        sqlite3_interrupt(m_db);
-    }
-
-    void Begin() override {
-        TServerWrite priority(m_turn.get());
-        simple("BEGIN IMMEDIATE");
-    }
-    void Commit() override { simple("COMMIT"); }
-    void Rollback() override {
-        if (m_db && !sqlite3_get_autocommit(m_db)) simple("ROLLBACK");
-    }
-    void Savepoint(const QString& n) override { simple("SAVEPOINT " + n.toUtf8()); }
-    void RollbackTo(const QString& n) override { simple("ROLLBACK TO " + n.toUtf8()); }
-    void Release(const QString& n) override { simple("RELEASE " + n.toUtf8()); }
-    bool InTransaction() const override { return m_db && !sqlite3_get_autocommit(m_db); }
-    QString LastError() const override { return m_lastError; }
-    QString DatabaseName() const override { return QFileInfo(m_path).fileName(); }
-    QString ServerName() const override { return QStringLiteral("local"); }
-
-private:
+    // One statement as it is, under the rights given (none: the server's own).
     TDbResult run(const QString& sql, const TVariantArray& params, const TStmtRights* rights) {
         if (rights && m_interrupted.load())
             throw EDbError(TDbErrorKind::Cancelled, CancelledText(true, rights->TimeoutMs));
@@ -515,6 +494,28 @@ private:
         return res;
     }
 
+    void Interrupt() override {
+        m_interrupted = true;
+        sqlite3_interrupt(m_db);
+    }
+
+    void Begin() override {
+        TServerWrite priority(m_turn.get());
+        simple("BEGIN IMMEDIATE");
+    }
+    void Commit() override { simple("COMMIT"); }
+    void Rollback() override {
+        if (m_db && !sqlite3_get_autocommit(m_db)) simple("ROLLBACK");
+    }
+    void Savepoint(const QString& n) override { simple("SAVEPOINT " + n.toUtf8()); }
+    void RollbackTo(const QString& n) override { simple("ROLLBACK TO " + n.toUtf8()); }
+    void Release(const QString& n) override { simple("RELEASE " + n.toUtf8()); }
+    bool InTransaction() const override { return m_db && !sqlite3_get_autocommit(m_db); }
+    QString LastError() const override { return m_lastError; }
+    QString DatabaseName() const override { return QFileInfo(m_path).fileName(); }
+    QString ServerName() const override { return QStringLiteral("local"); }
+
+private:
     static int progress(void* self) {
         auto* b = static_cast<TSqliteBackend*>(self);
         if (!b->m_limited) return 0;
