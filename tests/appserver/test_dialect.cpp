@@ -124,35 +124,58 @@ TEST(appserverDialect, TheSessionFenceCoversEveryCompanyTable) {
                 companyTables.contains("GN_EMPRE"));
     EXPECT_EQ(f.Fenced, companyTables);
 
-    // Each object is taken away by the statement beside it; a view and three triggers per fenced table, and
-    // the log's stamp.
-    static const QRegularExpression made(QStringLiteral("^CREATE TEMP (VIEW|TRIGGER) (\\w+) "));
-    QMap<QString, QString> views; // upper-case table -> view statement
+    // Each object is taken away by the statement beside it. Per fenced table: an inner view of the real
+    // table, the view of the table's name in front of it, the table that keeps a client write's rows, three
+    // INSTEAD OF triggers on the front view and three triggers on the real table; and the log's stamp.
+    // Every object but the front view carries the prefix no client statement may write.
+    static const QRegularExpression made(QStringLiteral("^CREATE TEMP (VIEW|TRIGGER|TABLE) (\\w+) "));
+    static const QRegularExpression named(QStringLiteral("^mirelo_[a-z]+_(\\w+)$"));
+    QMap<QString, QString> views; // upper-case table -> front view statement
+    QMap<QString, QString> inner, captures;
     QMap<QString, QStringList> triggers;
     for (const auto& o : f.Objects) {
         const auto m = made.match(o.Create);
         ASSERT_TRUE(m.hasMatch()) << o.Create.toStdString();
         EXPECT_EQ(o.Drop, QStringLiteral("DROP %1 IF EXISTS temp.%2").arg(m.captured(1), m.captured(2)));
-        if (m.captured(1) == QLatin1String("VIEW"))
+        const auto n = named.match(m.captured(2));
+        if (m.captured(1) == QLatin1String("VIEW") && !n.hasMatch()) {
             views.insert(m.captured(2).toUpper(), o.Create);
+            continue;
+        }
+        ASSERT_TRUE(n.hasMatch()) << o.Create.toStdString();
+        const QString table = n.captured(1).toUpper();
+        if (m.captured(1) == QLatin1String("VIEW"))
+            inner.insert(table, o.Create);
+        else if (m.captured(1) == QLatin1String("TABLE"))
+            captures.insert(table, o.Create);
         else
-            triggers[m.captured(2).mid(9).toUpper()] << o.Create; // after "mirelo_x_"
+            triggers[table] << o.Create;
     }
     EXPECT_EQ(QSet<QString>(views.keyBegin(), views.keyEnd()), companyTables);
+    EXPECT_EQ(QSet<QString>(inner.keyBegin(), inner.keyEnd()), companyTables);
+    EXPECT_EQ(QSet<QString>(captures.keyBegin(), captures.keyEnd()), companyTables);
     for (const QString& t : companyTables) {
-        EXPECT_EQ(triggers.value(t).size(), 3) << t.toStdString();
-        // The view reads the real table past itself; the triggers sit on the real table.
-        EXPECT_TRUE(views.value(t).contains(QLatin1String(" FROM main."))) << t.toStdString();
-        for (const QString& s : triggers.value(t))
-            EXPECT_TRUE(s.contains(QLatin1String(" ON main."))) << s.toStdString();
+        ASSERT_EQ(triggers.value(t).size(), 6) << t.toStdString();
+        // Only the inner view reads the real table; the front view reads the inner one.
+        EXPECT_TRUE(inner.value(t).contains(QLatin1String(" FROM main."))) << t.toStdString();
+        EXPECT_FALSE(views.value(t).contains(QLatin1String("main."))) << t.toStdString();
+        int onView = 0, onReal = 0;
+        for (const QString& s : triggers.value(t)) {
+            if (s.contains(QLatin1String(" ON main."))) ++onReal;
+            if (s.contains(QLatin1String(" INSTEAD OF "))) ++onView;
+        }
+        EXPECT_EQ(onView, 3) << t.toStdString();
+        EXPECT_EQ(onReal, 3) << t.toStdString();
     }
-    EXPECT_EQ(views.value("GN_EMPRE"), QStringLiteral("CREATE TEMP VIEW GN_EMPRE AS SELECT * FROM "
+    EXPECT_EQ(inner.value("GN_EMPRE"), QStringLiteral("CREATE TEMP VIEW mirelo_v_GN_EMPRE AS SELECT * FROM "
                                                       "main.GN_EMPRE WHERE COD_EMPR IN (1,3)"));
-    EXPECT_TRUE(views.value("NM_TESAL").endsWith(QLatin1String(" WHERE 0")));
+    EXPECT_EQ(views.value("GN_EMPRE"),
+              QStringLiteral("CREATE TEMP VIEW GN_EMPRE AS SELECT * FROM mirelo_v_GN_EMPRE"));
+    EXPECT_TRUE(inner.value("NM_TESAL").endsWith(QLatin1String(" WHERE 0")));
     const QString refusal =
         QStringLiteral("'El usuario O''NEIL no tiene permisos para la empresa del registro.'");
     for (const QString& s : triggers.value("NM_GRUTR"))
-        if (!s.contains(QLatin1String("BEFORE DELETE"))) {
+        if (!s.contains(QLatin1String(" DELETE ON "))) {
             EXPECT_TRUE(s.contains(refusal)) << s.toStdString();
         }
 
@@ -195,7 +218,14 @@ TEST(appserverDialect, EveryCompanyTableOnPostgreSqlHasThePolicy) {
             EXPECT_TRUE(s.contains(QStringLiteral("SET search_path = \"nómina\", pg_catalog, pg_temp AS ")))
                 << s.toStdString();
         }
-    EXPECT_EQ(definers, 2);
+    EXPECT_EQ(definers, 3);
+    for (const char* t : {"gn_drepo", "gn_dgraf", "gn_cword"})
+        EXPECT_TRUE(
+            f.contains(QStringLiteral("CREATE OR REPLACE TRIGGER sv_definicion_sello BEFORE INSERT OR "
+                                      "UPDATE ON %1 FOR EACH ROW EXECUTE FUNCTION "
+                                      "sv_definicion_sello()")
+                           .arg(QLatin1String(t))))
+            << t;
     EXPECT_TRUE(f.contains(QStringLiteral("CREATE OR REPLACE TRIGGER sv_logbo_sello BEFORE INSERT OR UPDATE "
                                           "ON gn_logbo FOR EACH ROW EXECUTE FUNCTION sv_logbo_sello()")));
     EXPECT_EQ(f.last(), QStringLiteral("REVOKE CREATE ON SCHEMA \"nómina\" FROM PUBLIC"));

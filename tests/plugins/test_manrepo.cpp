@@ -75,9 +75,21 @@ protected:
         delete pantalla;
         UiTest::TearDown();
     }
+    // Stored by the program it belongs to (the server keeps each program to its own reports).
     void Guardar(const QString& programa, int numero, const QString& nombre, const QByteArray& diseno) {
+        XDCOMConnection* por = conexion;
+        if (programa != QLatin1String("MNmTesal")) {
+            por = new XDCOMConnection(pantalla);
+            ConnectLocal(*por, SharedDemo().Path());
+            Variant datos =
+                SignOnDataArray(QString(), "ADMIN", "Admin.2025", "C", 1, programa, "127.0.0.1", "SQLITE");
+            Variant result;
+            QString error;
+            ASSERT_NE(por->AppServer().Call("ProgramLogin", {&datos, &result, &error}).AsInteger(), 1)
+                << error.toStdString();
+        }
         XClientDataSet q;
-        q.SetRemoteServer(conexion);
+        q.SetRemoteServer(por);
         q.ProviderName = "DtsPTemporal";
         q.SetCommandText("SELECT * FROM GN_DREPO WHERE FOR_DREP = 'MNmTesal'");
         q.XAuditFields = true;

@@ -126,8 +126,11 @@ TEST_F(EditarWord, UpdateChecksThenWritesNameAndPathsOnly) {
     EXPECT_EQ(despues["RUT_PLAN"], QStringLiteral("c:\\Mirelo\\Word\\nueva.docx"));
     EXPECT_EQ(despues["NOM_CWOR"],
               QStringLiteral("Carta nueva")); // Filas trims; the stored value is checked below
-    for (const char* igual : {"CAM_GENE", "ACT_USUA", "ACT_HORA", "ACT_ESTA"})
+    for (const char* igual : {"CAM_GENE", "ACT_ESTA"})
         EXPECT_EQ(despues[igual], antes.at(igual)) << igual;
+    // Who changed it and when are the server's stamp: the session's user and the server's time.
+    EXPECT_EQ(despues["ACT_USUA"], QStringLiteral("ADMIN"));
+    EXPECT_NE(despues["ACT_HORA"], antes.at("ACT_HORA"));
     XClientDataSet cds;
     AbrirDefiniciones(cds);
     ASSERT_TRUE(cds.Locate("RMT_CWOR", Variant(1)));

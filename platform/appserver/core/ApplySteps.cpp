@@ -26,6 +26,45 @@ TApplyTarget ApplyTargetOf(const TTableDef& table, const std::vector<TPacketFiel
     return t;
 }
 
+void MarkDefinition(TApplyTarget& t) {
+    t.Definition = DefinitionColumnsOf(*t.Table);
+    t.ProgramCol = -1;
+    t.ContentCols.clear();
+    if (t.Definition.Program.isEmpty()) return;
+    for (size_t i = 0; i < t.Cols.size(); ++i) {
+        if (!t.Cols[i]) continue;
+        if (t.Cols[i]->Name.compare(t.Definition.Program, Qt::CaseInsensitive) == 0) t.ProgramCol = int(i);
+        if (t.Definition.Content.contains(t.Cols[i]->Name, Qt::CaseInsensitive))
+            t.ContentCols.push_back(int(i));
+    }
+}
+
+qint64 StoredBytes(const Variant& v) {
+    if (v.IsEmpty() || v.IsNull()) return 0;
+    if (v.IsBytes()) return v.AsBytes().size();
+    return VarToStr(v).toUtf8().size();
+}
+
+QString DefinitionRefusal(const TApplyTarget& t, const TDeltaRecord& rec, const QString& program,
+                          qint64 maxBytes) {
+    if (t.Definition.Program.isEmpty()) return {};
+    const QString table = t.Table->Name;
+    auto foreign = [&](const TVariantArray& vals, bool required) {
+        const Variant v =
+            t.ProgramCol >= 0 && size_t(t.ProgramCol) < vals.size() ? vals[t.ProgramCol] : Variant();
+        if (v.IsEmpty() && !required) return false;
+        return v.IsEmpty() || v.IsNull() || VarToStr(v).trimmed().compare(program, Qt::CaseInsensitive) != 0;
+    };
+    if ((rec.Kind != ukInsert && foreign(rec.OldValues, true)) ||
+        (rec.Kind != ukDelete && foreign(rec.NewValues, rec.Kind == ukInsert)))
+        return DefinitionProgramText(program, table);
+    if (rec.Kind == ukDelete || maxBytes <= 0) return {};
+    for (int c : t.ContentCols)
+        if (size_t(c) < rec.NewValues.size() && StoredBytes(rec.NewValues[c]) > maxBytes)
+            return DefinitionTooLargeText(maxBytes);
+    return {};
+}
+
 QString RowRefusal(const TApplyTarget& t, const TDeltaRecord& rec, const QSet<int>& companies,
                    const QString& user) {
     const TTableDef& table = *t.Table;
@@ -67,6 +106,12 @@ TRowStatement RowStatement(const TApplyTarget& t, const TDeltaRecord& rec, const
     const TTableDef& table = *t.Table;
     const auto& cols = t.Cols;
     TRowStatement st;
+    // A definition's user and time are the server's.
+    auto stamped = [&](const QString& column) {
+        return !t.Definition.Program.isEmpty() &&
+               (column.compare(t.Definition.User, Qt::CaseInsensitive) == 0 ||
+                column.compare(t.Definition.Time, Qt::CaseInsensitive) == 0);
+    };
     auto marker = [&](const Variant& v) {
         st.Values.push_back(v.IsEmpty() ? Variant::Null() : v);
         return dialect.Placeholder(int(st.Values.size()));
@@ -77,8 +122,10 @@ TRowStatement RowStatement(const TApplyTarget& t, const TDeltaRecord& rec, const
             const TColumnDef* c = cols[i];
             if (!c || rec.OldValues[i].IsEmpty()) continue;
             bool key = table.InKey(c->Name);
-            // Blobs and memos are not compared, as the component library leaves them out of its WHERE.
-            if (!key && (c->Type == TColType::Blob || c->Type == TColType::Memo)) continue;
+            // Blobs and memos are not compared, as the component library leaves them out of its WHERE; nor
+            // is the stamp of a definition, which the server writes and the client's row does not know.
+            if (!key && (c->Type == TColType::Blob || c->Type == TColType::Memo || stamped(c->Name)))
+                continue;
             const Variant& old = rec.OldValues[i];
             if (old.IsNull())
                 conds << c->Name + QStringLiteral(" IS NULL");
@@ -98,17 +145,28 @@ TRowStatement RowStatement(const TApplyTarget& t, const TDeltaRecord& rec, const
                 v = Variant(user);
             else if (t.Log && cols[i]->Name.compare(QLatin1String("LOG_FECH"), Qt::CaseInsensitive) == 0)
                 v = Variant(now);
-            if (v.IsEmpty()) continue;
+            if (v.IsEmpty() || stamped(cols[i]->Name)) continue;
             names << cols[i]->Name;
             marks << marker(v);
+        }
+        if (!t.Definition.Program.isEmpty()) {
+            names << t.Definition.User << t.Definition.Time;
+            marks << marker(Variant(user));
+            marks << marker(Variant(now));
         }
         st.Sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                      .arg(realTable, names.join(", "), marks.join(", "));
     } else if (rec.Kind == ukModify) {
         QStringList sets;
         for (size_t i = 0; i < cols.size(); ++i) {
-            if (!cols[i] || cols[i]->Type == TColType::Serial || rec.NewValues[i].IsEmpty()) continue;
+            if (!cols[i] || cols[i]->Type == TColType::Serial || rec.NewValues[i].IsEmpty() ||
+                stamped(cols[i]->Name))
+                continue;
             sets << cols[i]->Name + QStringLiteral(" = ") + marker(rec.NewValues[i]);
+        }
+        if (!sets.isEmpty() && !t.Definition.Program.isEmpty()) {
+            sets << t.Definition.User + QStringLiteral(" = ") + marker(Variant(user));
+            sets << t.Definition.Time + QStringLiteral(" = ") + marker(Variant(now));
         }
         if (!sets.isEmpty())
             st.Sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(realTable, sets.join(", "), where());

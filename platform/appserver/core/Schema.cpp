@@ -195,6 +195,15 @@ std::vector<TTableDef> build() {
                  {"RMT_SESI"},
                  {},
                  {}});
+    // Every index of a table with a company column holds that column too: a statement that reads through the
+    // session's fence then never evaluates one of its own conditions on a row of another company before the
+    // fence's (SQLite tests the conditions an index covers before the others, in the order written).
+    for (auto& table : t) {
+        const QString company = CompanyColumnOf(table);
+        if (company.isEmpty()) continue;
+        for (auto& cols : table.Indexes)
+            if (!cols.contains(company, Qt::CaseInsensitive)) cols << company;
+    }
     return t;
 }
 
@@ -272,4 +281,39 @@ const std::vector<TProgramTable>& DefaultProgramTables() {
 QString CompanyColumnOf(const TTableDef& t) {
     const TColumnDef* c = t.Column(QStringLiteral("COD_EMPR"));
     return c ? c->Name : QString();
+}
+
+TDefinitionColumns DefinitionColumnsOf(const TTableDef& t) {
+    TDefinitionColumns d;
+    if (t.Key.isEmpty() || !t.Key[0].startsWith(QLatin1String("FOR_"), Qt::CaseInsensitive) ||
+        !t.Column(QStringLiteral("ACT_USUA")) || !t.Column(QStringLiteral("ACT_HORA")))
+        return d;
+    d.Program = t.Key[0];
+    d.User = t.Column(QStringLiteral("ACT_USUA"))->Name;
+    d.Time = t.Column(QStringLiteral("ACT_HORA"))->Name;
+    for (const auto& c : t.Columns)
+        if (c.Type == TColType::Blob || c.Type == TColType::Memo) d.Content << c.Name;
+    return d;
+}
+
+QString SizeText(qint64 bytes) {
+    constexpr qint64 mb = 1024 * 1024;
+    if (bytes >= mb && bytes % (mb / 10) == 0)
+        return QString::number(double(bytes) / mb, 'f', bytes % mb == 0 ? 0 : 1) + QStringLiteral(" MB");
+    if (bytes >= 1024 && bytes % 1024 == 0) return QString::number(bytes / 1024) + QStringLiteral(" KB");
+    return QString::number(bytes) + QStringLiteral(" bytes");
+}
+
+QString DefinitionProgramText(const QString& program, const QString& table) {
+    return QStringLiteral("El programa %1 solo puede guardar sus propias definiciones en %2.")
+        .arg(program, table);
+}
+
+QString DefinitionTooLargeText(qint64 limit) {
+    return QStringLiteral("La definición excede el tamaño máximo de %1 por definición.").arg(SizeText(limit));
+}
+
+QString DefinitionTotalText(const QString& program, const QString& table, qint64 limit) {
+    return QStringLiteral("Las definiciones del programa %1 en %2 excederían el total máximo de %3.")
+        .arg(program, table, SizeText(limit));
 }

@@ -38,6 +38,21 @@ const TTableDef* FindTable(const QString& name); // case-insensitive
 TFieldType FieldTypeOf(TColType t);
 // The table's company column as declared, empty when it has none.
 QString CompanyColumnOf(const TTableDef& t);
+// The columns of a stored definition (a report design, a chart, a Word merge): the program it belongs to (its
+// first key column, FOR_...), who stored it and when (the server's stamp), and its content (blob and memo
+// columns, bounded in size). Program is empty for a table that is no definition.
+struct TDefinitionColumns {
+    QString Program, User, Time;
+    QStringList Content;
+};
+TDefinitionColumns DefinitionColumnsOf(const TTableDef& t);
+// The refusals of stored content, naming the limit: a size as the user reads it ("20 MB"), a definition of
+// another program, one value beyond the limit, a program's total in a table beyond its limit.
+QString SizeText(qint64 bytes);
+QString DefinitionProgramText(const QString& program, const QString& table);
+QString DefinitionTooLargeText(qint64 limit);
+QString DefinitionTotalText(const QString& program, const QString& table, qint64 limit);
+
 // The packet field of a declared column, key flag for the given receiving table.
 TPacketField FieldOf(const TTableDef& table, const TColumnDef& column, bool keyOfReceiver);
 

@@ -57,6 +57,23 @@ void createSchema(IDbBackend& db) {
     }
 }
 
+// SQLite: the indexes as the schema declares them now (an index of a fenced table holds its company column),
+// made again where a database made earlier has them otherwise.
+void repairIndexes(IDbBackend& db) {
+    const TSqlDialect& d = db.Dialect();
+    for (const auto& t : SchemaTables())
+        for (const QString& create : d.CreateIndexes(t)) {
+            const QString name = create.section(QLatin1Char(' '), 2, 2);
+            auto stored = RunSql(db, "SELECT sql FROM sqlite_master WHERE type = 'index' AND name = :N",
+                                 {name}, nullptr);
+            if (!stored.Rows.empty() && VarToStr(stored.Rows[0][0]) == create) continue;
+            TDbTransaction tx(db);
+            db.Exec(QStringLiteral("DROP INDEX IF EXISTS ") + name);
+            db.Exec(create);
+            tx.Commit();
+        }
+}
+
 QString checkedCode(const QString& code) {
     QString c = code.trimmed().toUpper();
     static const QRegularExpression re(QStringLiteral("^[A-Z0-9_]{1,8}$"));
@@ -104,6 +121,8 @@ std::unique_ptr<TServerCore> TServerCore::Create(const TServerOptions& options) 
     }
     if (db.Dialect().ClientFence() == TClientFence::LoginRole)
         core->m_roleSecret = PreparePgFence(db, options.AllowSuperuser);
+    else
+        repairIndexes(db);
     return core;
 }
 

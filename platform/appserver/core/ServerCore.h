@@ -73,6 +73,14 @@ struct TServerOptions {
     // Bytes are counted as the values travel on the wire; a streamed open holds only a piece at a time.
     qint64 MaxResultRows = 2000000;
     qint64 MaxResultBytes = 256ll * 1024 * 1024;
+    // Stored content, each bound refused with a message naming it (0: no bound): a note's text (UTF-8 bytes),
+    // one attachment, one content value of a definition (a report design, a chart); per company the notes and
+    // attachments of every program together; per program and definition table its definitions together.
+    qint64 MaxNoteBytes = 1024 * 1024;
+    qint64 MaxAttachmentBytes = 20 * 1024 * 1024;
+    qint64 MaxDefinitionBytes = 20 * 1024 * 1024;
+    qint64 MaxCompanyStoredBytes = 1024ll * 1024 * 1024;
+    qint64 MaxProgramDefinitionBytes = 256 * 1024 * 1024;
     // PostgreSQL: a superuser as the server's database user is refused unless this is set.
     bool AllowSuperuser = false;
     // Monotonic milliseconds; tests inject a fake clock so nothing sleeps.

@@ -169,6 +169,11 @@ TFenceScope TSessionState::FenceScope() const {
     if (!Perms.Consult)
         for (auto t = Tables.begin(); t != Tables.end(); ++t)
             if (*t == 'M') f.Blind.insert(t.key());
+    f.Program = Program;
+    for (auto t = Tables.begin(); t != Tables.end(); ++t)
+        if (*t == 'D') f.Definitions.insert(t.key());
+    f.MaxDefinitionBytes = Core.Options().MaxDefinitionBytes;
+    f.MaxProgramDefinitionBytes = Core.Options().MaxProgramDefinitionBytes;
     return f;
 }
 

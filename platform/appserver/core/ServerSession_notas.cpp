@@ -55,6 +55,61 @@ void AsegurarTabla(TSessionState& S, const TTableDef& tabla) {
         S.Db->Exec(sentencia);
 }
 
+// A file name the user will see and open: no control characters (a NUL, a line break, ...), no marks that
+// turn the direction of the text or hide characters (a right-to-left override makes "txt.exe" show as
+// "exe.txt"), no line or paragraph separators, no unpaired surrogates.
+bool NombreVisible(const QString& nombre) {
+    for (const QChar c : nombre) {
+        switch (c.category()) {
+        case QChar::Other_Control:
+        case QChar::Other_Format:
+        case QChar::Other_Surrogate:
+        case QChar::Other_PrivateUse:
+        case QChar::Other_NotAssigned:
+        case QChar::Separator_Line:
+        case QChar::Separator_Paragraph:
+            return false;
+        default:
+            break;
+        }
+    }
+    return true;
+}
+
+// Notes and attachments of one company, of every program, together with what is about to be added, against
+// the company's bound; the row being replaced is counted by its new content only.
+void ExigirTotalEmpresa(TSessionState& S, qint64 agregado, const QString& tablaReemplazo,
+                        const QString& dondeReemplazo, const TVariantArray& llaveReemplazo) {
+    const qint64 limite = S.Core.Options().MaxCompanyStoredBytes;
+    if (limite <= 0) return;
+    AsegurarTabla(S, TablaNotas());
+    AsegurarTabla(S, TablaAdjuntos());
+    const TSqlDialect& d = S.Db->Dialect();
+    qint64 total = agregado;
+    const struct {
+        const char* Tabla;
+        const char* Columna;
+    } partes[] = {{"SV_NOTAS", "TXT_NOTA"}, {"SV_ADJUN", "CON_ARCH"}};
+    for (const auto& p : partes) {
+        const QString tabla = QString::fromLatin1(p.Tabla);
+        QString sql = QStringLiteral("SELECT coalesce(sum(%1), 0) FROM %2 WHERE COD_EMPR = :E")
+                          .arg(d.ByteLength(QString::fromLatin1(p.Columna)), tabla);
+        TVariantArray valores{Variant(S.Company)};
+        if (tabla == tablaReemplazo) {
+            sql += QStringLiteral(" AND NOT (") + dondeReemplazo + QLatin1Char(')');
+            valores.insert(valores.end(), llaveReemplazo.begin(), llaveReemplazo.end());
+        }
+        const TDbResult r = RunSql(*S.Db, sql, valores, nullptr);
+        total += r.Rows.empty() || r.Rows[0][0].IsNull() ? 0 : r.Rows[0][0].AsInt64();
+    }
+    if (total > limite)
+        throw EDatabaseError(
+            QStringLiteral("Las notas y los adjuntos de la empresa %1 excederían el total máximo de %2 por "
+                           "empresa.")
+                .arg(S.Company)
+                .arg(SizeText(limite)));
+}
+
 [[noreturn]] void Negar(const char* que) {
     throw EDatabaseError(QStringLiteral("El usuario no tiene permiso para %1.").arg(QString::fromUtf8(que)));
 }
@@ -79,6 +134,10 @@ Variant InvocarAdjuntos(TSessionState& S, const QString& method, TVariantArray& 
         }());
     }
     const QString nombre = args.empty() ? QString() : VarToStr(args[0]).trimmed();
+    if (!NombreVisible(nombre))
+        throw EDatabaseError(
+            QStringLiteral("Nombre de adjunto no válido: no puede tener caracteres de control "
+                           "ni marcas que cambien la dirección del texto."));
     if (nombre.isEmpty() || nombre.size() > 100 || nombre.contains(QLatin1Char('/')) ||
         nombre.contains(QLatin1Char('\\')) || nombre.startsWith(QLatin1Char('.')))
         throw EDatabaseError(QStringLiteral("Nombre de adjunto no válido: \"%1\"").arg(nombre));
@@ -102,6 +161,14 @@ Variant InvocarAdjuntos(TSessionState& S, const QString& method, TVariantArray& 
     if (existe ? !(S.Perms.Edit || S.Perms.Insert) : !S.Perms.Insert)
         Negar(existe ? "cambiar adjuntos" : "agregar adjuntos");
     const Variant contenido = args.size() > 1 ? args[1] : Variant();
+    const qint64 bytes = contenido.IsBytes() ? contenido.AsBytes().size() : 0;
+    const qint64 maximo = S.Core.Options().MaxAttachmentBytes;
+    if (maximo > 0 && bytes > maximo)
+        throw EDatabaseError(QStringLiteral("El adjunto \"%1\" excede el tamaño máximo de %2 por adjunto.")
+                                 .arg(nombre, SizeText(maximo)));
+    ExigirTotalEmpresa(S, bytes, QStringLiteral("SV_ADJUN"),
+                       QStringLiteral("COD_PROG = :P AND NOM_ARCH = :N"),
+                       {Variant(S.Program), Variant(nombre)});
     {
         TDbTransaction tx(*S.Db);
         RunSql(*S.Db, QStringLiteral("DELETE FROM SV_ADJUN") + donde, llave, nullptr);
@@ -166,6 +233,14 @@ Variant InvocarNotas(TSessionState& S, const QString& method, TVariantArray& arg
     }
     if (!S.Perms.Edit && !S.Perms.Insert)
         throw EDatabaseError(QStringLiteral("El usuario no tiene permiso para guardar notas."));
+    const qint64 bytes = texto.toUtf8().size();
+    const qint64 maximo = S.Core.Options().MaxNoteBytes;
+    if (maximo > 0 && bytes > maximo)
+        throw EDatabaseError(
+            QStringLiteral("La nota excede el tamaño máximo de %1 por nota.").arg(SizeText(maximo)));
+    ExigirTotalEmpresa(S, bytes, QStringLiteral("SV_NOTAS"),
+                       QStringLiteral("COD_PROG = :P AND NOM_FORM = :F AND COD_REGI = :R"),
+                       {Variant(S.Program), Variant(forma), Variant(registro)});
     {
         TDbTransaction tx(*S.Db);
         RunSql(*S.Db, QStringLiteral("DELETE FROM SV_NOTAS") + donde, llave, nullptr);

@@ -188,6 +188,40 @@ const TTableDef* applyTable(const TProviderDef& def, const QString& commandText)
     return table;
 }
 
+// A definition row's content beside the rest of its program's in the table, when that exceeds the bound.
+QString definitionTotalRefusal(TSessionState& s, const TApplyTarget& t, const TDeltaRecord& rec,
+                               const QString& realTable, qint64 limit) {
+    if (t.Definition.Program.isEmpty() || rec.Kind == ukDelete || limit <= 0) return {};
+    qint64 added = 0;
+    bool given = false;
+    for (int c : t.ContentCols)
+        if (size_t(c) < rec.NewValues.size() && !rec.NewValues[c].IsEmpty()) {
+            added += StoredBytes(rec.NewValues[c]);
+            given = true;
+        }
+    if (!given) return {};
+    const TSqlDialect& dialect = s.Db->Dialect();
+    QStringList sizes;
+    for (const QString& c : t.Definition.Content)
+        sizes << QStringLiteral("coalesce(sum(%1), 0)").arg(dialect.ByteLength(c));
+    // The row itself is counted by its new content only.
+    const TVariantArray& keyRow = rec.Kind == ukInsert ? rec.NewValues : rec.OldValues;
+    QStringList same;
+    TVariantArray values{Variant(s.Program)};
+    for (size_t i = 0; i < t.Cols.size(); ++i)
+        if (t.Cols[i] && t.Table->InKey(t.Cols[i]->Name) && i < keyRow.size() && !keyRow[i].IsEmpty()) {
+            same << t.Cols[i]->Name + QStringLiteral(" = :K") + QString::number(i);
+            values.push_back(keyRow[i]);
+        }
+    QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE UPPER(%3) = UPPER(:P)")
+                      .arg(sizes.join(QStringLiteral(" + ")), realTable, t.Definition.Program);
+    if (!same.isEmpty()) sql += QStringLiteral(" AND NOT (%1)").arg(same.join(QStringLiteral(" AND ")));
+    const TDbResult r = RunSql(*s.Db, sql, values, nullptr);
+    const qint64 stored = r.Rows.empty() || r.Rows[0][0].IsNull() ? 0 : r.Rows[0][0].AsInt64();
+    if (stored + added <= limit) return {};
+    return DefinitionTotalText(s.Program, t.Table->Name, limit);
+}
+
 } // namespace
 
 TDataPacket PacketOf(TSessionState& s, TDbResult& r, const QString& receivingTable) {
@@ -227,7 +261,9 @@ Variant ProviderApply(TSessionState& s, const QString& provider, const QString& 
     s.RequireCompanies();
     const TTableDef* table = applyTable(def, commandText);
 
-    const TApplyTarget target = ApplyTargetOf(*table, delta.Fields);
+    TApplyTarget target = ApplyTargetOf(*table, delta.Fields);
+    if (s.Tables.value(table->Name.toUpper()) == 'D') MarkDefinition(target);
+    const TServerOptions& options = s.Core.Options();
     // The server's own writes go to the real table; the checks of RowRefusal are the company fence here.
     const QString realTable = s.Db->Dialect().RealTable(table->Name);
 
@@ -245,8 +281,15 @@ Variant ProviderApply(TSessionState& s, const QString& provider, const QString& 
                                              : TWriteOp::Delete;
         QString why = s.WriteRefusal(table->Name, op, false);
         if (why.isEmpty()) why = RowRefusal(target, rec, s.Companies, s.User);
+        if (why.isEmpty()) why = DefinitionRefusal(target, rec, s.Program, 0);
+        QString tooLarge =
+            why.isEmpty() ? DefinitionRefusal(target, rec, s.Program, options.MaxDefinitionBytes) : QString();
+        if (why.isEmpty() && tooLarge.isEmpty())
+            tooLarge = definitionTotalRefusal(s, target, rec, realTable, options.MaxProgramDefinitionBytes);
         if (!why.isEmpty()) {
             refuse(index, kRefusedByRights, why);
+        } else if (!tooLarge.isEmpty()) {
+            refuse(index, kInvalidValue, tooLarge);
         } else {
             const TRowStatement st = RowStatement(target, rec, s.Db->Dialect(), realTable, s.User,
                                                   TDateTime::FromQDateTime(QDateTime::currentDateTime()));
@@ -326,9 +369,11 @@ qint64 RunClientStatement(TSessionState& s, const QString& rawSql, const TVarian
                                "registros por sentencia.")
                     .arg(s.User, t->Name));
         rights = s.Rights(t->Name, op, true);
-        // The write goes to the real table (past SQLite's fence views of the same name).
+        // The write goes where the dialect's fence wants it (SQLite: an INSERT to the real table, past the
+        // fence's view of the same name; an UPDATE or DELETE of a fenced table to that view).
         if (info.TableBegin >= 0)
-            sql = sql.left(info.TableBegin) + s.Db->Dialect().RealTable(t->Name) + sql.mid(info.TableEnd);
+            sql = sql.left(info.TableBegin) +
+                  s.Db->Dialect().ClientWriteTarget(t->Name, op == TWriteOp::Insert) + sql.mid(info.TableEnd);
         break;
     }
     default:

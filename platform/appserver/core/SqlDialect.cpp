@@ -105,19 +105,86 @@ QString TSqliteDialect::SchemaProbe() const {
     return QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'SV_USUAR'");
 }
 
-// A temporary view of each table with a company column shows the user's companies only (none of a table he
-// may not see), and is what a client's statement reads under that name. Writes go to the real table (the
-// statement check names it), whose temporary triggers pass over the rows of other companies and refuse a row
-// that would land outside the user's. The authorizer keeps client statements off the real tables otherwise.
+QString TSqliteDialect::ClientWriteTarget(const QString& table, bool insert) const {
+    const TTableDef* t = FindTable(table);
+    const QString name = t ? t->Name : table;
+    if (t && !CompanyColumnOf(*t).isEmpty()) return name;
+    return RealTable(name);
+}
+
+QString TSqliteDialect::ByteLength(const QString& expr) const {
+    return QStringLiteral("length(CAST(%1 AS BLOB))").arg(expr);
+}
+
+namespace {
+
+QString fenceName(const char* kind, const QString& table) {
+    return QLatin1String(TSqliteDialect::kFencePrefix) + QLatin1String(kind) + QLatin1Char('_') + table;
+}
+
+QString captureTable(const TTableDef& t) {
+    return fenceName("c", t.Name);
+}
+
+} // namespace
+
+QString TSqliteDialect::CaptureClear(const TTableDef& t) {
+    return QStringLiteral("DELETE FROM temp.") + captureTable(t);
+}
+
+QString TSqliteDialect::CaptureApply(const TTableDef& t, TCaptureKind kind) {
+    QStringList keys, olds, cols, news;
+    for (const QString& k : t.Key) {
+        keys << k;
+        olds << QStringLiteral("O_") + k;
+    }
+    for (const auto& c : t.Columns) {
+        cols << c.Name;
+        news << QStringLiteral("N_") + c.Name;
+    }
+    const QString capture = captureTable(t);
+    switch (kind) {
+    case TCaptureKind::Insert:
+        return QStringLiteral(
+                   "INSERT INTO main.%1 (%2) SELECT %3 FROM temp.%4 WHERE OP_FILA = 'I' ORDER BY rowid")
+            .arg(t.Name, cols.join(", "), news.join(", "), capture);
+    case TCaptureKind::Delete:
+        return QStringLiteral(
+                   "DELETE FROM main.%1 WHERE (%2) IN (SELECT %3 FROM temp.%4 WHERE OP_FILA = 'D')")
+            .arg(t.Name, keys.join(", "), olds.join(", "), capture);
+    case TCaptureKind::Update:
+        break;
+    }
+    QStringList sets, match;
+    for (const auto& c : t.Columns)
+        sets << QStringLiteral("%1 = mirelo_n.N_%1").arg(c.Name);
+    for (const QString& k : t.Key)
+        match << QStringLiteral("mirelo_t.%1 = mirelo_n.O_%1").arg(k);
+    return QStringLiteral(
+               "UPDATE main.%1 AS mirelo_t SET %2 FROM temp.%3 AS mirelo_n WHERE mirelo_n.OP_FILA = "
+               "'U' AND %4")
+        .arg(t.Name, sets.join(", "), capture, match.join(QStringLiteral(" AND ")));
+}
+
+// Each table with a company column gets two temporary views: one of the real table showing the user's
+// companies only (none of a table he may not see), and in front of it one under the table's own name, which
+// is what a client's statement reads. Only the views and triggers named with the fence prefix read the real
+// tables (the authorizer trusts no other view and no common table expression). A client's UPDATE or DELETE
+// names the front view, so its WHERE and SET only ever meet rows the user may see: the view's INSTEAD OF
+// triggers keep the rows picked (an INSERT's rows too) and refuse a row outside the user's companies, and the
+// server carries them to the real table (CaptureApply). The real table's own triggers refuse such a row too
+// and pass over other companies' rows, whoever writes. The log and the program's definitions get the user and
+// the server's time stamped, and a definition of another program, or one beyond the bounds, is refused.
 TSessionFence TSqliteDialect::SessionFence(const TFenceScope& scope) const {
     TSessionFence f;
     const QString companies = SqlIntList(scope.Companies);
     const QString refusal = TextLiteral(
         QStringLiteral("El usuario %1 no tiene permisos para la empresa del registro.").arg(scope.User));
-    auto trigger = [&](const char* kind, const QString& table, const QString& create) {
-        const QString drop =
-            QStringLiteral("DROP TRIGGER IF EXISTS temp.mirelo_%1_%2").arg(QLatin1String(kind), table);
-        f.Objects.push_back({create, drop});
+    const QString now = QStringLiteral("strftime('%Y-%m-%d %H:%M:%f', 'now', 'localtime')");
+    auto trigger = [&](const char* kind, const QString& table, const QString& body) {
+        const QString name = fenceName(kind, table);
+        f.Objects.push_back({QStringLiteral("CREATE TEMP TRIGGER %1 %2").arg(name, body),
+                             QStringLiteral("DROP TRIGGER IF EXISTS temp.") + name});
     };
     for (const auto& t : SchemaTables()) {
         const QString col = CompanyColumnOf(t);
@@ -125,32 +192,109 @@ TSessionFence TSqliteDialect::SessionFence(const TFenceScope& scope) const {
         if (t.Name.compare(QLatin1String("GN_LOGBO"), Qt::CaseInsensitive) == 0) {
             // The log's user and time are the server's, whatever the statement says.
             trigger("s", t.Name,
-                    QStringLiteral("CREATE TEMP TRIGGER mirelo_s_%1 AFTER INSERT ON %2 BEGIN UPDATE %1 SET "
-                                   "LOG_USUA = %3, LOG_FECH = strftime('%Y-%m-%d %H:%M:%f', 'now', "
-                                   "'localtime') WHERE RMT_LOGB = NEW.RMT_LOGB; END")
-                        .arg(t.Name, real, TextLiteral(scope.User)));
+                    QStringLiteral("AFTER INSERT ON %1 BEGIN UPDATE %2 SET LOG_USUA = %3, LOG_FECH = %4 "
+                                   "WHERE RMT_LOGB = NEW.RMT_LOGB; END")
+                        .arg(real, t.Name, TextLiteral(scope.User), now));
             continue;
+        }
+        const TDefinitionColumns def = DefinitionColumnsOf(t);
+        if (!def.Program.isEmpty() && scope.Definitions.contains(t.Name.toUpper())) {
+            const QString program = TextLiteral(scope.Program.toUpper());
+            const QString other = TextLiteral(DefinitionProgramText(scope.Program, t.Name));
+            auto foreign = [&](const char* row) {
+                return QStringLiteral("SELECT RAISE(ABORT, %1) WHERE upper(coalesce(%2.%3, '')) <> %4;")
+                    .arg(other, QLatin1String(row), def.Program, program);
+            };
+            // The size of each content value, and the program's total in the table (an update counts the
+            // row's old content out again).
+            auto bounds = [&](bool update) {
+                QString out;
+                for (const QString& c : def.Content) {
+                    const QString size = ByteLength(QStringLiteral("NEW.") + c);
+                    if (scope.MaxDefinitionBytes > 0)
+                        out += QStringLiteral(" SELECT RAISE(ABORT, %1) WHERE %2 > %3;")
+                                   .arg(TextLiteral(DefinitionTooLargeText(scope.MaxDefinitionBytes)), size)
+                                   .arg(scope.MaxDefinitionBytes);
+                    if (scope.MaxProgramDefinitionBytes <= 0) continue;
+                    QString total =
+                        QStringLiteral("(SELECT coalesce(sum(%1), 0) FROM %2 WHERE upper(%3) = %4) + "
+                                       "coalesce(%5, 0)")
+                            .arg(ByteLength(c), t.Name, def.Program, program, size);
+                    if (update)
+                        total +=
+                            QStringLiteral(" - coalesce(%1, 0)").arg(ByteLength(QStringLiteral("OLD.") + c));
+                    out += QStringLiteral(" SELECT RAISE(ABORT, %1) WHERE %2 > %3;")
+                               .arg(TextLiteral(DefinitionTotalText(scope.Program, t.Name,
+                                                                    scope.MaxProgramDefinitionBytes)),
+                                    total)
+                               .arg(scope.MaxProgramDefinitionBytes);
+                }
+                return out;
+            };
+            trigger("p", t.Name,
+                    QStringLiteral("BEFORE INSERT ON %1 BEGIN %2%3 END")
+                        .arg(real, foreign("NEW"), bounds(false)));
+            trigger("q", t.Name,
+                    QStringLiteral("BEFORE UPDATE ON %1 BEGIN %2 %3%4 END")
+                        .arg(real, foreign("OLD"), foreign("NEW"), bounds(true)));
+            trigger("r", t.Name,
+                    QStringLiteral("BEFORE DELETE ON %1 BEGIN %2 END").arg(real, foreign("OLD")));
+            const QString stamp =
+                QStringLiteral("BEGIN UPDATE %1 SET %2 = %3, %4 = %5 WHERE rowid = NEW.rowid; END")
+                    .arg(t.Name, def.User, TextLiteral(scope.User), def.Time, now);
+            trigger("s", t.Name, QStringLiteral("AFTER INSERT ON %1 ").arg(real) + stamp);
+            trigger("t", t.Name, QStringLiteral("AFTER UPDATE ON %1 ").arg(real) + stamp);
         }
         if (col.isEmpty()) continue;
         const bool blind = scope.Blind.contains(t.Name.toUpper());
         const QString outside = QStringLiteral("coalesce(%2.%1 NOT IN (%3), 1)").arg(col, "%1", companies);
         const QString oldOutside = outside.arg(QStringLiteral("OLD"));
+        const QString newOutside = outside.arg(QStringLiteral("NEW"));
         const QString shown = blind ? QStringLiteral("0") : QStringLiteral("%1 IN (%2)").arg(col, companies);
+        const QString inner = fenceName("v", t.Name);
         f.Objects.push_back(
-            {QStringLiteral("CREATE TEMP VIEW %1 AS SELECT * FROM %2 WHERE %3").arg(t.Name, real, shown),
-             QStringLiteral("DROP VIEW IF EXISTS temp.") + t.Name});
+            {QStringLiteral("CREATE TEMP VIEW %1 AS SELECT * FROM %2 WHERE %3").arg(inner, real, shown),
+             QStringLiteral("DROP VIEW IF EXISTS temp.") + inner});
+        f.Objects.push_back({QStringLiteral("CREATE TEMP VIEW %1 AS SELECT * FROM %2").arg(t.Name, inner),
+                             QStringLiteral("DROP VIEW IF EXISTS temp.") + t.Name});
+        QStringList captureCols{QStringLiteral("OP_FILA")}, oldKeys, newCols;
+        for (const QString& k : t.Key) {
+            captureCols << QStringLiteral("O_") + k;
+            oldKeys << QStringLiteral("OLD.") + k;
+        }
+        for (const auto& c : t.Columns) {
+            captureCols << QStringLiteral("N_") + c.Name;
+            newCols << QStringLiteral("NEW.") + c.Name;
+        }
+        const QString capture = captureTable(t);
+        f.Objects.push_back({QStringLiteral("CREATE TEMP TABLE %1 (%2)").arg(capture, captureCols.join(", ")),
+                             QStringLiteral("DROP TABLE IF EXISTS temp.") + capture});
+        trigger(
+            "vu", t.Name,
+            QStringLiteral("INSTEAD OF UPDATE ON %1 BEGIN SELECT RAISE(ABORT, %2) WHERE %3; INSERT INTO %4 "
+                           "VALUES ('U', %5, %6); END")
+                .arg(t.Name, refusal, newOutside, capture, oldKeys.join(", "), newCols.join(", ")));
+        QStringList keyCols = captureCols.mid(1, t.Key.size()), newNames = captureCols.mid(1 + t.Key.size());
+        trigger(
+            "vi", t.Name,
+            QStringLiteral("INSTEAD OF INSERT ON %1 BEGIN SELECT RAISE(ABORT, %2) WHERE %3; INSERT INTO %4 "
+                           "(OP_FILA, %5) VALUES ('I', %6); END")
+                .arg(t.Name, refusal, newOutside, capture, newNames.join(", "), newCols.join(", ")));
+        trigger(
+            "vd", t.Name,
+            QStringLiteral("INSTEAD OF DELETE ON %1 BEGIN INSERT INTO %2 (OP_FILA, %3) VALUES ('D', %4); END")
+                .arg(t.Name, capture, keyCols.join(", "), oldKeys.join(", ")));
         trigger("i", t.Name,
-                QStringLiteral("CREATE TEMP TRIGGER mirelo_i_%1 BEFORE INSERT ON %2 BEGIN SELECT "
-                               "RAISE(ABORT, %3) WHERE %4; END")
-                    .arg(t.Name, real, refusal, outside.arg(QStringLiteral("NEW"))));
-        trigger("u", t.Name,
-                QStringLiteral("CREATE TEMP TRIGGER mirelo_u_%1 BEFORE UPDATE ON %2 BEGIN SELECT "
-                               "RAISE(IGNORE) WHERE %3; SELECT RAISE(ABORT, %4) WHERE %5; END")
-                    .arg(t.Name, real, oldOutside, refusal, outside.arg(QStringLiteral("NEW"))));
+                QStringLiteral("BEFORE INSERT ON %1 BEGIN SELECT RAISE(ABORT, %2) WHERE %3; END")
+                    .arg(real, refusal, newOutside));
+        trigger(
+            "u", t.Name,
+            QStringLiteral("BEFORE UPDATE ON %1 BEGIN SELECT RAISE(IGNORE) WHERE %2; SELECT RAISE(ABORT, %3) "
+                           "WHERE %4; END")
+                .arg(real, oldOutside, refusal, newOutside));
         trigger("d", t.Name,
-                QStringLiteral("CREATE TEMP TRIGGER mirelo_d_%1 BEFORE DELETE ON %2 BEGIN SELECT "
-                               "RAISE(IGNORE) WHERE %3; END")
-                    .arg(t.Name, real, oldOutside));
+                QStringLiteral("BEFORE DELETE ON %1 BEGIN SELECT RAISE(IGNORE) WHERE %2; END")
+                    .arg(real, oldOutside));
         f.Fenced.insert(t.Name.toUpper());
     }
     return f;
@@ -270,6 +414,27 @@ QStringList TPgDialect::FenceStatements(const QString& schema) const {
                    .arg(path);
         out << QStringLiteral("CREATE OR REPLACE TRIGGER sv_logbo_sello BEFORE INSERT OR UPDATE ON "
                               "gn_logbo FOR EACH ROW EXECUTE FUNCTION sv_logbo_sello()");
+    }
+    // A definition's user and time too, when a client connection writes it by statement.
+    QStringList definitions;
+    for (const auto& r : DefaultProgramTables()) {
+        const TTableDef* t = FindTable(QString::fromLatin1(r.Table));
+        if (r.Access != 'D' || !t || DefinitionColumnsOf(*t).Program.isEmpty()) continue;
+        if (!definitions.contains(t->Name.toLower())) definitions << t->Name.toLower();
+    }
+    if (!definitions.isEmpty()) {
+        out << QStringLiteral(
+                   "CREATE OR REPLACE FUNCTION sv_definicion_sello() RETURNS trigger LANGUAGE plpgsql "
+                   "SECURITY DEFINER SET search_path = %1 AS $f$ DECLARE u VARCHAR(8); d INTEGER; "
+                   "BEGIN SELECT cod_usua, desfase INTO u, d FROM sv_conex WHERE pid = pg_backend_pid(); "
+                   "IF FOUND THEN NEW.act_usua := u; NEW.act_hora := (clock_timestamp() AT TIME ZONE "
+                   "'UTC') + make_interval(secs => d); END IF; RETURN NEW; END $f$")
+                   .arg(path);
+        for (const QString& t : definitions)
+            out << QStringLiteral(
+                       "CREATE OR REPLACE TRIGGER sv_definicion_sello BEFORE INSERT OR UPDATE ON %1 "
+                       "FOR EACH ROW EXECUTE FUNCTION sv_definicion_sello()")
+                       .arg(t);
     }
     // Without these the restricted roles could still make tables of their own (only the owner of the
     // database and schema may take them away; for anyone else they change nothing).

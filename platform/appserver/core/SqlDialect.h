@@ -24,6 +24,12 @@ struct TFenceScope {
     QString User;
     QSet<int> Companies;
     QSet<QString> Blind; // upper-case tables of which he sees no row (a main table he may not consult)
+    // The session's program and its definition tables (upper-case), whose rows the fence stamps with the
+    // user and the server's time and keeps to the program; the bounds of their content.
+    QString Program;
+    QSet<QString> Definitions;
+    qint64 MaxDefinitionBytes = 0;        // one value of a content column (0: none)
+    qint64 MaxProgramDefinitionBytes = 0; // all content of one table for the program (0: none)
 };
 
 // One object of a session's fence: the statement that makes it and the one that takes it away again.
@@ -62,6 +68,12 @@ public:
     virtual QString SizeCheck(const TColumnDef& c) const { return {}; }
     // The real table, past the session's company fence (SQLite's views of the same name).
     virtual QString RealTable(const QString& table) const { return table; }
+    // Where a client's write of this kind on the table goes: the real table, or (SQLite, a table behind the
+    // session fence) the fence's view of the same name, so the statement only ever evaluates rows the
+    // session may see.
+    virtual QString ClientWriteTarget(const QString& table, bool insert) const { return table; }
+    // The size in bytes of a text or binary value.
+    virtual QString ByteLength(const QString& expr) const = 0;
     // The name of a result column that is no column of the schema (an alias, an expression) as the system's
     // statements expect it, from the name the engine gives it.
     virtual QString ResultName(const QString& engineName) const { return engineName; }
@@ -95,8 +107,20 @@ public:
     QString SchemaProbe() const override;
     QString SizeCheck(const TColumnDef& c) const override;
     QString RealTable(const QString& table) const override { return QStringLiteral("main.") + table; }
+    QString ClientWriteTarget(const QString& table, bool insert) const override;
+    QString ByteLength(const QString& expr) const override;
     TClientFence ClientFence() const override { return TClientFence::SessionHandle; }
     TSessionFence SessionFence(const TFenceScope& scope) const override;
+    // Every object of a session fence is named with this prefix, which no client statement may write (the
+    // authorizer trusts what those objects do). Compared case-insensitively in ASCII, as SQLite compares
+    // names.
+    static constexpr const char* kFencePrefix = "mirelo_";
+    // A client's INSERT, UPDATE or DELETE on the view of a fenced table leaves the rows it picked in a
+    // temporary table of the session (the view's triggers put them there); these statements clear it, and
+    // carry the change to the real table afterwards.
+    enum class TCaptureKind { Insert, Update, Delete };
+    static QString CaptureClear(const TTableDef& t);
+    static QString CaptureApply(const TTableDef& t, TCaptureKind kind);
     // What a value of a column with this declared type is read back as (ftString for any type not known):
     // SQLite keeps the declared text, and the reader turns the stored value into what it names.
     TFieldType StoredType(const QString& declaredType) const;
@@ -111,6 +135,9 @@ public:
     }
     QString SchemaProbe() const override;
     QString ResultName(const QString& engineName) const override;
+    QString ByteLength(const QString& expr) const override {
+        return QStringLiteral("octet_length(%1)").arg(expr);
+    }
     TClientFence ClientFence() const override { return TClientFence::LoginRole; }
     QString RoleName(const QString& database, const QString& program,
                      const TRoleRights& rights) const override;

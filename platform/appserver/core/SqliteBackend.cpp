@@ -11,16 +11,43 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <map>
+#include <mutex>
 #include <optional>
 
 namespace {
 
 struct TAuthContext {
     const TStmtRights* Rights = nullptr;
+    QSet<QString> Defined; // upper-case names the statement's text defines (its common table expressions)
 };
 
 bool inSet(const QSet<QString>& s, const char* table) {
     return table && s.contains(QString::fromUtf8(table).toUpper());
+}
+
+// Names compared as SQLite compares them: case-insensitive in ASCII only.
+bool asciiPrefix(const char* name, const char* prefix, size_t n) {
+    if (!name) return false;
+    for (size_t i = 0; i < n; ++i) {
+        char a = name[i], b = prefix[i];
+        if (a >= 'A' && a <= 'Z') a = char(a - 'A' + 'a');
+        if (a != b) return false;
+    }
+    return true;
+}
+
+// An object of the session fence: clients can create none and write no such name.
+bool fenceObject(const char* name) {
+    return asciiPrefix(name, TSqliteDialect::kFencePrefix, qstrlen(TSqliteDialect::kFencePrefix));
+}
+
+// The fence's inner view of a program's table, read by the view in front of it.
+bool fenceView(const TStmtRights& r, const char* name) {
+    static const size_t n = qstrlen(TSqliteDialect::kFencePrefix);
+    return asciiPrefix(name, TSqliteDialect::kFencePrefix, n) && asciiPrefix(name + n, "v_", 2) &&
+           inSet(r.Fenced, name + n + 2);
 }
 
 // Functions no client statement may call: one hands out a process pointer and registers code from a blob,
@@ -29,17 +56,115 @@ bool forbiddenFunction(const char* name) {
     return name && (qstricmp(name, "fts3_tokenizer") == 0 || qstricmp(name, "load_extension") == 0);
 }
 
-// inner: the innermost view or trigger the access comes from, null for the statement's own text. The only
-// views and triggers on a session's handle are its company fence (clients can create none), and what they
-// do is theirs. The statement's own text names no schema (the statement check refuses it) but for the target
-// of its one write, so a write reads fenced real tables only there and in its reference checks.
+// A client's text as SQLite splits it: names and words (their quotes taken off; a text in single quotes too,
+// which SQLite also takes for a name where a name is expected) and single punctuation characters, comments
+// left out.
+struct TToken {
+    QByteArray Text;
+    bool Word = false; // a name or a keyword, quoted or not
+};
+
+std::vector<TToken> tokens(const QByteArray& sql) {
+    std::vector<TToken> out;
+    const char* p = sql.constData();
+    const char* end = p + sql.size();
+    auto word = [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+               c == '$' || (static_cast<unsigned char>(c) & 0x80);
+    };
+    while (p < end) {
+        const char c = *p;
+        if (c == '-' && p + 1 < end && p[1] == '-') {
+            while (p < end && *p != '\n')
+                ++p;
+        } else if (c == '/' && p + 1 < end && p[1] == '*') {
+            p += 2;
+            while (p + 1 < end && !(p[0] == '*' && p[1] == '/'))
+                ++p;
+            p += 2;
+        } else if (c == '\'' || c == '"' || c == '`' || c == '[') {
+            const char close = c == '[' ? ']' : c;
+            TToken t{{}, true};
+            ++p;
+            while (p < end) {
+                if (*p == close) {
+                    if (close != ']' && p + 1 < end && p[1] == close) {
+                        t.Text += close;
+                        p += 2;
+                        continue;
+                    }
+                    break;
+                }
+                t.Text += *p++;
+            }
+            ++p;
+            out.push_back(std::move(t));
+        } else if (word(c)) {
+            const char* b = p;
+            while (p < end && word(*p))
+                ++p;
+            out.push_back({QByteArray(b, int(p - b)), true});
+        } else {
+            if (c != ' ' && c != '\t' && c != '\n' && c != '\r') out.push_back({QByteArray(1, c), false});
+            ++p;
+        }
+    }
+    return out;
+}
+
+bool isWord(const TToken& t, const char* keyword) {
+    return t.Word && t.Text.size() == int(qstrlen(keyword)) &&
+           asciiPrefix(t.Text.constData(), keyword, t.Text.size());
+}
+
+// Whether a client's text writes a name of the fence.
+bool namesFenceObject(const std::vector<TToken>& toks) {
+    const size_t n = qstrlen(TSqliteDialect::kFencePrefix);
+    for (const TToken& t : toks)
+        if (t.Word && size_t(t.Text.size()) >= n &&
+            asciiPrefix(t.Text.constData(), TSqliteDialect::kFencePrefix, n))
+            return true;
+    return false;
+}
+
+// The names a text defines as "name [(columns)] AS [NOT] [MATERIALIZED] (": its common table expressions (and
+// its windows), upper-case.
+QSet<QString> definedNames(const std::vector<TToken>& toks) {
+    QSet<QString> out;
+    for (size_t i = 0; i + 2 < toks.size(); ++i) {
+        if (!toks[i].Word) continue;
+        size_t j = i + 1;
+        if (toks[j].Text == "(") {
+            int depth = 0;
+            for (; j < toks.size(); ++j) {
+                if (toks[j].Text == "(" && !toks[j].Word) ++depth;
+                if (toks[j].Text == ")" && !toks[j].Word && --depth == 0) break;
+            }
+            ++j;
+        }
+        if (j >= toks.size() || !isWord(toks[j], "as")) continue;
+        ++j;
+        if (j < toks.size() && isWord(toks[j], "not")) ++j;
+        if (j < toks.size() && isWord(toks[j], "materialized")) ++j;
+        if (j < toks.size() && !toks[j].Word && toks[j].Text == "(")
+            out.insert(QString::fromUtf8(toks[i].Text.toUpper())); // ASCII only, as SQLite compares
+    }
+    return out;
+}
+
+// inner: the innermost view or trigger the access comes from, null for the statement's own text, and for a
+// common table expression its name, which a client chooses. Only the fence's own objects are trusted with
+// what they do; they alone read and write the fenced real tables. The statement's own text reads the
+// program's tables (a fenced one through the view of its name) and writes the one table its check allowed (a
+// fenced one through that view too).
 int authorize(void* p, int action, const char* a1, const char* a2, const char* db, const char* inner) {
     auto* ctx = static_cast<TAuthContext*>(p);
     if (!ctx->Rights) return SQLITE_OK;
     const TStmtRights& r = *ctx->Rights;
     if (db && qstrcmp(db, "main") != 0 && qstrcmp(db, "temp") != 0) return SQLITE_DENY;
-    const bool direct = !inner && db && qstrcmp(db, "main") == 0 && inSet(r.Fenced, a1);
-    const bool write = !r.Insert.isEmpty() || !r.Update.isEmpty() || !r.Delete.isEmpty();
+    if (fenceObject(inner)) return SQLITE_OK;
+    const bool temp = db && qstrcmp(db, "temp") == 0;
+    const bool fenced = inSet(r.Fenced, a1);
     switch (action) {
     case SQLITE_SELECT:
     case SQLITE_RECURSIVE:
@@ -47,23 +172,110 @@ int authorize(void* p, int action, const char* a1, const char* a2, const char* d
     case SQLITE_FUNCTION:
         return forbiddenFunction(a2) ? SQLITE_DENY : SQLITE_OK;
     case SQLITE_READ:
-        if (inner) return SQLITE_OK;
+        if (!a1 || asciiPrefix(a1, "sqlite_", 7)) return SQLITE_DENY;
+        // No schema: a column of a common table expression (its own rows), or a table used without reading
+        // a column (a row count). A fenced table's name met so is the real table's, named with its schema,
+        // unless the text defines a common table expression of that name.
         if (!db) {
-            // No schema: a row count of a table, or a common table expression (a name no table has).
-            const QString name = QString::fromUtf8(a1 ? a1 : "");
-            if (name.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive)) return SQLITE_DENY;
-            if (!FindTable(name)) return SQLITE_OK;
+            if (a2 && *a2) return SQLITE_OK;
+            if (fenced) return inSet(ctx->Defined, a1) ? SQLITE_OK : SQLITE_DENY;
+            // The server's tables, also those it makes on first use.
+            if (FindTable(QString::fromUtf8(a1)) || asciiPrefix(a1, "sv_", 3))
+                return inSet(r.Read, a1) ? SQLITE_OK : SQLITE_DENY;
+            return SQLITE_OK;
         }
-        return inSet(r.Read, a1) && (!direct || write) ? SQLITE_OK : SQLITE_DENY;
+        if (fenceObject(a1)) return temp && fenceView(r, a1) ? SQLITE_OK : SQLITE_DENY;
+        return inSet(r.Read, a1) && (temp || !fenced) ? SQLITE_OK : SQLITE_DENY;
     case SQLITE_INSERT:
-        return inner || inSet(r.Insert, a1) ? SQLITE_OK : SQLITE_DENY;
+        return inSet(r.Insert, a1) && (temp == fenced) ? SQLITE_OK : SQLITE_DENY;
     case SQLITE_UPDATE:
-        return inner || inSet(r.Update, a1) ? SQLITE_OK : SQLITE_DENY;
+        return inSet(r.Update, a1) && (temp == fenced) ? SQLITE_OK : SQLITE_DENY;
     case SQLITE_DELETE:
-        return inner || inSet(r.Delete, a1) ? SQLITE_OK : SQLITE_DENY;
+        return inSet(r.Delete, a1) && (temp == fenced) ? SQLITE_OK : SQLITE_DENY;
     default:
         return SQLITE_DENY; // DDL, PRAGMA, ATTACH, transactions, ...
     }
+}
+
+// Client writes on one database file take turns, and the server's own writes (sign-on, session rows, an
+// apply) go before any client write still waiting: a client write holds the file's one write lock for at
+// most its time limit, so the server never waits behind more than one of them. Within this process only.
+struct TWriteTurn {
+    std::mutex M;
+    std::condition_variable Cv;
+    int ServerWaiting = 0;
+    bool ClientWriting = false;
+};
+
+std::shared_ptr<TWriteTurn> writeTurnOf(const QString& path) {
+    static std::mutex lock;
+    static std::map<QString, std::weak_ptr<TWriteTurn>> turns;
+    std::lock_guard<std::mutex> g(lock);
+    auto& slot = turns[path];
+    std::shared_ptr<TWriteTurn> t = slot.lock();
+    if (!t) slot = t = std::make_shared<TWriteTurn>();
+    return t;
+}
+
+// The server's write waits as a priority for as long as it lives.
+class TServerWrite {
+public:
+    explicit TServerWrite(TWriteTurn* t) : m_t(t) {
+        if (!m_t) return;
+        std::lock_guard<std::mutex> g(m_t->M);
+        ++m_t->ServerWaiting;
+    }
+    ~TServerWrite() {
+        if (!m_t) return;
+        {
+            std::lock_guard<std::mutex> g(m_t->M);
+            --m_t->ServerWaiting;
+        }
+        m_t->Cv.notify_all();
+    }
+    TServerWrite(const TServerWrite&) = delete;
+    TServerWrite& operator=(const TServerWrite&) = delete;
+
+private:
+    TWriteTurn* m_t;
+};
+
+// A client's write, once no other client write runs and no server write waits.
+class TClientWrite {
+public:
+    TClientWrite(TWriteTurn& t, const std::atomic<bool>& interrupted, int timeoutMs) : m_t(t) {
+        std::unique_lock<std::mutex> l(m_t.M);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (m_t.ClientWriting || m_t.ServerWaiting > 0) {
+            if (interrupted.load()) throw EDbError(TDbErrorKind::Cancelled, CancelledText(true, timeoutMs));
+            if (std::chrono::steady_clock::now() >= until)
+                throw EDbError(
+                    TDbErrorKind::Busy,
+                    QStringLiteral("La base de datos está ocupada con otras escrituras; intente de "
+                                   "nuevo en unos momentos."));
+            m_t.Cv.wait_for(l, std::chrono::milliseconds(20));
+        }
+        m_t.ClientWriting = true;
+    }
+    ~TClientWrite() {
+        {
+            std::lock_guard<std::mutex> g(m_t.M);
+            m_t.ClientWriting = false;
+        }
+        m_t.Cv.notify_all();
+    }
+    TClientWrite(const TClientWrite&) = delete;
+    TClientWrite& operator=(const TClientWrite&) = delete;
+
+private:
+    TWriteTurn& m_t;
+};
+
+// Whether the server's own statement writes to the database file (its first word).
+bool serverWrite(const QString& sql) {
+    const QString w = sql.trimmed().section(QLatin1Char(' '), 0, 0).toUpper();
+    return w == QLatin1String("INSERT") || w == QLatin1String("UPDATE") || w == QLatin1String("DELETE") ||
+           w == QLatin1String("REPLACE");
 }
 
 TDbErrorKind kindOfError(int ext) {
@@ -138,8 +350,15 @@ public:
         simple("PRAGMA journal_mode=WAL");
         simple("PRAGMA synchronous=NORMAL");
         simple("PRAGMA foreign_keys=ON");
+        // An index made for one statement would be built over every company's rows, testing the
+        // statement's own conditions on them.
+        simple("PRAGMA automatic_index=OFF");
+        const QString canonical = QFileInfo(path).canonicalFilePath();
+        m_turn = writeTurnOf(canonical.isEmpty() ? QFileInfo(path).absoluteFilePath() : canonical);
     }
 
+    // A client statement: no name of the fence in its text, its write in its turn, and a write of a fenced
+    // table carried from the rows its view's triggers kept to the real table, in one transaction.
     TDbResult Exec(const QString& sql, const TVariantArray& params, const TStmtRights* rights) override {
         return QueryWhole(*this, sql, params, rights);
     }
@@ -147,6 +366,66 @@ public:
     qint64 Query(const QString& sql, const TVariantArray& params, const TStmtRights* rights,
                  IDbRowSink& sink) override {
         if (!m_db) throw EDbError(TDbErrorKind::Connection, NotOpenText());
+        if (!rights) {
+            const bool waits = sqlite3_get_autocommit(m_db) && serverWrite(sql);
+            TServerWrite priority(waits ? m_turn.get() : nullptr);
+            return run(sql, params, nullptr, sink);
+        }
+        const std::vector<TToken> toks = tokens(sql.toUtf8());
+        m_auth.Defined = definedNames(toks);
+        if (namesFenceObject(toks))
+            throw EDbError(TDbErrorKind::Denied,
+                           QStringLiteral("La sentencia usa un nombre reservado del servidor (%1...).")
+                               .arg(QLatin1String(TSqliteDialect::kFencePrefix)));
+        const bool write =
+            !rights->Insert.isEmpty() || !rights->Update.isEmpty() || !rights->Delete.isEmpty();
+        if (!write || !sqlite3_get_autocommit(m_db)) return run(sql, params, rights, sink);
+        TClientWrite turn(*m_turn, m_interrupted, rights->TimeoutMs);
+        using K = TSqliteDialect::TCaptureKind;
+        const K kind = !rights->Insert.isEmpty()   ? K::Insert
+                       : !rights->Update.isEmpty() ? K::Update
+                                                   : K::Delete;
+        const QSet<QString>& changed = kind == K::Insert   ? rights->Insert
+                                       : kind == K::Update ? rights->Update
+                                                           : rights->Delete;
+        const TTableDef* captured = nullptr;
+        for (const QString& t : changed)
+            if (rights->Fenced.contains(t)) captured = FindTable(t);
+        if (!captured) return run(sql, params, rights, sink);
+        simple("BEGIN IMMEDIATE");
+        try {
+            simple(TSqliteDialect::CaptureClear(*captured).toUtf8());
+            run(sql, params, rights, sink);
+            // The rows changed are those carried to the real table.
+            TDbResult applied;
+            TDbCollector into(applied);
+            const qint64 carried = run(TSqliteDialect::CaptureApply(*captured, kind), {}, nullptr, into);
+            simple(TSqliteDialect::CaptureClear(*captured).toUtf8());
+            simple("COMMIT");
+            return carried;
+        } catch (const EDbError& e) {
+            try {
+                simple("ROLLBACK");
+            } catch (...) {
+            }
+            // The engine's own words for an upsert on the view the write goes to.
+            if (e.Kind == TDbErrorKind::Syntax && e.Message.contains(QLatin1String("UPSERT")))
+                throw EDbError(TDbErrorKind::Denied,
+                               QStringLiteral("Una sentencia sobre %1 no admite ON CONFLICT: inserte y "
+                                              "actualice por separado.")
+                                   .arg(captured->Name));
+            throw;
+        } catch (...) {
+            try {
+                simple("ROLLBACK");
+            } catch (...) {
+            }
+            throw;
+        }
+    }
+
+    // One statement as it is, under the rights given (none: the server's own).
+    qint64 run(const QString& sql, const TVariantArray& params, const TStmtRights* rights, IDbRowSink& sink) {
         if (rights && m_interrupted.load())
             throw EDbError(TDbErrorKind::Cancelled, CancelledText(true, rights->TimeoutMs));
         QByteArray text = sql.toUtf8();
@@ -233,7 +512,10 @@ public:
         sqlite3_interrupt(m_db);
     }
 
-    void Begin() override { simple("BEGIN IMMEDIATE"); }
+    void Begin() override {
+        TServerWrite priority(m_turn.get());
+        simple("BEGIN IMMEDIATE");
+    }
     void Commit() override { simple("COMMIT"); }
     void Rollback() override {
         if (m_db && !sqlite3_get_autocommit(m_db)) simple("ROLLBACK");
@@ -377,6 +659,7 @@ private:
     std::optional<std::chrono::steady_clock::time_point> m_deadline;
     bool m_limited = false;
     std::atomic<bool> m_interrupted{false};
+    std::shared_ptr<TWriteTurn> m_turn;
     TSqliteDialect m_dialect;
 };
 
