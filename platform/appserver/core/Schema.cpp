@@ -195,6 +195,12 @@ std::vector<TTableDef> build() {
                  {"RMT_SESI"},
                  {},
                  {}});
+    // The schema's version (SchemaVersion.cpp): one row, COD_VERS = 'ESQUEMA'.
+    t.push_back({"SV_VERSI",
+                 {{"COD_VERS", T::Text, 20, true}, {"NUM_VERS", T::Integer, 0, true}},
+                 {"COD_VERS"},
+                 {},
+                 {}});
     return t;
 }
 
