@@ -106,7 +106,8 @@ TEST(appserverSchemaVersion, ADatabaseOfTheFirstVersionOpensAndKeepsItsRows) {
                                        QStringLiteral("SQLITE")),
                        Variant(), Variant(QString())};
     ASSERT_EQ(s->Invoke(QStringLiteral("ProgramLogin"), args).AsInteger(), 0);
-    EXPECT_EQ(Open(*s, QStringLiteral("DtsPNmTesal"), QStringLiteral("SELECT * FROM NM_TESAL")).Rows.size(), 22u);
+    EXPECT_EQ(Open(*s, QStringLiteral("DtsPNmTesal"), QStringLiteral("SELECT * FROM NM_TESAL")).Rows.size(),
+              22u);
 
     // A second start finds nothing to do.
     core.reset();
@@ -145,8 +146,9 @@ TEST_P(appserverSchemaVersionEngines, AnOlderDatabaseIsBroughtForward) {
         expected.removeAll(QStringLiteral("table SV_VERSI"));
         EXPECT_EQ(after, expected);
         auto s = SignOn(QStringLiteral("CONSULTA"), QStringLiteral("Consulta.2025"));
-        EXPECT_EQ(Open(*s, QStringLiteral("DtsPNmTesal"), QStringLiteral("SELECT * FROM NM_TESAL")).Rows.size(),
-                  22u);
+        EXPECT_EQ(
+            Open(*s, QStringLiteral("DtsPNmTesal"), QStringLiteral("SELECT * FROM NM_TESAL")).Rows.size(),
+            22u);
         s.reset();
         Core.reset();
     }
@@ -161,11 +163,12 @@ TEST_P(appserverSchemaVersionEngines, ALaterVersionIsRefusedAndLeftAsItWas) {
             Core = TServerCore::Create(Opts);
             ADD_FAILURE() << "a database of version " << later << " was opened";
         } catch (const EDatabaseError& e) {
-            EXPECT_EQ(e.Message, QStringLiteral("La base de datos es de la versión %1 del esquema; este servidor "
-                                                "conoce hasta la %2. Use un servidor de la versión %1 o "
-                                                "posterior; la base de datos no se ha modificado.")
-                                     .arg(later)
-                                     .arg(CurrentSchemaVersion()));
+            EXPECT_EQ(e.Message,
+                      QStringLiteral("La base de datos es de la versión %1 del esquema; este servidor "
+                                     "conoce hasta la %2. Use un servidor de la versión %1 o "
+                                     "posterior; la base de datos no se ha modificado.")
+                          .arg(later)
+                          .arg(CurrentSchemaVersion()));
         }
         EXPECT_EQ(StoredSchemaVersion(*Db), later);
         EXPECT_EQ(Contents(), before);
@@ -185,7 +188,8 @@ TEST_P(appserverSchemaVersionEngines, AFailedStepUndoesTheWholeUpgrade) {
         const char* Name;
         const char* MakeOld; // null: the database stays at the current version
         int From;
-    } cases[] = {{"desde la actual", nullptr, CurrentSchemaVersion()}, {"desde la 1", "DROP TABLE SV_VERSI", 1}};
+    } cases[] = {{"desde la actual", nullptr, CurrentSchemaVersion()},
+                 {"desde la 1", "DROP TABLE SV_VERSI", 1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         if (c.MakeOld) Db->Exec(QString::fromLatin1(c.MakeOld));
@@ -195,11 +199,13 @@ TEST_P(appserverSchemaVersionEngines, AFailedStepUndoesTheWholeUpgrade) {
             ADD_FAILURE() << "the failed step was reported as success";
         } catch (const EDatabaseError& e) {
             EXPECT_TRUE(e.Message.startsWith(
-                QStringLiteral("No se pudo actualizar el esquema de la base de datos de la versión %1 a la %2: ")
+                QStringLiteral(
+                    "No se pudo actualizar el esquema de la base de datos de la versión %1 a la %2: ")
                     .arg(c.From)
                     .arg(next)))
                 << e.Message.toStdString();
-            EXPECT_TRUE(e.Message.endsWith(QStringLiteral("La base de datos sigue en la versión %1.").arg(c.From)))
+            EXPECT_TRUE(
+                e.Message.endsWith(QStringLiteral("La base de datos sigue en la versión %1.").arg(c.From)))
                 << e.Message.toStdString();
         }
         EXPECT_FALSE(Db->InTransaction());

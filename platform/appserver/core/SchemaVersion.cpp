@@ -39,8 +39,8 @@ int CurrentSchemaVersion() {
 
 int StoredSchemaVersion(IDbBackend& db) {
     if (!tableExists(db, QStringLiteral("SV_VERSI"))) return 1;
-    auto r = RunSql(db, "SELECT NUM_VERS FROM SV_VERSI WHERE COD_VERS = :C", {QString::fromLatin1(kVersionKey)},
-                    nullptr);
+    auto r = RunSql(db, "SELECT NUM_VERS FROM SV_VERSI WHERE COD_VERS = :C",
+                    {QString::fromLatin1(kVersionKey)}, nullptr);
     return r.Rows.empty() || r.Rows[0][0].IsNull() ? 1 : r.Rows[0][0].AsInteger();
 }
 
@@ -70,18 +70,20 @@ int UpgradeSchema(IDbBackend& db, const std::vector<TSchemaStep>& steps) {
         } catch (const Exception& e) {
             QString why = e.Message.trimmed();
             if (!why.endsWith(QLatin1Char('.'))) why += QLatin1Char('.');
-            throw EDatabaseError(QStringLiteral("No se pudo actualizar el esquema de la base de datos de la "
-                                                "versión %1 a la %2: %3 La base de datos sigue en la versión %1.")
-                                     .arg(from)
-                                     .arg(known)
-                                     .arg(why));
+            throw EDatabaseError(
+                QStringLiteral("No se pudo actualizar el esquema de la base de datos de la "
+                               "versión %1 a la %2: %3 La base de datos sigue en la versión %1.")
+                    .arg(from)
+                    .arg(known)
+                    .arg(why));
         }
     }
     if (from > known)
-        throw EDatabaseError(QStringLiteral("La base de datos es de la versión %1 del esquema; este servidor conoce "
-                                            "hasta la %2. Use un servidor de la versión %1 o posterior; la base de "
-                                            "datos no se ha modificado.")
-                                 .arg(from)
-                                 .arg(known));
+        throw EDatabaseError(
+            QStringLiteral("La base de datos es de la versión %1 del esquema; este servidor conoce "
+                           "hasta la %2. Use un servidor de la versión %1 o posterior; la base de "
+                           "datos no se ha modificado.")
+                .arg(from)
+                .arg(known));
     return found;
 }

@@ -1,6 +1,6 @@
 #pragma once
-// The version of the server's schema, kept in SV_VERSI, and the ordered steps that bring a database made by an
-// earlier version forward when the server starts.
+// The version of the server's schema, kept in SV_VERSI, and the ordered steps that bring a database made by
+// an earlier version forward when the server starts.
 #include <QString>
 #include <functional>
 #include <vector>
