@@ -129,7 +129,11 @@ protected:
 
 TEST_P(appserverSchemaVersionEngines, ANewDatabaseHasTheCurrentVersion) {
     EXPECT_EQ(StoredSchemaVersion(*Db), CurrentSchemaVersion());
-    EXPECT_GE(CurrentSchemaVersion(), 2);
+    // Each step follows the one before: a gap or a repeat would skip or redo a step on some database.
+    int expected = 2;
+    for (const TSchemaStep& step : SchemaSteps())
+        EXPECT_EQ(step.Version, expected++);
+    EXPECT_EQ(CurrentSchemaVersion(), expected - 1);
 }
 
 TEST_P(appserverSchemaVersionEngines, AnOlderDatabaseIsBroughtForward) {
