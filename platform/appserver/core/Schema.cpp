@@ -195,6 +195,12 @@ std::vector<TTableDef> build() {
                  {"RMT_SESI"},
                  {},
                  {}});
+    // The schema's version (SchemaVersion.cpp): one row, COD_VERS = 'ESQUEMA'.
+    t.push_back({"SV_VERSI",
+                 {{"COD_VERS", T::Text, 20, true}, {"NUM_VERS", T::Integer, 0, true}},
+                 {"COD_VERS"},
+                 {},
+                 {}});
     // Every index of a table with a company column holds that column too: a statement that reads through the
     // session's fence then never evaluates one of its own conditions on a row of another company before the
     // fence's (SQLite tests the conditions an index covers before the others, in the order written).

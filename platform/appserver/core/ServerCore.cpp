@@ -2,6 +2,7 @@
 
 #include "DbBackend.h"
 #include "Schema.h"
+#include "SchemaVersion.h"
 #include "SessionState.h"
 #include "SqlDialect.h"
 
@@ -53,6 +54,7 @@ void createSchema(IDbBackend& db) {
                        {QString::fromLatin1(lookup), table, QString(QLatin1Char(access))}, nullptr);
             }
         }
+        WriteSchemaVersion(db, CurrentSchemaVersion());
         tx.Commit();
     }
 }
@@ -119,6 +121,8 @@ std::unique_ptr<TServerCore> TServerCore::Create(const TServerOptions& options) 
             if (RunSql(db, db.Dialect().SchemaProbe(), {}, nullptr).Rows.empty()) throw;
         }
     }
+    // Before anything else writes: a database of a later version is refused as it is.
+    UpgradeSchema(db);
     if (db.Dialect().ClientFence() == TClientFence::LoginRole)
         core->m_roleSecret = PreparePgFence(db, options.AllowSuperuser);
     else

@@ -105,6 +105,10 @@ QString TSqliteDialect::SchemaProbe() const {
     return QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'SV_USUAR'");
 }
 
+QString TSqliteDialect::TableProbe() const {
+    return QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = :T COLLATE NOCASE");
+}
+
 QString TSqliteDialect::ClientWriteTarget(const QString& table, bool insert) const {
     const TTableDef* t = FindTable(table);
     const QString name = t ? t->Name : table;
@@ -330,6 +334,17 @@ QString TPgDialect::ColumnType(const TColumnDef& c) const {
 QString TPgDialect::SchemaProbe() const {
     return QStringLiteral("SELECT 1 FROM information_schema.tables WHERE table_schema = current_schema() "
                           "AND table_name = 'sv_usuar'");
+}
+
+QString TPgDialect::TableProbe() const {
+    return QStringLiteral("SELECT 1 FROM information_schema.tables WHERE table_schema = current_schema() "
+                          "AND table_name = LOWER(:T)");
+}
+
+// The same lock as the fence's set-up (PreparePgFence), so a start-up's schema work is done by one server at
+// a time.
+QString TPgDialect::StartupLock() const {
+    return QStringLiteral("SELECT pg_advisory_xact_lock(7405219)");
 }
 
 // PostgreSQL folds unquoted aliases to lower case; the system's statements expect them as written, and they

@@ -64,6 +64,11 @@ public:
     virtual QStringList CreateIndexes(const TTableDef& t) const;
     // Query answering whether the schema exists already: one row when it does.
     virtual QString SchemaProbe() const = 0;
+    // Query answering whether a table exists: one row when it does; the table's name is bound to :T.
+    virtual QString TableProbe() const = 0;
+    // A statement that makes the servers starting on one database take turns until the end of the
+    // transaction; empty where the engine's write transaction does that already.
+    virtual QString StartupLock() const { return {}; }
     // A column check the engine does not do by itself (SQLite ignores VARCHAR sizes).
     virtual QString SizeCheck(const TColumnDef& c) const { return {}; }
     // The real table, past the session's company fence (SQLite's views of the same name).
@@ -105,6 +110,7 @@ public:
         return column + QStringLiteral(" IS ") + marker;
     }
     QString SchemaProbe() const override;
+    QString TableProbe() const override;
     QString SizeCheck(const TColumnDef& c) const override;
     QString RealTable(const QString& table) const override { return QStringLiteral("main.") + table; }
     QString ClientWriteTarget(const QString& table, bool insert) const override;
@@ -134,6 +140,8 @@ public:
         return column + QStringLiteral(" IS NOT DISTINCT FROM ") + marker;
     }
     QString SchemaProbe() const override;
+    QString TableProbe() const override;
+    QString StartupLock() const override;
     QString ResultName(const QString& engineName) const override;
     QString ByteLength(const QString& expr) const override {
         return QStringLiteral("octet_length(%1)").arg(expr);
