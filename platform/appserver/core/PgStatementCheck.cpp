@@ -69,11 +69,11 @@ const QHash<QString, TFieldSpecs>& nodeSpecs() {
                            {"whereClause", "*"},
                            {"withClause", "@WithClause"}});
         add("WithClause", {{"ctes", "*"}, {"recursive", ""}});
-        add("CommonTableExpr", {{"ctename", ""},
-                                {"aliascolnames", "*"},
-                                {"ctematerialized",
-                                 "=CTEMaterializeDefault|CTEMaterializeAlways|CTEMaterializeNever"},
-                                {"ctequery", "S"}});
+        add("CommonTableExpr",
+            {{"ctename", ""},
+             {"aliascolnames", "*"},
+             {"ctematerialized", "=CTEMaterializeDefault|CTEMaterializeAlways|CTEMaterializeNever"},
+             {"ctequery", "S"}});
         add("ResTarget", {{"name", ""}, {"val", "*"}});
         add("ColumnRef", {{"fields", "*"}});
         add("A_Star", {});
@@ -163,8 +163,8 @@ const QSet<QString>& pureFunctions() {
         QSet<QString> s;
         for (const char* n :
              {// arithmetic
-              "abs", "ceil", "ceiling", "floor", "round", "trunc", "mod", "div", "power", "sqrt", "cbrt", "exp",
-              "ln", "log", "log10", "sign", "pi", "degrees", "radians",
+              "abs", "ceil", "ceiling", "floor", "round", "trunc", "mod", "div", "power", "sqrt", "cbrt",
+              "exp", "ln", "log", "log10", "sign", "pi", "degrees", "radians",
               // text
               "lower", "upper", "initcap", "length", "char_length", "character_length", "octet_length",
               "bit_length", "substr", "substring", "position", "strpos", "btrim", "ltrim", "rtrim", "lpad",
@@ -190,7 +190,7 @@ const QSet<QString>& pureFunctions() {
 // Plain types a value may be cast to (the parser's names: INTEGER is pg_catalog.int4, and so on).
 const QSet<QString>& plainTypes() {
     static const QSet<QString> names = {
-        "int2",   "int4",    "int8", "numeric", "float4",    "float8",      "bool",    "text",
+        "int2",    "int4",   "int8", "numeric", "float4",    "float8",      "bool",     "text",
         "varchar", "bpchar", "date", "time",    "timestamp", "timestamptz", "interval",
     };
     return names;
@@ -390,7 +390,8 @@ private:
     }
 
     bool node(const QString& type, const QJsonObject& o, int depth) {
-        if (depth > kMaxDepth) return fail(QStringLiteral("La sentencia es demasiado compleja para revisarla."));
+        if (depth > kMaxDepth)
+            return fail(QStringLiteral("La sentencia es demasiado compleja para revisarla."));
         if (type == QLatin1String("SelectStmt") || type == QLatin1String("InsertStmt") ||
             type == QLatin1String("UpdateStmt") || type == QLatin1String("DeleteStmt"))
             return statement(type, o, depth, false);
@@ -418,7 +419,8 @@ private:
         return true;
     }
 
-    bool value(const QString& type, const QString& field, const QString& spec, const QJsonValue& v, int depth) {
+    bool value(const QString& type, const QString& field, const QString& spec, const QJsonValue& v,
+               int depth) {
         if (spec.isEmpty()) return isScalar(v) || shape();
         if (spec.startsWith(QLatin1Char('='))) {
             if (!v.isString()) return shape();
@@ -470,7 +472,8 @@ private:
             return schemaRefusal(rel);
         const QString name = rel.value(QLatin1String("relname")).toString();
         if (name.isEmpty() || name != m_write)
-            return fail(QStringLiteral("La tabla %1 no está permitida en las sentencias del cliente.").arg(name));
+            return fail(
+                QStringLiteral("La tabla %1 no está permitida en las sentencias del cliente.").arg(name));
         if (!fields(QStringLiteral("RangeVar"), rel, depth)) return false;
         const QString list = type == QLatin1String("InsertStmt")   ? QStringLiteral("cols")
                              : type == QLatin1String("UpdateStmt") ? QStringLiteral("targetList")
@@ -523,7 +526,8 @@ private:
         const QString name = o.value(QLatin1String("relname")).toString();
         const bool cte = std::find(m_ctes.begin(), m_ctes.end(), name) != m_ctes.end();
         if (!cte && !m_tables.contains(name))
-            return fail(QStringLiteral("La tabla %1 no está permitida en las sentencias del cliente.").arg(name));
+            return fail(
+                QStringLiteral("La tabla %1 no está permitida en las sentencias del cliente.").arg(name));
         return fields(QStringLiteral("RangeVar"), o, depth);
     }
 
@@ -540,7 +544,8 @@ private:
             if (!s.isObject()) return shape();
             const QString name = s.toObject().value(QLatin1String("sval")).toString();
             if (!m_names.contains(name))
-                return fail(QStringLiteral("El nombre %1 no es una columna de las tablas permitidas.").arg(name));
+                return fail(
+                    QStringLiteral("El nombre %1 no es una columna de las tablas permitidas.").arg(name));
         }
         return true;
     }
@@ -586,7 +591,8 @@ private:
         const QStringList parts = nameList(o.value(QLatin1String("names")));
         if (parts.isEmpty()) return shape();
         if (!catalogName(parts, name) || !plainTypes().contains(name))
-            return fail(QStringLiteral("El tipo %1 no está permitido en las sentencias del cliente.").arg(name));
+            return fail(
+                QStringLiteral("El tipo %1 no está permitido en las sentencias del cliente.").arg(name));
         return fields(QStringLiteral("TypeName"), o, depth, {QStringLiteral("names")});
     }
 
@@ -595,7 +601,8 @@ private:
         const QString allowed = nodeSpecs()[QStringLiteral("SQLValueFunction")][QStringLiteral("op")];
         if (!allowed.mid(1).split(QLatin1Char('|')).contains(op)) {
             op.remove(QStringLiteral("SVFOP_"));
-            return fail(QStringLiteral("La función %1 no está permitida en las sentencias del cliente.").arg(op));
+            return fail(
+                QStringLiteral("La función %1 no está permitida en las sentencias del cliente.").arg(op));
         }
         return fields(QStringLiteral("SQLValueFunction"), o, depth);
     }
@@ -615,8 +622,9 @@ private:
                 const QStringList parts =
                     nameList(x.value(QLatin1String("FuncCall")).toObject().value(QLatin1String("funcname")));
                 if (!parts.isEmpty())
-                    return fail(QStringLiteral("La función %1 no está permitida en las sentencias del cliente.")
-                                    .arg(parts.join(QLatin1Char('.'))));
+                    return fail(
+                        QStringLiteral("La función %1 no está permitida en las sentencias del cliente.")
+                            .arg(parts.join(QLatin1Char('.'))));
             }
             for (const QJsonValue& e : x)
                 open.push_back(e);
