@@ -23,9 +23,14 @@ struct RT_EXPORT TServiceOptions {
     int WriteTimeoutMs = 60000; // a response must be taken by the client within this time
     qint64 MaxFrame = 32 * 1024 * 1024;
     qint64 MaxItems = TWireLimits{}.MaxItems; // values in one request frame
-    // Before its session signs on a connection gets this long from its start, and frames of this size.
-    int SignOnTimeoutMs = 30000;
+    // Before its session signs on a connection gets this long from its start, and frames of this size. At
+    // most MaxUnsigned such connections are held at once: a new connection that finds them all taken, or the
+    // limit of connections reached, takes the place of the oldest one not signed on and not in a call, from
+    // the address holding most of them (from its own address when that one is at MaxPerPeer). Signed-on
+    // connections are never dropped for a new one.
+    int SignOnTimeoutMs = 10000;
     qint64 SignOnMaxFrame = 64 * 1024;
+    int MaxUnsigned = 16;
     // On Stop, calls in progress get this long to finish before they are interrupted.
     int StopGraceMs = 2000;
     QString ClassGuid; // the identity announced by the handshake
@@ -62,6 +67,8 @@ public:
     int ActiveConnections() const;
     // Connections refused because the limit was reached, since Start.
     int RefusedConnections() const;
+    // Connections not signed on that were closed to make room for a new one, since Start.
+    int DroppedConnections() const;
 
     struct Impl;
 
