@@ -45,8 +45,8 @@ protected:
 
     std::unique_ptr<TServerSession> SignOn(const QString& user, const QString& password) {
         auto s = Core->NewSession(QStringLiteral("127.0.0.1:40000"));
-        TVariantArray args{SignOnDataArray("", user, password, "C", 1, "MNmTesal", "127.0.0.1", "PG"), Variant(),
-                           Variant(QString())};
+        TVariantArray args{SignOnDataArray("", user, password, "C", 1, "MNmTesal", "127.0.0.1", "PG"),
+                           Variant(), Variant(QString())};
         EXPECT_EQ(s->Invoke("ProgramLogin", args).AsInteger(), 0) << VarToStr(args[2]).toStdString();
         return s;
     }
@@ -117,14 +117,16 @@ TEST_P(FencePg, StatementsOnTheListRunAndOthersAreRefused) {
     const Case allowed[] = {
         {"SELECT COUNT(*) FROM NM_TESAL", 22},
         {"WITH u AS (SELECT COD_EMPR FROM NM_TESAL) SELECT COUNT(*) FROM u", 22},
-        {"WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 5) SELECT COUNT(*) FROM n", 5},
+        {"WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 5) SELECT COUNT(*) FROM n",
+         5},
         {"WITH sv_usuar AS (SELECT COD_EMPR FROM NM_TESAL) SELECT COUNT(*) FROM sv_usuar", 22},
         {"WITH nm_tesal AS (SELECT 1 AS x) SELECT COUNT(*) FROM nm_tesal", 1},
         {"SELECT COUNT(*) FROM (SELECT * FROM NM_TESAL WHERE COD_EMPR = 2) s", 0},
         {"SELECT COUNT(*) FROM \"nm_tesal\" t JOIN NM_GRUTR g ON g.COD_EMPR = t.COD_EMPR AND g.COD_GRUT = "
          "t.COD_GRUT",
          22},
-        {"SELECT COUNT(*) FROM NM_TESAL WHERE COD_EMPR IN (SELECT COD_EMPR FROM GN_EMPRE) AND EXISTS (SELECT 1 "
+        {"SELECT COUNT(*) FROM NM_TESAL WHERE COD_EMPR IN (SELECT COD_EMPR FROM GN_EMPRE) AND EXISTS (SELECT "
+         "1 "
          "FROM NM_GRUTR g WHERE g.COD_EMPR = NM_TESAL.COD_EMPR) AND COD_GRUT BETWEEN 1 AND 12",
          22},
         {"SELECT COUNT(*) FROM NM_TESAL t, LATERAL (SELECT t.COD_EMPR AS e) l WHERE l.e <> 2", 22},
@@ -132,19 +134,24 @@ TEST_P(FencePg, StatementsOnTheListRunAndOthersAreRefused) {
          "COD_EMPR = 2",
          11},
         {"SELECT UPPER(NOM_GRUT) || '-' || CAST(COD_GRUT AS VARCHAR(5)), COALESCE(NULLIF(COD_GRUT, 1), 0), "
-         "GREATEST(1, 2), LEAST(3, 4), TRIM(NOM_GRUT), EXTRACT(YEAR FROM CURRENT_DATE), SUBSTRING(NOM_GRUT FROM 1 "
+         "GREATEST(1, 2), LEAST(3, 4), TRIM(NOM_GRUT), EXTRACT(YEAR FROM CURRENT_DATE), SUBSTRING(NOM_GRUT "
+         "FROM 1 "
          "FOR 3), POSITION('a' IN NOM_GRUT), lpad(NOM_GRUT, 3), to_char(now(), 'YYYY'), CURRENT_TIMESTAMP "
          "AT TIME ZONE 'UTC', date_trunc('month', LOCALTIMESTAMP), NOM_GRUT::text FROM NM_GRUTR WHERE "
          "UPPER(NOM_GRUT) LIKE 'V%' ESCAPE '\\' OR NOM_GRUT ILIKE '%a%' ORDER BY 1 NULLS LAST LIMIT 5",
          kAny},
-        {"SELECT COD_EMPR, COUNT(*), SUM(POR_SALA), AVG(POR_SALA), MAX(ACT_HORA), ROUND(CAST(SUM(POR_SALA) AS "
-         "NUMERIC), 2), ROW_NUMBER() OVER (ORDER BY COD_EMPR), string_agg(CAST(COD_GRUT AS TEXT), ',' ORDER BY "
+        {"SELECT COD_EMPR, COUNT(*), SUM(POR_SALA), AVG(POR_SALA), MAX(ACT_HORA), ROUND(CAST(SUM(POR_SALA) "
+         "AS "
+         "NUMERIC), 2), ROW_NUMBER() OVER (ORDER BY COD_EMPR), string_agg(CAST(COD_GRUT AS TEXT), ',' ORDER "
+         "BY "
          "COD_GRUT) FROM NM_TESAL GROUP BY COD_EMPR HAVING COUNT(*) > 1",
          1},
-        {"SELECT CASE WHEN COD_GRUT > 6 THEN 'alto' ELSE 'bajo' END AS NIVEL, COUNT(*) AS CUANTOS FROM NM_TESAL "
+        {"SELECT CASE WHEN COD_GRUT > 6 THEN 'alto' ELSE 'bajo' END AS NIVEL, COUNT(*) AS CUANTOS FROM "
+         "NM_TESAL "
          "GROUP BY NIVEL ORDER BY CUANTOS DESC",
          kAny},
-        {"SELECT DISTINCT ON (COD_EMPR) COD_EMPR FROM NM_TESAL WHERE ACT_HORA IS NOT NULL OR ACT_HORA IS NULL "
+        {"SELECT DISTINCT ON (COD_EMPR) COD_EMPR FROM NM_TESAL WHERE ACT_HORA IS NOT NULL OR ACT_HORA IS "
+         "NULL "
          "ORDER BY COD_EMPR",
          1},
         {"SELECT lower(x) FROM (SELECT NOM_GRUT AS x FROM NM_GRUTR) s(x) WHERE x IS DISTINCT FROM 'z'", kAny},
@@ -172,8 +179,9 @@ TEST_P(FencePg, StatementsOnTheListRunAndOthersAreRefused) {
         if (r.Result == 0 && c.Value != kAny) EXPECT_EQ(firstValue(r), c.Value) << c.Sql;
     }
     // The same oracle on a company of his does fail: the condition is evaluated, only on rows he may see.
-    EXPECT_EQ(Exec(*p, "UPDATE NM_TESAL SET POR_SALA = POR_SALA WHERE COD_EMPR = 1 AND 1 / (CASE WHEN POR_SALA "
-                       "> -1 THEN 0 ELSE 1 END) = 1")
+    EXPECT_EQ(Exec(*p,
+                   "UPDATE NM_TESAL SET POR_SALA = POR_SALA WHERE COD_EMPR = 1 AND 1 / (CASE WHEN POR_SALA "
+                   "> -1 THEN 0 ELSE 1 END) = 1")
                   .Result,
               1);
     TRun bound = Exec(*p, "SELECT COUNT(*) FROM NM_TESAL WHERE COD_EMPR = :E AND COD_GRUT < :G", {3, 100});
@@ -205,7 +213,8 @@ TEST_P(FencePg, StatementsOnTheListRunAndOthersAreRefused) {
         {"SELECT * FROM sv_usuar", "sv_usuar"},
         {"SELECT * FROM \"SV_USUAR\"", "SV_USUAR"},
         {"WITH u AS (SELECT COD_USUA, HAS_CLAV FROM SV_USUAR) SELECT * FROM u", "sv_usuar"},
-        {"WITH RECURSIVE r(x) AS (SELECT 1 UNION ALL SELECT x FROM r, pg_authid) SELECT * FROM r", "pg_authid"},
+        {"WITH RECURSIVE r(x) AS (SELECT 1 UNION ALL SELECT x FROM r, pg_authid) SELECT * FROM r",
+         "pg_authid"},
         {"SELECT (SELECT COUNT(*) FROM sv_conex)", "sv_conex"},
         {"SELECT 1 FROM NM_TESAL UNION SELECT COUNT(*) FROM sv_secre", "sv_secre"},
         // A common table expression is a name only where it is in scope.
@@ -245,31 +254,89 @@ TEST_P(FencePg, StatementsOnTheListRunAndOthersAreRefused) {
 
     // PostgreSQL's functions that run text, reach the catalogue, the files, the settings, other sessions or
     // outside the database: none is on the list.
-    const char* functions[] = {
-        "query_to_xmlschema", "query_to_xml_and_xmlschema", "cursor_to_xml", "table_to_xml", "schema_to_xml",
-        "database_to_xml", "xpath", "current_setting", "pg_read_file", "pg_read_binary_file",
-        "pg_ls_dir", "pg_stat_file", "pg_cancel_backend", "pg_reload_conf", "pg_rotate_logfile",
-        "pg_try_advisory_lock", "pg_advisory_xact_lock", "pg_notify", "lo_import", "lo_export", "lo_create",
-        "lo_put", "lo_get", "lo_unlink", "lo_open", "lowrite", "dblink", "dblink_exec", "txid_current",
-        "pg_current_xact_id", "nextval", "setval", "currval", "lastval", "has_table_privilege", "pg_has_role",
-        "pg_get_viewdef", "pg_get_functiondef", "pg_get_userbyid", "to_regclass", "obj_description",
-        "pg_table_size", "pg_database_size", "version", "current_database", "current_schemas",
-        "inet_client_addr", "inet_server_addr", "pg_backend_pid", "pg_postmaster_start_time",
-        "pg_is_in_recovery", "pg_export_snapshot", "pg_switch_wal", "pg_logical_emit_message",
-        "pg_create_logical_replication_slot", "row_security_active", "pg_column_size", "pg_typeof", "format",
-        "json_populate_record", "jsonb_path_query", "regexp_replace", "unnest", "generate_series", "random",
-        "gen_random_uuid", "encode", "convert_from", "md5", "sha256", "to_tsvector", "plainto_tsquery",
-        "sv_logbo_sello"};
+    const char* functions[] = {"query_to_xmlschema",
+                               "query_to_xml_and_xmlschema",
+                               "cursor_to_xml",
+                               "table_to_xml",
+                               "schema_to_xml",
+                               "database_to_xml",
+                               "xpath",
+                               "current_setting",
+                               "pg_read_file",
+                               "pg_read_binary_file",
+                               "pg_ls_dir",
+                               "pg_stat_file",
+                               "pg_cancel_backend",
+                               "pg_reload_conf",
+                               "pg_rotate_logfile",
+                               "pg_try_advisory_lock",
+                               "pg_advisory_xact_lock",
+                               "pg_notify",
+                               "lo_import",
+                               "lo_export",
+                               "lo_create",
+                               "lo_put",
+                               "lo_get",
+                               "lo_unlink",
+                               "lo_open",
+                               "lowrite",
+                               "dblink",
+                               "dblink_exec",
+                               "txid_current",
+                               "pg_current_xact_id",
+                               "nextval",
+                               "setval",
+                               "currval",
+                               "lastval",
+                               "has_table_privilege",
+                               "pg_has_role",
+                               "pg_get_viewdef",
+                               "pg_get_functiondef",
+                               "pg_get_userbyid",
+                               "to_regclass",
+                               "obj_description",
+                               "pg_table_size",
+                               "pg_database_size",
+                               "version",
+                               "current_database",
+                               "current_schemas",
+                               "inet_client_addr",
+                               "inet_server_addr",
+                               "pg_backend_pid",
+                               "pg_postmaster_start_time",
+                               "pg_is_in_recovery",
+                               "pg_export_snapshot",
+                               "pg_switch_wal",
+                               "pg_logical_emit_message",
+                               "pg_create_logical_replication_slot",
+                               "row_security_active",
+                               "pg_column_size",
+                               "pg_typeof",
+                               "format",
+                               "json_populate_record",
+                               "jsonb_path_query",
+                               "regexp_replace",
+                               "unnest",
+                               "generate_series",
+                               "random",
+                               "gen_random_uuid",
+                               "encode",
+                               "convert_from",
+                               "md5",
+                               "sha256",
+                               "to_tsvector",
+                               "plainto_tsquery",
+                               "sv_logbo_sello"};
     for (const char* f : functions) {
         TRun r = Exec(*p, QStringLiteral("SELECT %1()").arg(QLatin1String(f)));
         EXPECT_EQ(r.Result, 1) << f;
         EXPECT_TRUE(r.Error.contains(QLatin1String(f))) << f << " -> " << r.Error.toStdString();
     }
-    const char* catalog[] = {"pg_roles",      "pg_authid",    "pg_user",        "pg_shadow",
-                             "pg_class",      "pg_proc",      "pg_settings",    "pg_locks",
-                             "pg_largeobject", "pg_namespace", "pg_database",    "pg_stat_statements",
-                             "pg_file_settings", "pg_hba_file_rules", "pg_prepared_xacts", "sv_usemp",
-                             "sv_permi",      "sv_prtab",     "sv_sesio"};
+    const char* catalog[] = {
+        "pg_roles",    "pg_authid",          "pg_user",          "pg_shadow",         "pg_class",
+        "pg_proc",     "pg_settings",        "pg_locks",         "pg_largeobject",    "pg_namespace",
+        "pg_database", "pg_stat_statements", "pg_file_settings", "pg_hba_file_rules", "pg_prepared_xacts",
+        "sv_usemp",    "sv_permi",           "sv_prtab",         "sv_sesio"};
     for (const char* t : catalog) {
         TRun r = Exec(*p, QStringLiteral("SELECT * FROM %1").arg(QLatin1String(t)));
         EXPECT_EQ(r.Result, 1) << t;
@@ -292,8 +359,8 @@ TEST_P(FencePg, EachUserSeesAndSignalsOnlyHisOwnServerProcesses) {
     ASSERT_GT(adminPid, 0);
     ASSERT_GT(consultaPid, 0);
     auto roleOf = [&](qint64 pid) {
-        auto r = RunSql(Core->AdminDb(), "SELECT usename FROM pg_stat_activity WHERE pid = :P", {Variant(pid)},
-                        nullptr);
+        auto r = RunSql(Core->AdminDb(), "SELECT usename FROM pg_stat_activity WHERE pid = :P",
+                        {Variant(pid)}, nullptr);
         return r.Rows.empty() ? QString() : r.Rows[0][0].AsString();
     };
     const QString adminRole = roleOf(adminPid), consultaRole = roleOf(consultaPid);
@@ -301,10 +368,9 @@ TEST_P(FencePg, EachUserSeesAndSignalsOnlyHisOwnServerProcesses) {
     EXPECT_NE(adminRole, consultaRole);
 
     // Through the server the catalogue and the signals are not on the list.
-    for (const QString& sql :
-         {QStringLiteral("SELECT query FROM pg_stat_activity"),
-          QStringLiteral("SELECT pg_terminate_backend(%1)").arg(adminPid),
-          QStringLiteral("SELECT pg_cancel_backend(%1)").arg(adminPid)})
+    for (const QString& sql : {QStringLiteral("SELECT query FROM pg_stat_activity"),
+                               QStringLiteral("SELECT pg_terminate_backend(%1)").arg(adminPid),
+                               QStringLiteral("SELECT pg_cancel_backend(%1)").arg(adminPid)})
         EXPECT_EQ(Exec(*consulta, sql).Result, 1) << sql.toStdString();
 
     // And beneath the check, logged in as CONSULTA's role itself, ADMIN's statements and process are out of
@@ -314,7 +380,8 @@ TEST_P(FencePg, EachUserSeesAndSignalsOnlyHisOwnServerProcesses) {
     const QString role = TPgDialect().RoleName(Database, "MNmTesal", rights);
     ASSERT_EQ(role, consultaRole);
     auto c = OpenPgClient(Opts.DbSpec, role, Core->RolePassword(role), 0);
-    auto seen = c->Exec(QStringLiteral("SELECT coalesce(query, '') FROM pg_stat_activity WHERE pid = %1").arg(adminPid));
+    auto seen = c->Exec(
+        QStringLiteral("SELECT coalesce(query, '') FROM pg_stat_activity WHERE pid = %1").arg(adminPid));
     ASSERT_EQ(seen.Rows.size(), 1u);
     EXPECT_FALSE(seen.Rows[0][0].AsString().contains(QLatin1String("COD_GRUT = 7")))
         << seen.Rows[0][0].AsString().toStdString();
@@ -338,9 +405,10 @@ TEST(appserverFencePg, RoleNamesKeepUsersApart) {
     };
     EXPECT_EQ(name("ADMIN"), QStringLiteral("mirelo_mirelo_mnmtesal_admin_lectura"));
     EXPECT_EQ(name("ADMIN", "UPDATE"), QStringLiteral("mirelo_mirelo_mnmtesal_admin_nm_tesal_u"));
-    const QStringList users = {name("J_PEREZ"), name("J.PEREZ"), name("J-PEREZ"), name("ÑANDÚ"), name("NANDU"),
-                               name("CONSULTA")};
-    EXPECT_EQ(QSet<QString>(users.begin(), users.end()).size(), users.size()) << users.join(' ').toStdString();
+    const QStringList users = {name("J_PEREZ"), name("J.PEREZ"), name("J-PEREZ"),
+                               name("ÑANDÚ"),   name("NANDU"),   name("CONSULTA")};
+    EXPECT_EQ(QSet<QString>(users.begin(), users.end()).size(), users.size())
+        << users.join(' ').toStdString();
     for (const QString& u : users) {
         EXPECT_LE(u.size(), 63);
         EXPECT_FALSE(u.contains(QRegularExpression("[^a-z0-9_]"))) << u.toStdString();
