@@ -1,6 +1,6 @@
-// Fuzz target of PostgreSQL's statement check, without a database: the first byte picks the rights (a read, or
-// the insert, update or delete of NM_TESAL with reads on the program's tables), the rest is the statement. The
-// check must answer, the same way twice, and what it accepts must be one statement to the parser's own
+// Fuzz target of PostgreSQL's statement check, without a database: the first byte picks the rights (a read,
+// or the insert, update or delete of NM_TESAL with reads on the program's tables), the rest is the statement.
+// The check must answer, the same way twice, and what it accepts must be one statement to the parser's own
 // splitter too.
 #include "PgStatementCheck.h"
 

@@ -447,6 +447,11 @@ TEST(appserverFencePg, CheckWithoutADatabase) {
         else
             EXPECT_TRUE(why.contains(QString::fromUtf8(c.Says))) << c.Sql << " -> " << why.toStdString();
     }
+    bool notValid = false;
+    PgStatementRefusal("SELECT FROM WHERE", read, &notValid);
+    EXPECT_TRUE(notValid);
+    PgStatementRefusal("SELECT * FROM pg_roles", read, &notValid);
+    EXPECT_FALSE(notValid);
     // Deeply nested text is refused, never a crash.
     const QString deep = "SELECT " + QStringLiteral("lower(").repeated(3000) + "'x'" + QString(3000, ')');
     EXPECT_FALSE(PgStatementRefusal(deep, read).isEmpty());

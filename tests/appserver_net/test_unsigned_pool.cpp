@@ -28,7 +28,8 @@ std::unique_ptr<QTcpSocket> stranger(const QString& from, quint16 port) {
 bool closedWithin(QTcpSocket& s, int ms) {
     QDeadlineTimer dl(ms);
     while (s.state() == QAbstractSocket::ConnectedState && !dl.hasExpired())
-        if (s.waitForReadyRead(int(std::max<qint64>(1, std::min<qint64>(50, dl.remainingTime()))))) s.readAll();
+        if (s.waitForReadyRead(int(std::max<qint64>(1, std::min<qint64>(50, dl.remainingTime())))))
+            s.readAll();
     return s.state() != QAbstractSocket::ConnectedState;
 }
 

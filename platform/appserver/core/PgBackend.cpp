@@ -97,7 +97,9 @@ public:
             if (m_interrupted.load())
                 throw EDbError(TDbErrorKind::Cancelled, CancelledText(true, rights->TimeoutMs));
             // Read by the engine's own parser: only what its lists allow reaches the engine.
-            const QString refusal = PgStatementRefusal(sql, *rights);
+            bool notValid = false;
+            const QString refusal = PgStatementRefusal(sql, *rights, &notValid);
+            if (notValid) throw EDbError(TDbErrorKind::Syntax, refusal);
             if (!refusal.isEmpty()) throw EDbError(TDbErrorKind::Denied, DeniedText(refusal));
         }
         return run(sql, params, rights);

@@ -642,12 +642,14 @@ private:
 
 } // namespace
 
-QString PgStatementRefusal(const QString& sql, const TStmtRights& rights) {
+QString PgStatementRefusal(const QString& sql, const TStmtRights& rights, bool* notValid) {
+    if (notValid) *notValid = false;
     if (sql.contains(QChar(0))) return QStringLiteral("La sentencia contiene un carácter nulo.");
     const QByteArray text = sql.toUtf8();
     PgQueryParseResult r = pg_query_parse(text.constData());
     QString why;
     if (r.error) {
+        if (notValid) *notValid = true;
         why = QStringLiteral("La sentencia no es válida: %1 (posición %2).")
                   .arg(QString::fromUtf8(r.error->message))
                   .arg(r.error->cursorpos);

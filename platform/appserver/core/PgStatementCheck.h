@@ -16,5 +16,6 @@
 #include <QString>
 
 // Empty when the statement (the text as it is sent to the engine, with $N markers) stays within the lists
-// and the rights, else the Spanish reason naming what was refused.
-QString PgStatementRefusal(const QString& sql, const TStmtRights& rights);
+// and the rights, else the Spanish reason naming what was refused; notValid is set when the parser could not
+// read it at all.
+QString PgStatementRefusal(const QString& sql, const TStmtRights& rights, bool* notValid = nullptr);
