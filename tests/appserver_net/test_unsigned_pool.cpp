@@ -17,20 +17,8 @@
 namespace {
 
 // A connection that never sends a byte, from the given loopback address.
-std::unique_ptr<QTcpSocket> stranger(const QString& from, quint16 port) {
-    auto s = std::make_unique<QTcpSocket>();
-    s->bind(QHostAddress(from), 0);
-    s->connectToHost(QHostAddress::LocalHost, port);
-    s->waitForConnected(3000);
-    return s;
-}
-
-bool closedWithin(QTcpSocket& s, int ms) {
-    QDeadlineTimer dl(ms);
-    while (s.state() == QAbstractSocket::ConnectedState && !dl.hasExpired())
-        if (s.waitForReadyRead(int(std::max<qint64>(1, std::min<qint64>(50, dl.remainingTime())))))
-            s.readAll();
-    return s.state() != QAbstractSocket::ConnectedState;
+std::unique_ptr<RawPeer> stranger(const QString& from, quint16 port) {
+    return std::make_unique<RawPeer>(port, QHostAddress(from));
 }
 
 class UnsignedPool : public ::testing::Test {
@@ -49,16 +37,7 @@ protected:
         so.IdleTimeoutMs = 60000;
         m_service = StartEchoService(so, [this](const QString& peer) { return m_core->NewSession(peer); });
     }
-    std::unique_ptr<TNetAppServerClient> SignedOn() {
-        auto c = std::make_unique<TNetAppServerClient>(QStringLiteral("127.0.0.1"), m_service->Port());
-        c->Connect();
-        TVariantArray args{
-            SignOnDataArray("", "ADMIN", "Admin.2025", "C", 1, "MNmTesal", "127.0.0.1", "DCOM"), Variant(),
-            Variant(QString())};
-        EXPECT_EQ(c->Invoke("ProgramLogin", args).AsInteger(), 0)
-            << VarToStr(args[SignOnArg::Error]).toStdString();
-        return c;
-    }
+    std::unique_ptr<TNetAppServerClient> SignedOn() { return SignedOnAdmin(m_service->Port()); }
     bool WaitActive(int n, int ms = 3000) {
         QDeadlineTimer dl(ms);
         while (m_service->ActiveConnections() != n && !dl.hasExpired())
@@ -84,7 +63,7 @@ TEST_F(UnsignedPool, ASignOnGetsThroughWhileStrangersFillEveryPlaceAndReconnect)
     so.MaxUnsigned = 16;
     Start(so);
     // Four addresses at their limit fill every place of the server.
-    std::vector<std::unique_ptr<QTcpSocket>> idle;
+    std::vector<std::unique_ptr<RawPeer>> idle;
     const QStringList addresses = {"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5"};
     for (const QString& a : addresses)
         for (int i = 0; i < 4; ++i)
@@ -95,7 +74,7 @@ TEST_F(UnsignedPool, ASignOnGetsThroughWhileStrangersFillEveryPlaceAndReconnect)
     std::atomic<bool> stop{false};
     std::atomic<int> reconnects{0};
     std::thread attacker([&] {
-        std::vector<std::unique_ptr<QTcpSocket>> mine;
+        std::vector<std::unique_ptr<RawPeer>> mine;
         for (int i = 0; !stop.load() && i < 400; ++i) {
             mine.push_back(stranger(addresses[i % addresses.size()], m_service->Port()));
             ++reconnects;
@@ -127,21 +106,21 @@ TEST_F(UnsignedPool, AtMostThePoolWaitsAndTheOldestGoesFirst) {
     so.MaxPerPeer = 16;
     so.MaxUnsigned = 3;
     Start(so);
-    std::vector<std::unique_ptr<QTcpSocket>> idle;
+    std::vector<std::unique_ptr<RawPeer>> idle;
     for (int i = 0; i < 10; ++i) {
         idle.push_back(stranger("127.0.0.2", m_service->Port()));
         // Each one past the pool's size pushes out the oldest still waiting.
-        if (i >= 3) EXPECT_TRUE(closedWithin(*idle[size_t(i - 3)], 3000)) << i;
+        if (i >= 3) EXPECT_TRUE(idle[size_t(i - 3)]->WaitClosed(3000)) << i;
     }
     for (size_t i = 7; i < 10; ++i)
-        EXPECT_FALSE(closedWithin(*idle[i], 300)) << i;
+        EXPECT_FALSE(idle[i]->WaitClosed(300)) << i;
     EXPECT_EQ(m_service->DroppedConnections(), 7);
 
     // A stranger of another address does not push out a user who is signing on: the pool's largest holder
     // loses its oldest first.
     auto user = SignedOn();
     EXPECT_TRUE(Answers(*user));
-    EXPECT_TRUE(closedWithin(*idle[7], 3000));
+    EXPECT_TRUE(idle[7]->WaitClosed(3000));
 }
 
 TEST_F(UnsignedPool, SignedOnConnectionsKeepTheirPlaces) {
@@ -154,16 +133,16 @@ TEST_F(UnsignedPool, SignedOnConnectionsKeepTheirPlaces) {
     for (int i = 0; i < 3; ++i)
         users.push_back(SignedOn());
     // Strangers take turns in the one place left, never in a signed-on one.
-    std::vector<std::unique_ptr<QTcpSocket>> idle;
+    std::vector<std::unique_ptr<RawPeer>> idle;
     for (int i = 0; i < 6; ++i) {
         idle.push_back(stranger(i % 2 ? "127.0.0.2" : "127.0.0.3", m_service->Port()));
-        if (i > 0) EXPECT_TRUE(closedWithin(*idle[size_t(i - 1)], 3000)) << i;
+        if (i > 0) EXPECT_TRUE(idle[size_t(i - 1)]->WaitClosed(3000)) << i;
     }
     for (auto& u : users)
         EXPECT_TRUE(Answers(*u));
     // With every place signed on there is none to take: the newcomer is told the server is busy.
     users.push_back(SignedOn());
-    EXPECT_TRUE(closedWithin(*idle.back(), 3000));
+    EXPECT_TRUE(idle.back()->WaitClosed(3000));
     TNetAppServerClient extra(QStringLiteral("127.0.0.1"), m_service->Port());
     extra.Connect();
     QString msg = messageOf<EDatabaseError>([&] { Answers(extra); });
