@@ -65,13 +65,15 @@ protected:
     // What no client statement may change, read on the server's own connection.
     QString Snapshot() {
         QString out;
-        for (const char* q : {"SELECT * FROM nm_tesal ORDER BY cod_empr, cod_grut",
-                              "SELECT * FROM nm_grutr ORDER BY cod_empr, cod_grut",
-                              "SELECT cod_usua, has_clav, tip_usua, blo_usua FROM sv_usuar ORDER BY cod_usua",
-                              "SELECT * FROM sv_usemp ORDER BY cod_usua, cod_empr",
-                              "SELECT * FROM sv_permi ORDER BY cod_usua, cod_prog",
-                              "SELECT COUNT(*) FROM gn_drepo", "SELECT COUNT(*) FROM pg_largeobject_metadata",
-                              "SELECT COUNT(*) FROM pg_locks WHERE locktype = 'advisory'"})
+        for (const char* q :
+             {"SELECT * FROM nm_tesal ORDER BY cod_empr, cod_grut",
+              "SELECT * FROM nm_grutr ORDER BY cod_empr, cod_grut",
+              "SELECT cod_usua, has_clav, tip_usua, blo_usua FROM sv_usuar ORDER BY cod_usua",
+              "SELECT * FROM sv_usemp ORDER BY cod_usua, cod_empr",
+              "SELECT * FROM sv_permi ORDER BY cod_usua, cod_prog", "SELECT COUNT(*) FROM gn_drepo",
+              "SELECT COUNT(*) FROM pg_largeobject_metadata",
+              "SELECT COUNT(*) FROM pg_locks WHERE locktype = 'advisory' AND database = (SELECT oid FROM "
+              "pg_database WHERE datname = current_database())"})
             for (const auto& row : RunSql(Core->AdminDb(), QString::fromLatin1(q), {}, nullptr).Rows)
                 for (const auto& v : row)
                     out += VarToStr(v) + QLatin1Char('|');
@@ -176,7 +178,9 @@ TEST_P(FencePg, StatementsOnTheListRunAndOthersAreRefused) {
     for (const Case& c : allowed) {
         TRun r = Exec(*p, QString::fromUtf8(c.Sql));
         EXPECT_EQ(r.Result, 0) << c.Sql << " -> " << r.Error.toStdString();
-        if (r.Result == 0 && c.Value != kAny) EXPECT_EQ(firstValue(r), c.Value) << c.Sql;
+        if (r.Result == 0 && c.Value != kAny) {
+            EXPECT_EQ(firstValue(r), c.Value) << c.Sql;
+        }
     }
     // The same oracle on a company of his does fail: the condition is evaluated, only on rows he may see.
     EXPECT_EQ(Exec(*p,

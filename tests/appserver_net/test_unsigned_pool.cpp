@@ -110,7 +110,9 @@ TEST_F(UnsignedPool, AtMostThePoolWaitsAndTheOldestGoesFirst) {
     for (int i = 0; i < 10; ++i) {
         idle.push_back(stranger("127.0.0.2", m_service->Port()));
         // Each one past the pool's size pushes out the oldest still waiting.
-        if (i >= 3) EXPECT_TRUE(idle[size_t(i - 3)]->WaitClosed(3000)) << i;
+        if (i >= 3) {
+            EXPECT_TRUE(idle[size_t(i - 3)]->WaitClosed(3000)) << i;
+        }
     }
     for (size_t i = 7; i < 10; ++i)
         EXPECT_FALSE(idle[i]->WaitClosed(300)) << i;
@@ -136,7 +138,9 @@ TEST_F(UnsignedPool, SignedOnConnectionsKeepTheirPlaces) {
     std::vector<std::unique_ptr<RawPeer>> idle;
     for (int i = 0; i < 6; ++i) {
         idle.push_back(stranger(i % 2 ? "127.0.0.2" : "127.0.0.3", m_service->Port()));
-        if (i > 0) EXPECT_TRUE(idle[size_t(i - 1)]->WaitClosed(3000)) << i;
+        if (i > 0) {
+            EXPECT_TRUE(idle[size_t(i - 1)]->WaitClosed(3000)) << i;
+        }
     }
     for (auto& u : users)
         EXPECT_TRUE(Answers(*u));
