@@ -456,6 +456,11 @@ TEST(appserverFencePg, CheckWithoutADatabase) {
     EXPECT_TRUE(notValid);
     PgStatementRefusal("SELECT * FROM pg_roles", read, &notValid);
     EXPECT_FALSE(notValid);
+    // A statement longer than any report's is not parsed at all.
+    const QString longList =
+        "SELECT COD_EMPR FROM NM_TESAL WHERE COD_GRUT IN (" + QStringLiteral("1,").repeated(600000) + "1)";
+    EXPECT_TRUE(PgStatementRefusal(longList, read).contains("demasiado larga"));
+    EXPECT_TRUE(PgStatementRefusal(longList.left(100000) + "1)", read).isEmpty());
     // Deeply nested text is refused, never a crash.
     const QString deep = "SELECT " + QStringLiteral("lower(").repeated(3000) + "'x'" + QString(3000, ')');
     EXPECT_FALSE(PgStatementRefusal(deep, read).isEmpty());

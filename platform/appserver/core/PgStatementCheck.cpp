@@ -273,6 +273,8 @@ bool isScalar(const QJsonValue& v) {
 }
 
 constexpr int kMaxDepth = 1000;
+// The parser's tree is some fifty times the size of the text: a longer statement is no report's.
+constexpr qsizetype kMaxTextBytes = 1 << 20;
 
 class TPgCheck {
 public:
@@ -646,6 +648,9 @@ QString PgStatementRefusal(const QString& sql, const TStmtRights& rights, bool* 
     if (notValid) *notValid = false;
     if (sql.contains(QChar(0))) return QStringLiteral("La sentencia contiene un carácter nulo.");
     const QByteArray text = sql.toUtf8();
+    if (text.size() > kMaxTextBytes)
+        return QStringLiteral("La sentencia es demasiado larga para revisarla (más de %1 KiB).")
+            .arg(kMaxTextBytes / 1024);
     PgQueryParseResult r = pg_query_parse(text.constData());
     QString why;
     if (r.error) {
