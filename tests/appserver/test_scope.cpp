@@ -281,7 +281,7 @@ TEST_P(Scope, PostgreSqlRestrictedRoleHoldsWithoutTheStatementCheck) {
     QString error;
     ASSERT_EQ(EjecutarSQL(*s, {Variant("SELECT COUNT(*) FROM NM_TESAL")}, error), 0) << error.toStdString();
     QString db = Opts.DbSpec.section("dbname=", 1).section(' ', 0, 0);
-    const QString role = QStringLiteral("mirelo_%1_mnmtesal_lectura").arg(db);
+    const QString role = QStringLiteral("mirelo_%1_mnmtesal_consulta_lectura").arg(db);
     auto c = OpenPgClient(Opts.DbSpec, role, Core->RolePassword(role), 0);
     const char* refused[] = {
         "SELECT set_config('role', 'mirelo_servidor', true)",

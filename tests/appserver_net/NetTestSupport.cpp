@@ -1,6 +1,9 @@
 #include "NetTestSupport.h"
 
+#include "NetAppServerClient.h"
 #include "WireSocket.h"
+
+#include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -50,7 +53,20 @@ std::unique_ptr<TAppServerService> StartEchoService(TServiceOptions o, TSessionF
     return svc;
 }
 
-RawPeer::RawPeer(quint16 port) {
+std::unique_ptr<TNetAppServerClient> SignedOnAdmin(quint16 port, int callTimeoutMs) {
+    TNetClientOptions co;
+    if (callTimeoutMs) co.CallTimeoutMs = callTimeoutMs;
+    auto c = std::make_unique<TNetAppServerClient>(QStringLiteral("127.0.0.1"), port, co);
+    c->Connect();
+    TVariantArray args{SignOnDataArray("", "ADMIN", "Admin.2025", "C", 1, "MNmTesal", "127.0.0.1", "DCOM"),
+                       Variant(), Variant(QString())};
+    EXPECT_EQ(c->Invoke("ProgramLogin", args).AsInteger(), 0)
+        << VarToStr(args[SignOnArg::Error]).toStdString();
+    return c;
+}
+
+RawPeer::RawPeer(quint16 port, const QHostAddress& from) {
+    if (!from.isNull()) m_s.bind(from, 0);
     m_s.connectToHost(QHostAddress::LocalHost, port);
     m_s.waitForConnected(3000);
 }

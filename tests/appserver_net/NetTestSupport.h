@@ -40,10 +40,16 @@ TServiceOptions ShortTimeoutOptions();
 // when the program is missing or fails, so the caller can skip.
 bool MakeSelfSignedCertificate(const QString& certFile, const QString& keyFile, QString& why);
 
-// A plain socket connected to the service, for tests that send what a well-behaved client never would.
+// A network client of the service on 127.0.0.1 signed on as the demo's ADMIN (a test failure otherwise); the
+// service's sessions must be those of a core with the demo data.
+class TNetAppServerClient;
+std::unique_ptr<TNetAppServerClient> SignedOnAdmin(quint16 port, int callTimeoutMs = 0);
+
+// A plain socket connected to the service, for tests that send what a well-behaved client never would; from
+// another loopback address than 127.0.0.1 when one is given.
 class RawPeer {
 public:
-    explicit RawPeer(quint16 port);
+    explicit RawPeer(quint16 port, const QHostAddress& from = QHostAddress());
     bool Connected() const { return m_s.state() == QAbstractSocket::ConnectedState; }
     void Send(const QByteArray& bytes);
     void SendFrame(const QByteArray& payload);

@@ -32,16 +32,7 @@ protected:
         m_service = StartEchoService(so, [this](const QString& peer) { return m_core->NewSession(peer); });
     }
     std::unique_ptr<TNetAppServerClient> SignedOn(int callTimeoutMs = 0) {
-        TNetClientOptions co;
-        if (callTimeoutMs) co.CallTimeoutMs = callTimeoutMs;
-        auto c = std::make_unique<TNetAppServerClient>(QStringLiteral("127.0.0.1"), m_service->Port(), co);
-        c->Connect();
-        TVariantArray args{
-            SignOnDataArray("", "ADMIN", "Admin.2025", "C", 1, "MNmTesal", "127.0.0.1", "DCOM"), Variant(),
-            Variant(QString())};
-        EXPECT_EQ(c->Invoke("ProgramLogin", args).AsInteger(), 0)
-            << VarToStr(args[SignOnArg::Error]).toStdString();
-        return c;
+        return SignedOnAdmin(m_service->Port(), callTimeoutMs);
     }
     bool WaitIdle(int ms) {
         QElapsedTimer t;

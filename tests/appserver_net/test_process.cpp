@@ -163,6 +163,18 @@ TEST_F(Process, UsageErrors) {
     }
 }
 
+TEST_F(Process, HelpPrintsTheUsageAndSucceeds) {
+    for (const QStringList& args : {QStringList{"--help"}, QStringList{"--db", db(), "--help"},
+                                    QStringList{"user", "--help"}, QStringList{"user", "add", "--help"}}) {
+        SCOPED_TRACE(args.join(' ').toStdString());
+        Outcome r = run(args);
+        EXPECT_EQ(r.code, 0) << r.err.toStdString();
+        EXPECT_TRUE(r.out.contains(QStringLiteral("uso: mirelo-appserver --db"))) << r.out.toStdString();
+        EXPECT_TRUE(r.out.contains(QStringLiteral("--max-unsigned N"))) << r.out.toStdString();
+        EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
+    }
+}
+
 TEST_F(Process, UserCommandsNeverShowThePassword) {
     const QByteArray secret = "Zq9-secreta-77";
     Outcome add =

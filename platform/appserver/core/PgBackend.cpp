@@ -1,6 +1,7 @@
 // PostgreSQL back end over libpq: every statement through PQexecParams with bound parameters (so a statement
 // text can never carry a second command), text results decoded by the column's type.
 #include "DbBackend.h"
+#include "PgStatementCheck.h"
 #include "SqlDialect.h"
 
 #include <libpq-fe.h>
@@ -108,6 +109,11 @@ public:
             throw EDbError(TDbErrorKind::Denied, QStringLiteral("Operación no permitida para el programa."));
         if (m_interrupted.load())
             throw EDbError(TDbErrorKind::Cancelled, CancelledText(true, rights->TimeoutMs));
+        // Read by the engine's own parser: only what its lists allow reaches the engine.
+        bool notValid = false;
+        const QString refusal = PgStatementRefusal(sql, *rights, &notValid);
+        if (notValid) throw EDbError(TDbErrorKind::Syntax, refusal);
+        if (!refusal.isEmpty()) throw EDbError(TDbErrorKind::Denied, DeniedText(refusal));
         return stream(sql, params, *rights, sink);
     }
 
@@ -157,8 +163,11 @@ private:
         QString conninfo = spec;
         if (conninfo.startsWith(QLatin1String("pg:"), Qt::CaseInsensitive)) conninfo = conninfo.mid(3);
         // The spec names server and database; what follows it in the list overrides what it says.
-        QByteArray db = conninfo.toUtf8(), u = user.toUtf8(), pw = password.toUtf8(),
-                   opts = QByteArray("-c statement_timeout=") + QByteArray::number(timeoutMs);
+        QByteArray db = conninfo.toUtf8(), u = user.toUtf8(), pw = password.toUtf8(), opts;
+        if (timeoutMs > 0) opts = "-c statement_timeout=" + QByteArray::number(timeoutMs);
+        // The statement check reads quoted text as the engine does with this setting, whatever the server's
+        // configuration says; a client statement cannot change it.
+        if (!user.isEmpty()) opts += " -c standard_conforming_strings=on";
         std::vector<const char*> keys{"dbname"}, values{db.constData()};
         if (!user.isEmpty()) {
             keys.push_back("user");
@@ -166,7 +175,7 @@ private:
             keys.push_back("password");
             values.push_back(pw.constData());
         }
-        if (timeoutMs > 0) {
+        if (!opts.isEmpty()) {
             keys.push_back("options");
             values.push_back(opts.constData());
         }

@@ -136,9 +136,10 @@ TStmtRights TSessionState::Rights(const QString& writeTable, TWriteOp op, bool w
     const TSqlDialect& dialect = Db->Dialect();
     if (dialect.ClientFence() != TClientFence::LoginRole) return r;
 
-    // A login role per database, program and write right, holding SELECT on the program's tables and the one
-    // write; client statements run on a connection logged in as that role.
+    // A login role per database, program, user and write right, holding SELECT on the program's tables and
+    // the one write; client statements run on a connection logged in as that role.
     TRoleRights role;
+    role.User = User;
     role.Read = QStringList(r.Read.begin(), r.Read.end());
     if (write) {
         role.Privilege = op == TWriteOp::Insert   ? QStringLiteral("INSERT")

@@ -353,14 +353,27 @@ QString TPgDialect::ResultName(const QString& engineName) const {
     return engineName == engineName.toLower() ? engineName.toUpper() : engineName;
 }
 
-// A role name is an identifier: lower case, letters, digits and '_', at most 63 bytes.
+// A role name is an identifier: lower case, letters, digits and '_', at most 63 bytes. Each user has roles of
+// his own, so one session can neither read another user's statements in the engine's activity view nor signal
+// his server processes (the engine allows both within one role).
 QString TPgDialect::RoleName(const QString& database, const QString& program,
                              const TRoleRights& rights) const {
+    static const QRegularExpression other(QStringLiteral("[^a-z0-9_]"));
     const QString p = rights.Privilege.toLower();
     const QString kind =
         p.isEmpty() ? QStringLiteral("lectura") : rights.WriteTable.toLower() + QLatin1Char('_') + p.left(1);
-    QString role = QStringLiteral("mirelo_%1_%2_%3").arg(database.toLower(), program.toLower(), kind);
-    role.replace(QRegularExpression(QStringLiteral("[^a-z0-9_]")), QStringLiteral("_"));
+    QString user = rights.User.toLower();
+    if (user.contains(other)) {
+        // Codes that differ only in what the name cannot hold keep roles apart.
+        const QByteArray h =
+            QCryptographicHash::hash(rights.User.toUtf8(), QCryptographicHash::Sha256).toHex().left(8);
+        user.replace(other, QStringLiteral("_"));
+        user += QLatin1Char('_') + QString::fromLatin1(h);
+    }
+    QString role = QStringLiteral("mirelo_%1_%2_").arg(database.toLower(), program.toLower());
+    if (!user.isEmpty()) role += user + QLatin1Char('_');
+    role += kind;
+    role.replace(other, QStringLiteral("_"));
     if (role.size() > 63) {
         // Still one name per database, program and right.
         QByteArray h = QCryptographicHash::hash(role.toUtf8(), QCryptographicHash::Sha256).toHex().left(12);

@@ -45,6 +45,7 @@ struct TSessionFence {
 
 // The rights of a restricted login role.
 struct TRoleRights {
+    QString User;      // whose role it is: each user's statements run as roles of his own
     QStringList Read;  // tables it reads
     QString Privilege; // "INSERT", "UPDATE" or "DELETE" on WriteTable; empty for a role that only reads
     QString WriteTable;
@@ -86,7 +87,7 @@ public:
     virtual TClientFence ClientFence() const = 0;
     // SessionHandle: the objects that fence one session's handle, made when it signs on.
     virtual TSessionFence SessionFence(const TFenceScope& scope) const { return {}; }
-    // LoginRole: the role of a database, program and rights, one name per such triple, and the statements
+    // LoginRole: the role of a database, program, user and rights, one name per such four, and the statements
     // that make it hold exactly those rights (run again, they leave it the same). storedPassword: the role's
     // password in the form the engine stores.
     virtual QString RoleName(const QString& database, const QString& program,

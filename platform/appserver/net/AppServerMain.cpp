@@ -1,8 +1,9 @@
 // mirelo-appserver: the network application server, and the maintenance of its users.
 //
 //   mirelo-appserver --db SPEC [--demo] [--listen HOST:PORT] [--cert FILE --key FILE] [--max-connections N]
-//                    [--max-per-peer N] [--idle-timeout S] [--signon-timeout S] [--read-timeout S]
-//                    [--max-frame BYTES] [--statement-timeout S] [--allow-superuser]
+//                    [--max-per-peer N] [--max-unsigned N] [--idle-timeout S] [--signon-timeout S]
+//                    [--read-timeout S] [--max-frame BYTES] [--statement-timeout S] [--allow-superuser]
+//   mirelo-appserver --help
 //   mirelo-appserver user add CODE --db SPEC --type C|D|A [--name TEXT] [--companies 1,2,...] [--own-company
 //   N]
 //                    [--password TEXT | --password-stdin]
@@ -45,16 +46,29 @@ void logLine(const QString& text) {
     std::fflush(stderr);
 }
 
+const char kUsage[] =
+    "uso: mirelo-appserver --db sqlite:RUTA|postgresql://... [--demo] [--listen HOST:PUERTO]\n"
+    "                        [--cert FICHERO --key FICHERO] [--max-connections N] [--max-per-peer N]\n"
+    "                        [--max-unsigned N] [--idle-timeout S] [--signon-timeout S] [--read-timeout S]\n"
+    "                        [--max-frame BYTES] [--statement-timeout S] [--allow-superuser]\n"
+    "     mirelo-appserver user add CODIGO --db ... --type C|D|A [--name TEXTO] [--companies 1,2]\n"
+    "                        [--own-company N] [--password TEXTO | --password-stdin]\n"
+    "     mirelo-appserver user passwd CODIGO --db ... [--password TEXTO | --password-stdin]\n"
+    "     mirelo-appserver user block CODIGO --db ... [--message TEXTO]\n"
+    "     mirelo-appserver user unblock CODIGO --db ...\n"
+    "     mirelo-appserver user list --db ...\n"
+    "     mirelo-appserver user perms CODIGO --db ... --program CODIGO --flags SSSSSSSSS\n"
+    "     (véase docs/protocol.md)\n";
+
 [[noreturn]] void usage(const QString& why) {
-    std::cerr
-        << "mirelo-appserver: " << why.toStdString() << "\n"
-        << "uso: mirelo-appserver --db sqlite:RUTA|postgresql://... [--demo] [--listen HOST:PUERTO]\n"
-           "                        [--cert FICHERO --key FICHERO] [--max-connections N] [--max-per-peer N]\n"
-           "                        [--idle-timeout S] [--signon-timeout S] [--read-timeout S]\n"
-           "                        [--max-frame BYTES] [--statement-timeout S] [--allow-superuser]\n"
-           "     mirelo-appserver user add|passwd|block|unblock|perms|list CODIGO --db ... (véase "
-           "docs/protocol.md)\n";
+    std::cerr << "mirelo-appserver: " << why.toStdString() << "\n" << kUsage;
     std::exit(kExitUsage);
+}
+
+// --help: the usage on standard output, and nothing else is done.
+[[noreturn]] void help() {
+    std::cout << kUsage << std::flush;
+    std::exit(0);
 }
 
 // Options after the positional words: "--name value" pairs and bare flags.
@@ -76,6 +90,7 @@ Args parse(const QStringList& argv, const QStringList& flagNames) {
             continue;
         }
         QString key = w.mid(2);
+        if (key == QLatin1String("help")) help();
         if (flagNames.contains(key)) {
             a.flags << key;
             continue;
@@ -229,8 +244,9 @@ QHostAddress resolveListen(const QString& host) {
 
 int serve(const QStringList& argv) {
     Args a = parse(argv, {QStringLiteral("demo"), QStringLiteral("allow-superuser")});
-    checkKnown(a, {"db", "demo", "listen", "cert", "key", "max-connections", "max-per-peer", "idle-timeout",
-                   "signon-timeout", "read-timeout", "max-frame", "statement-timeout", "allow-superuser"});
+    checkKnown(a, {"db", "demo", "listen", "cert", "key", "max-connections", "max-per-peer", "max-unsigned",
+                   "idle-timeout", "signon-timeout", "read-timeout", "max-frame", "statement-timeout",
+                   "allow-superuser"});
     if (!a.positional.isEmpty()) usage(QStringLiteral("sobra \"%1\"").arg(a.positional.first()));
 
     TServiceOptions o;
@@ -242,6 +258,7 @@ int serve(const QStringList& argv) {
     o.KeyFile = a.value(QStringLiteral("key"));
     o.MaxConnections = intOption(a, QStringLiteral("max-connections"), o.MaxConnections, 1, 10000);
     o.MaxPerPeer = intOption(a, QStringLiteral("max-per-peer"), o.MaxPerPeer, 1, 10000);
+    o.MaxUnsigned = intOption(a, QStringLiteral("max-unsigned"), o.MaxUnsigned, 1, 10000);
     o.SignOnTimeoutMs =
         intOption(a, QStringLiteral("signon-timeout"), o.SignOnTimeoutMs / 1000, 1, 3600) * 1000;
     o.IdleTimeoutMs =

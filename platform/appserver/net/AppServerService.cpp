@@ -57,13 +57,16 @@ bool IsLoopbackAddress(const QHostAddress& a) {
     return a.isLoopback();
 }
 
-// What the watcher needs of a connection while a call runs on its thread.
+// What the watcher and the accept loop need of a connection while its thread serves it.
 struct Link {
     std::mutex Lock;
     IAppServer* Session = nullptr; // set while the session exists
     int Fd = -1;                   // the socket, while open
     std::atomic<bool> Busy{false}; // a call is running
     std::atomic<bool> Interrupted{false};
+    QString Peer;                      // the address, without the port
+    std::atomic<bool> SignedOn{false}; // its session has signed on
+    std::atomic<bool> Dropped{false};  // closed to make room for a new connection
 };
 
 struct Worker {
@@ -105,11 +108,11 @@ struct TAppServerService::Impl {
     std::atomic<bool> Stopping{false};
     std::atomic<int> Active{0};
     std::atomic<int> Refused{0};
+    std::atomic<int> DroppedCount{0};
     std::atomic<quint16> BoundPort{0};
     std::unique_ptr<TResponseBudget> Budget = std::make_unique<TResponseBudget>(0);
     std::mutex WorkersLock;
-    std::list<Worker> Workers;
-    QHash<QString, int> PerPeer; // under WorkersLock
+    std::list<Worker> Workers; // in the order they were accepted
 
     void log(const QString& text) const {
         if (Options.Log) Options.Log(text);
@@ -118,6 +121,9 @@ struct TAppServerService::Impl {
     void acceptLoop(std::promise<void>& ready);
     void incoming(qintptr fd);
     void refuse(qintptr fd, const QString& why);
+    // Under WorkersLock: the connection whose place a new one from peer takes, or null.
+    std::shared_ptr<Link> placeFor(const QString& peer, bool samePeer) const;
+    static void drop(Link& link);
     void serve(qintptr fd, Link& link);
     // Interrupts the calls whose client went away (all: every call in progress).
     void watch(bool all);
@@ -172,22 +178,51 @@ void TAppServerService::Impl::acceptLoop(std::promise<void>& ready) {
 
 void TAppServerService::Impl::incoming(qintptr fd) {
     const QString peer = peerAddressOf(fd);
-    if (Stopping.load() || Active.load() >= Options.MaxConnections) {
+    if (Stopping.load()) {
         refuse(fd, QStringLiteral(
                        "El servidor de aplicaciones está ocupado: se alcanzó el máximo de %1 conexiones")
                        .arg(Options.MaxConnections));
         return;
     }
     Worker w;
+    w.Conn->Peer = peer;
+    std::shared_ptr<Link> victim;
+    QString refusal;
     {
         std::lock_guard<std::mutex> g(WorkersLock);
-        if (Options.MaxPerPeer > 0 && PerPeer.value(peer) >= Options.MaxPerPeer) {
-            refuse(fd, QStringLiteral("El servidor de aplicaciones no admite más de %1 conexiones desde la "
-                                      "misma dirección")
-                           .arg(Options.MaxPerPeer));
-            return;
+        int live = 0, fromPeer = 0, waiting = 0;
+        for (const Worker& x : Workers) {
+            if (x.Done->load() || x.Conn->Dropped.load()) continue;
+            ++live;
+            if (x.Conn->Peer == peer) ++fromPeer;
+            if (!x.Conn->SignedOn.load()) ++waiting;
         }
-        ++PerPeer[peer];
+        const bool peerFull = Options.MaxPerPeer > 0 && fromPeer >= Options.MaxPerPeer;
+        if (peerFull || live >= Options.MaxConnections ||
+            (Options.MaxUnsigned > 0 && waiting >= Options.MaxUnsigned)) {
+            victim = placeFor(peer, peerFull);
+            if (victim)
+                drop(*victim);
+            else if (peerFull)
+                refusal =
+                    QStringLiteral("El servidor de aplicaciones no admite más de %1 conexiones desde la "
+                                   "misma dirección")
+                        .arg(Options.MaxPerPeer);
+            else
+                refusal =
+                    QStringLiteral(
+                        "El servidor de aplicaciones está ocupado: se alcanzó el máximo de %1 conexiones")
+                        .arg(Options.MaxConnections);
+        }
+    }
+    if (!refusal.isEmpty()) {
+        refuse(fd, refusal);
+        return;
+    }
+    if (victim) {
+        ++DroppedCount;
+        log(QStringLiteral("dropped a connection of %1 not signed on, for one of %2")
+                .arg(victim->Peer, peer));
     }
     ++Active;
     auto done = w.Done;
@@ -203,16 +238,40 @@ void TAppServerService::Impl::incoming(qintptr fd) {
         } catch (...) {
             log(QStringLiteral("closed %1: internal error").arg(peer));
         }
-        {
-            std::lock_guard<std::mutex> g(WorkersLock);
-            if (--PerPeer[peer] <= 0) PerPeer.remove(peer);
-        }
         --Active;
         done->store(true);
     });
     std::lock_guard<std::mutex> g(WorkersLock);
     Workers.push_back(w);
     w.Thread->start();
+}
+
+// Of the connections not signed on and not in a call, the oldest of the address that holds most of them (of
+// peer's own when it is at its limit): a stranger who fills the places loses his own first.
+std::shared_ptr<Link> TAppServerService::Impl::placeFor(const QString& peer, bool samePeer) const {
+    QHash<QString, int> waiting;
+    for (const Worker& x : Workers)
+        if (!x.Done->load() && !x.Conn->Dropped.load() && !x.Conn->SignedOn.load()) ++waiting[x.Conn->Peer];
+    std::shared_ptr<Link> best;
+    int bestCount = 0;
+    for (const Worker& x : Workers) {
+        const Link& l = *x.Conn;
+        if (x.Done->load() || l.Dropped.load() || l.SignedOn.load() || l.Busy.load()) continue;
+        if (samePeer && l.Peer != peer) continue;
+        const int n = waiting.value(l.Peer);
+        if (n > bestCount) {
+            best = x.Conn;
+            bestCount = n;
+        }
+    }
+    return best;
+}
+
+// Ends a connection from another thread: its reads fail at once, and its thread closes it.
+void TAppServerService::Impl::drop(Link& link) {
+    std::lock_guard<std::mutex> g(link.Lock);
+    link.Dropped = true;
+    if (link.Fd >= 0) ::shutdown(link.Fd, SHUT_RDWR);
 }
 
 void TAppServerService::Impl::watch(bool all) {
@@ -331,6 +390,24 @@ void TAppServerService::Impl::serve(qintptr fd, Link& link) {
         return;
     }
     const QString peer = QStringLiteral("%1:%2").arg(sock->peerAddress().toString()).arg(sock->peerPort());
+    {
+        // From here on a new connection may take this one's place while it has not signed on.
+        std::lock_guard<std::mutex> g(link.Lock);
+        if (link.Dropped.load()) {
+            log(QStringLiteral("closed %1: dropped for a new connection").arg(peer));
+            return;
+        }
+        link.Fd = int(sock->socketDescriptor());
+    }
+    // The socket leaves the reach of the other threads before it is closed, on every way out.
+    struct Unlink {
+        Link& L;
+        ~Unlink() {
+            std::lock_guard<std::mutex> g(L.Lock);
+            L.Session = nullptr;
+            L.Fd = -1;
+        }
+    } unlinkSocket{link};
     if (Tls) {
         auto* ssl = static_cast<QSslSocket*>(sock.get());
         ssl->startServerEncryption();
@@ -357,17 +434,10 @@ void TAppServerService::Impl::serve(qintptr fd, Link& link) {
     {
         std::lock_guard<std::mutex> g(link.Lock);
         link.Session = session.get();
-        link.Fd = int(sock->socketDescriptor());
     }
     // The session leaves the watcher's reach before it is destroyed, on every way out.
-    struct Unlink {
-        Link& L;
-        ~Unlink() {
-            std::lock_guard<std::mutex> g(L.Lock);
-            L.Session = nullptr;
-            L.Fd = -1;
-        }
-    } unlink{link};
+    Unlink unlink{link};
+    link.SignedOn = session->Authenticated();
 
     QString why;
     const QDeadlineTimer signOnDeadline(Options.SignOnTimeoutMs > 0 ? Options.SignOnTimeoutMs : -1);
@@ -390,7 +460,8 @@ void TAppServerService::Impl::serve(qintptr fd, Link& link) {
         }
         TFrameRead r = ReadFrame(*sock, payload, maxFrame, timeouts, &Stopping);
         if (r != TFrameRead::Ok) {
-            why = QString::fromLatin1(FrameReadText(r));
+            why = link.Dropped.load() ? QStringLiteral("dropped for a new connection")
+                                      : QString::fromLatin1(FrameReadText(r));
             if (r == TFrameRead::Oversize)
                 WriteFrame(
                     *sock,
@@ -414,6 +485,7 @@ void TAppServerService::Impl::serve(qintptr fd, Link& link) {
             throw;
         }
         link.Busy = false;
+        link.SignedOn = session->Authenticated();
         if (gone) {
             why = QStringLiteral("client stopped taking the response");
             break;
@@ -556,4 +628,8 @@ int TAppServerService::RefusedConnections() const {
 }
 qint64 TAppServerService::ResponseMemoryInUse() const {
     return d->Budget->InUse();
+}
+
+int TAppServerService::DroppedConnections() const {
+    return d->DroppedCount.load();
 }

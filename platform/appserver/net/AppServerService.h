@@ -35,9 +35,14 @@ struct RT_EXPORT TServiceOptions {
     int ResponseWaitMs = 30000;
     // A data packet asked for in pieces is sent in pieces of about this size.
     qint64 StreamPieceBytes = 256 * 1024;
-    // Before its session signs on a connection gets this long from its start, and frames of this size.
-    int SignOnTimeoutMs = 30000;
+    // Before its session signs on a connection gets this long from its start, and frames of this size. At
+    // most MaxUnsigned such connections are held at once: a new connection that finds them all taken, or the
+    // limit of connections reached, takes the place of the oldest one not signed on and not in a call, from
+    // the address holding most of them (from its own address when that one is at MaxPerPeer). Signed-on
+    // connections are never dropped for a new one.
+    int SignOnTimeoutMs = 10000;
     qint64 SignOnMaxFrame = 64 * 1024;
+    int MaxUnsigned = 16;
     // On Stop, calls in progress get this long to finish before they are interrupted.
     int StopGraceMs = 2000;
     QString ClassGuid; // the identity announced by the handshake
@@ -76,6 +81,8 @@ public:
     int RefusedConnections() const;
     // Bytes of the response budget held now by responses being written.
     qint64 ResponseMemoryInUse() const;
+    // Connections not signed on that were closed to make room for a new one, since Start.
+    int DroppedConnections() const;
 
     struct Impl;
 
