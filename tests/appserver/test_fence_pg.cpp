@@ -8,6 +8,7 @@
 #include "PgStatementCheck.h"
 #include "ServerCore.h"
 #include "SqlDialect.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +27,7 @@ class FencePg : public testing::TestWithParam<bool> {
 protected:
     void SetUp() override {
         PgCluster* pg = PgCluster::Get();
-        if (!pg) GTEST_SKIP() << "PostgreSQL not available: " << PgCluster::SkipReason().toStdString();
+        if (!pg) SKIP_WITHOUT_TOOL("PostgreSQL not available: " + PgCluster::SkipReason().toStdString());
         Opts.DbSpec = pg->CreateDatabase();
         Database = Opts.DbSpec.section(QStringLiteral("dbname="), 1).section(QLatin1Char(' '), 0, 0);
         if (GetParam()) {
