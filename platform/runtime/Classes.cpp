@@ -115,7 +115,22 @@ void ReportExceptionToStderr(std::exception_ptr e) {
     }
 }
 
+namespace {
+int g_dispatchPauses = 0; // the user-interface thread's only
+} // namespace
+
+TDispatchPause::TDispatchPause() {
+    ++g_dispatchPauses;
+}
+TDispatchPause::~TDispatchPause() {
+    --g_dispatchPauses;
+}
+bool TDispatchPause::Active() {
+    return g_dispatchPauses > 0;
+}
+
 void RtDispatch(const std::function<void()>& handler) {
+    if (TDispatchPause::Active()) return;
     try {
         handler();
     } catch (...) {

@@ -85,7 +85,19 @@ template <class T> QList<T*> ComponentsOfType(const QObject* owner) {
 
 // Runs a handler reached from Qt (a signal, an event override). Nothing escapes into Qt: EAbort is dropped,
 // any other exception goes to the application's exception handling (Application->HandleException).
+// While a form is being deleted (TForm::Free), nothing from Qt reaches a handler: its widgets lose the focus,
+// its grids commit their editors and its data sources change as the widgets go, and the handlers bound to the
+// form would run on an object whose derived part is already gone.
 RT_EXPORT void RtDispatch(const std::function<void()>& handler);
+// Held around the deletion of a form; nested holders add up.
+class RT_EXPORT TDispatchPause {
+public:
+    TDispatchPause();
+    ~TDispatchPause();
+    TDispatchPause(const TDispatchPause&) = delete;
+    TDispatchPause& operator=(const TDispatchPause&) = delete;
+    static bool Active();
+};
 // Installed by the application object; before that the dispatcher writes the message to stderr.
 RT_EXPORT void SetExceptionSink(std::function<void(std::exception_ptr)> sink);
 RT_EXPORT void DeliverException(std::exception_ptr e);

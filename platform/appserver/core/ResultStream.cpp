@@ -39,6 +39,7 @@ TPacketShaper::TPacketShaper(const TSqlDialect& dialect, const QString& receivin
 
 void TPacketShaper::Columns(const std::vector<TDbColumn>& columns) {
     m_columns = &columns;
+    m_engine.assign(columns.size(), ftUnknown);
     m_declared.assign(columns.size(), TPacketField());
     m_longest.assign(columns.size(), 1);
     for (size_t c = 0; c < columns.size(); ++c) {
@@ -60,10 +61,17 @@ void TPacketShaper::Columns(const std::vector<TDbColumn>& columns) {
     }
 }
 
+void TPacketShaper::Settle() {
+    if (!m_columns) return;
+    for (size_t c = 0; c < m_engine.size() && c < m_columns->size(); ++c)
+        m_engine[c] = engineType(c);
+    m_columns = nullptr;
+}
+
 TPacketField TPacketShaper::field(size_t c) const {
     TPacketField f = m_declared[c];
     if (f.DataType != ftUnknown) return f;
-    const TFieldType engine = (*m_columns)[c].EngineType;
+    const TFieldType engine = engineType(c);
     f.DataType = engine == ftUnknown ? ftString : engine;
     if (f.DataType == ftString) f.Size = m_longest[c];
     return f;
@@ -73,7 +81,7 @@ void TPacketShaper::Shape(TVariantArray& row) {
     for (size_t c = 0; c < m_declared.size() && c < row.size(); ++c) {
         const TPacketField& f = m_declared[c];
         if (f.DataType == ftUnknown) {
-            const TFieldType engine = (*m_columns)[c].EngineType;
+            const TFieldType engine = engineType(c);
             // The width of a text column; the engine's type is known by the column's first value.
             if (engine == ftUnknown || engine == ftString)
                 m_longest[c] = qMax(m_longest[c], int(VarToStr(row[c]).size()));
@@ -97,7 +105,7 @@ std::vector<TPacketField> TPacketShaper::HeadFields() const {
     std::vector<TPacketField> out = Fields();
     for (size_t c = 0; c < out.size(); ++c) {
         if (m_declared[c].DataType != ftUnknown) continue;
-        const TFieldType engine = (*m_columns)[c].EngineType;
+        const TFieldType engine = engineType(c);
         if (engine == ftUnknown || engine == ftString) {
             out[c].DataType = ftUnknown;
             out[c].Size = 0;
@@ -118,5 +126,6 @@ void TPacketStreamer::Row(TVariantArray& values) {
 }
 
 void TPacketStreamer::Done() {
+    m_shaper.Settle();
     if (m_begun) m_out.EndRows(m_shaper.Fields());
 }

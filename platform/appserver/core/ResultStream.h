@@ -14,8 +14,12 @@ class TPacketShaper {
 public:
     // receivingTable: the table an apply writes (its columns are not read-only), empty for none.
     TPacketShaper(const TSqlDialect& dialect, const QString& receivingTable);
-    // The result's columns; kept by reference, as an expression's type may still be learnt from its rows.
+    // The result's columns; kept by reference, as an expression's type may still be learnt from its rows,
+    // until Settle.
     void Columns(const std::vector<TDbColumn>& columns);
+    // After the last row: the engine's final column types copied, so the fields stay known once the back
+    // end's columns are gone (they live only while the statement runs).
+    void Settle();
     // One row into its fields' types (and, for an expression's text, its width noted).
     void Shape(TVariantArray& row);
     // The fields as known now; final after the last row.
@@ -26,10 +30,12 @@ public:
 
 private:
     TPacketField field(size_t c) const;
+    TFieldType engineType(size_t c) const { return m_columns ? (*m_columns)[c].EngineType : m_engine[c]; }
 
     const TSqlDialect& m_dialect;
     QString m_receiver;
     const std::vector<TDbColumn>* m_columns = nullptr;
+    std::vector<TFieldType> m_engine;     // the engine's types once settled
     std::vector<TPacketField> m_declared; // per column; DataType ftUnknown for an expression
     std::vector<int> m_longest;           // an expression's longest text so far
 };

@@ -426,6 +426,7 @@ void TForm::Free() {
     for (QObject* c : children())
         if (auto* f = qobject_cast<TForm*>(c); f && f->Owner() == this) f->Free();
     if (m_modal) SetModalResult(mrCancel);
+    TDispatchPause pause;
     delete this;
 }
 
