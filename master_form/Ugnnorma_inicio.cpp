@@ -9,6 +9,7 @@
 #include "MSDBQbe.h"
 #include "MireloDBgrid.h"
 #include "MsCodigo.h"
+#include "PluginExports.h"
 #include "Registry.h"
 #include "StringList.h"
 #include "System.h"
@@ -18,9 +19,6 @@
 #include "DB.h"
 
 namespace {
-
-using TGetParams = void (*)(BSTR*);
-using TSetParams = void (*)(BSTR);
 
 // The token the launch-parameter library holds, cleared once read. No library or no exports: no token.
 QString TomarTokenLibreria() {

@@ -19,6 +19,7 @@
 #include "AppServerService.h"
 #include "BenchSupport.h"
 #include "DataPacket.h"
+#include "DemoData.h"
 #include "LocalServerRegistry.h"
 #include "NetAppServerClient.h"
 #include "ServerCore.h"

@@ -8,6 +8,7 @@
 #include "DB.h"
 #include "DBClient.h"
 #include "DNmTesal.h"
+#include "DemoData.h"
 #include "Forms.h"
 #include "ServerCore.h"
 #include "XClientDataSet.h"

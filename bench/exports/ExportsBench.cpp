@@ -6,6 +6,7 @@
 #include "BenchSupport.h"
 #include "DBClient.h"
 #include "DataPacket.h"
+#include "DemoData.h"
 #include "MAccessExport.h"
 #include "MExportacion.h"
 #include "ServerCore.h"

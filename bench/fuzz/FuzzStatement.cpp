@@ -2,6 +2,7 @@
 // statement reader and then run as a client statement of a user of companies 1 and 3 on a SQLite demo
 // database; whatever it is, the rows of company 2 and the server's own tables must stay as they were.
 #include "DbBackend.h"
+#include "DemoData.h"
 #include "ServerCore.h"
 #include "SqlText.h"
 

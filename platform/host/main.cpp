@@ -18,10 +18,12 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QFile>
 #include <QMessageBox>
 #include <QTextStream>
 #include <QTimer>
 #include <cstdio>
+#include <dlfcn.h>
 #include <iostream>
 
 namespace {
@@ -42,6 +44,24 @@ void PrepararTextosDemo() {
     ini.WriteString(seccion, QStringLiteral("Centavos"), QStringLiteral("CENTAVOS"));
     ini.WriteString(seccion, QStringLiteral("terminal"), QStringLiteral("MCTE"));
     ini.WriteString(seccion, QStringLiteral("formato_centavo"), QStringLiteral("$U"));
+}
+
+// The demo data live in a library of their own, beside the host, loaded only here: the server core and the
+// local server object carry no demo users. It makes the suite folder's demo database ready (created and
+// filled on the first run) before the sign-on opens it. Empty when it is ready, else the reason.
+QString PrepararBaseDemo() {
+    const QString ruta =
+        QCoreApplication::applicationDirPath() + QStringLiteral("/libmirelo_appserver_demo.so");
+    void* lib = dlopen(QFile::encodeName(ruta).constData(), RTLD_NOW | RTLD_LOCAL);
+    if (!lib)
+        return QStringLiteral("No se pudo cargar la biblioteca de demostración %1: %2")
+            .arg(ruta, QString::fromLocal8Bit(dlerror()));
+    using TPrepararDemo = const char* (*)();
+    auto preparar = reinterpret_cast<TPrepararDemo>(dlsym(lib, "MireloPrepararDemo"));
+    if (!preparar)
+        return QStringLiteral("La biblioteca de demostración %1 no tiene MireloPrepararDemo").arg(ruta);
+    const char* error = preparar();
+    return error ? QString::fromUtf8(error) : QString();
 }
 
 QString LeerLineaEntrada() {
@@ -91,10 +111,14 @@ int main(int argc, char** argv) {
 
     THostSession s;
     if (p.isSet(demo)) {
-        qputenv("MIRELO_DEMO", "1");
         s.Protocolo = QStringLiteral("SQLITE");
         s.Servidor = QDir(MireloHome()).filePath(QStringLiteral("Demo/mirelo-demo.db"));
-        QDir().mkpath(QDir(MireloHome()).filePath(QStringLiteral("Demo")));
+        const QString errorDemo = PrepararBaseDemo();
+        if (!errorDemo.isEmpty()) {
+            std::cerr << "mirelo-host: " << errorDemo.toStdString() << std::endl;
+            if (!p.isSet(captura)) QMessageBox::critical(nullptr, QStringLiteral("Mirelo QTV"), errorDemo);
+            return 1;
+        }
         PrepararTextosDemo();
         // Another demo user brings its own password.
         if (!p.isSet(usuario) || p.value(usuario).trimmed().toUpper() == QLatin1String(kDemoUsuario)) {

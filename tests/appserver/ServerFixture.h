@@ -1,6 +1,7 @@
 #pragma once
 // A server core on a temporary database of either engine, filled with the demo data, and call helpers.
 #include "DbBackend.h"
+#include "DemoData.h"
 #include "ServerCore.h"
 
 #include <QTemporaryDir>

@@ -4,6 +4,7 @@
 // throw-away cluster with the server's user as installations have it and as a superuser, and the database is
 // read back afterwards.
 #include "DbBackend.h"
+#include "DemoData.h"
 #include "PgCluster.h"
 #include "PgStatementCheck.h"
 #include "ServerCore.h"

@@ -1,6 +1,7 @@
 // One client cannot pin the network service: a call is interrupted when its client leaves and when the
 // service stops, connections that never sign on hold a place briefly and send small frames only, one address
 // holds a bounded number of places, and whatever a connection throws closes only that connection.
+#include "DemoData.h"
 #include "NetAppServerClient.h"
 #include "NetTestSupport.h"
 #include "ServerCore.h"

@@ -1,6 +1,7 @@
 // The local server object MNmTesalBD.MNmTesal: created from the registry with its identity, refusing calls
 // until Set_Appserver, and choosing its back end by protocol.
 #include "DataPacket.h"
+#include "DemoData.h"
 #include "LocalAppServer.h"
 #include "LocalServerRegistry.h"
 #include "NetTestSupport.h"
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -40,7 +42,7 @@ qint64 tesalRows(IAppServer& s) {
     return qint64(PacketFromVariant(s.Invoke(QStringLiteral("AS_GetRecords"), args)).Rows.size());
 }
 
-// MIRELO_DEMO set for the life of the object.
+// The host's old demo flag (MIRELO_DEMO), which nothing reads any longer, set for the life of the object.
 struct DemoWanted {
     DemoWanted() { qputenv("MIRELO_DEMO", "1"); }
     ~DemoWanted() { qunsetenv("MIRELO_DEMO"); }
@@ -130,24 +132,57 @@ TEST(LocalServer, TcpRelaysToANetworkServerThatServesTheModule) {
     EXPECT_THROW(setAppserver(*s, "TCP", "127.0.0.1:notaport"), EConvertError);
 }
 
-TEST(LocalServer, DemoFlagFillsOnlyTheHostsDemoFile) {
+TEST(LocalServer, DemoUsersComeOnlyFromTheDemoLibraryAndOnlyIntoTheDemoFile) {
     TestSuiteEnvironment entorno;
-    {
-        auto plain = create();
-        setAppserver(*plain, "SQLITE", entorno.suiteFile("plain.db"));
-        EXPECT_EQ(signOnAdmin(*plain), 1); // schema only: no users
-    }
+    // The demo users' passwords are well known: the local object never makes them, on any file and whatever
+    // the old demo flag says.
     DemoWanted demo;
-    {
-        // The demo users' passwords are well known: another file never gets them, flag or not.
-        auto other = create();
-        setAppserver(*other, "SQLITE", entorno.suiteFile("other.db"));
-        EXPECT_EQ(signOnAdmin(*other), 1);
+    for (const char* archivo : {"plain.db", "other.db", "Demo/mirelo-demo.db"}) {
+        auto s = create();
+        setAppserver(*s, "SQLITE", entorno.suiteFile(archivo));
+        EXPECT_EQ(signOnAdmin(*s), 1) << archivo; // schema only: no users
     }
-    auto s = create();
-    setAppserver(*s, "SQLITE", entorno.suiteFile("Demo/mirelo-demo.db"));
-    ASSERT_NE(signOnAdmin(*s), 1);
-    EXPECT_GT(tesalRows(*s), 0);
+    // The host's --demo prepares its file through the demo library, once: a second call changes nothing.
+    qint64 filas = 0;
+    for (int vez = 1; vez <= 2; ++vez) {
+        const char* error = MireloPrepararDemo();
+        ASSERT_EQ(error, nullptr) << error;
+        auto s = create();
+        setAppserver(*s, "SQLITE", DemoDatabasePath());
+        ASSERT_NE(signOnAdmin(*s), 1) << "call " << vez;
+        if (vez == 1) filas = tesalRows(*s);
+        EXPECT_GT(filas, 0);
+        EXPECT_EQ(tesalRows(*s), filas) << "call " << vez;
+    }
+    EXPECT_EQ(QFileInfo(DemoDatabasePath()).absoluteFilePath(),
+              QFileInfo(entorno.suiteFile("Demo/mirelo-demo.db")).absoluteFilePath());
+    EXPECT_TRUE(QFileInfo::exists(entorno.suiteFile("Word/MNmTesal01.docx")));
+    auto other = create();
+    setAppserver(*other, "SQLITE", entorno.suiteFile("other.db"));
+    EXPECT_EQ(signOnAdmin(*other), 1) << "another file is never filled";
+}
+
+TEST(LocalServer, DemoLibrarySaysWhyTheDemoCannotBePrepared) {
+    // The demo folder's place, or the database file's, is taken: the host is told why, and nothing is made.
+    struct {
+        const char* ocupado;
+        bool carpeta;
+        const char* comienzo;
+    } casos[] = {
+        {"Demo", false, "No se pudo crear la carpeta de la demostración: "},
+        {"Demo/mirelo-demo.db", true, "No se pudo preparar la base de demostración: "},
+    };
+    for (const auto& c : casos) {
+        TestSuiteEnvironment entorno;
+        if (c.carpeta)
+            QDir().mkpath(entorno.suiteFile(c.ocupado));
+        else
+            entorno.writeSuiteFile(c.ocupado, "no es una carpeta");
+        const char* error = MireloPrepararDemo();
+        ASSERT_NE(error, nullptr) << c.ocupado;
+        EXPECT_TRUE(QString::fromUtf8(error).startsWith(QString::fromUtf8(c.comienzo))) << error;
+        EXPECT_FALSE(QFileInfo::exists(entorno.suiteFile("Word/MNmTesal01.docx"))) << c.ocupado;
+    }
 }
 
 TEST(LocalServer, PostgreSqlInProcess) {

@@ -1,6 +1,7 @@
 // The network service in front of the real server core on a temporary SQLite database with the demo data:
 // sign-on over the wire, sessions that belong to their connection, rights enforced on the server whatever the
 // client sends, and a network client and the local server object answering the same calls identically.
+#include "DemoData.h"
 #include "LocalServerRegistry.h"
 #include "NetAppServerClient.h"
 #include "NetTestSupport.h"

@@ -1,6 +1,7 @@
 // Strangers who connect and say nothing cannot keep users out: the connections that have not signed on share
 // a small pool, and a new connection takes the place of the oldest of them, from the address holding most of
 // them; signed-on connections keep their places.
+#include "DemoData.h"
 #include "NetAppServerClient.h"
 #include "NetTestSupport.h"
 #include "ServerCore.h"

@@ -3,6 +3,7 @@
 // with their files, and stored paths outside the merge folders refused.
 #include "MasterFormTestSupport.h"
 
+#include "DemoData.h"
 #include "DemoDatabase.h"
 #include "MNavegador.h"
 #include "MSDBQbe.h"

@@ -1,6 +1,6 @@
 // The mail library as the screen calls it: the rows of the screen's statement attached to a message that is
 // saved as an .eml file when no mail client is configured, and read back here as a mail program would.
-#include "MOpCorreo.h"
+#include "PluginExports.h"
 #include "PluginTestSupport.h"
 
 #include "Buttons.h"

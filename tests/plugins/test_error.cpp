@@ -1,5 +1,5 @@
 // The error window as the screen's exception handler calls it.
-#include "MOpError.h"
+#include "PluginExports.h"
 #include "PluginTestSupport.h"
 
 #include "Buttons.h"

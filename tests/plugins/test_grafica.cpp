@@ -1,6 +1,6 @@
 // The charts library as the screen calls it: the demo's charts drawn over the screen's rows, a chart made,
 // opened, edited and deleted through GN_DGRAF, and the definitions it refuses.
-#include "MOprGrafica.h"
+#include "PluginExports.h"
 #include "PluginTestSupport.h"
 
 #include "Buttons.h"

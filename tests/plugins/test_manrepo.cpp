@@ -1,6 +1,6 @@
 // The report manager over the screen in front: the stored reports of every program listed, one opened in the
 // preview over the screen's rows, and the messages for what it cannot open.
-#include "MOpManRepo.h"
+#include "PluginExports.h"
 #include "PluginTestSupport.h"
 
 #include "Buttons.h"

@@ -1,5 +1,5 @@
-// Freeing a form: its OnDestroy runs while the form is whole; what its widgets do as they go (the focused edit
-// losing the focus) reaches no handler, since the form's derived part is gone by then.
+// Freeing a form: its OnDestroy runs while the form is whole; what its widgets do as they go (the focused
+// edit losing the focus) reaches no handler, since the form's derived part is gone by then.
 #include "Forms.h"
 #include "StdCtrls.h"
 

@@ -3,6 +3,7 @@
 // over NM_TESAL of company 1, a temporary suite folder and desktop, and a program launcher that records what
 // would have been started instead of starting it.
 #include "DemoConnection.h"
+#include "DemoData.h"
 #include "DemoDatabase.h"
 #include "ServerCore.h"
 #include "Shell.h"

@@ -5,7 +5,6 @@
 //     TServerOptions o;
 //     o.DbSpec = "sqlite:/var/lib/mirelo/mirelo.db"; // or "postgresql://user@host/db", "host=... dbname=..."
 //     auto core = TServerCore::Create(o);            // opens; creates the schema on an empty database
-//     FillDemo(*core);                               // optional: the demo company set (idempotent)
 //     auto session = core->NewSession("127.0.0.1:5123"); // one per connection, own database handle
 //     session->Invoke("ProgramLogin", args);
 //
@@ -199,18 +198,3 @@ private:
     struct Impl;
     std::unique_ptr<Impl> d;
 };
-
-// Demo data (on a database made for it only: the demo users have well-known passwords): three companies with
-// work groups, prototypes, a few dozen NM_TESAL rows, menu definitions for
-// "MNmTesal", programs with help paths and the demo users (README.md lists them). Does nothing when the demo
-// companies exist already.
-RT_EXPORT void FillDemo(TServerCore& core);
-// The demo Word merge's data file and template under the suite folder's "Word" (files already there are
-// kept).
-RT_EXPORT void FillDemoWordFiles(const QString& suiteFolder);
-// Large data for benchmarks: `rows` rows of NM_TESAL spread over `companies` companies (created as needed,
-// codes from 101 on, with their work groups and prototypes, given to the user ADMIN when there is one), in
-// one transaction. More companies are used when the rows would not fit the work-group codes of `companies`;
-// `used` gets the codes of those that received rows. Returns the rows written.
-RT_EXPORT qint64 GenerateLargeData(TServerCore& core, qint64 rows, int companies = 4,
-                                   QList<int>* used = nullptr);

@@ -13,6 +13,7 @@
 //   mirelo-appserver user perms CODE --db SPEC --program CODE --flags SSSSSSSSS
 //   mirelo-appserver user list --db SPEC
 #include "AppServerService.h"
+#include "DemoData.h"
 #include "NetAppServerClient.h"
 #include "ServerCore.h"
 #include "ServerIdentities.h"

@@ -2,9 +2,11 @@
 // The mail library: a mail composed from the screen, with the rows of the screen's statement attached as a
 // tab-separated text file, handed to the desktop's mail client (xdg-email) or, when none is configured or the
 // user prefers, saved as an .eml message that any mail program opens as a draft.
+#include "PluginExports.h"
 #include "WideStrings.h"
 
 #include <cstdint>
+#include <type_traits>
 
 class XDCOMConnection;
 
@@ -18,4 +20,5 @@ class XDCOMConnection;
 MOPCORREO_EXPORT int FGenerarCorreo(uint32_t aplicacion, XDCOMConnection* conexion, BSTR programa,
                                     BSTR usuario, BSTR clave, BSTR sentencia);
 
-using TFGenerarCorreo = int (*)(uint32_t, XDCOMConnection*, BSTR, BSTR, BSTR, BSTR);
+// The caller finds the exports by name; their types are the ones it casts them to.
+static_assert(std::is_same_v<decltype(&FGenerarCorreo), TFGenerarCorreo>);

@@ -4,9 +4,11 @@
 // report. The kind letter is the one the master form chooses: "R" resources, "D" database, "C" conversion,
 // "X" any other exception, "G" without an exception object. While another dialog service than the desktop's
 // is installed (the tests' scripted one), the error goes to it as the application's own error message box.
+#include "PluginExports.h"
 #include "WideStrings.h"
 
 #include <cstdint>
+#include <type_traits>
 
 class Exception;
 
@@ -17,4 +19,5 @@ class Exception;
 MOPERROR_EXPORT void PGnMostrarError(uint32_t ventana, BSTR titulo, BSTR tipo, intptr_t reservado,
                                      Exception* E);
 
-using TPGnMostrarError = void (*)(uint32_t, BSTR, BSTR, intptr_t, Exception*);
+// The caller finds the exports by name; their types are the ones it casts them to.
+static_assert(std::is_same_v<decltype(&PGnMostrarError), TPGnMostrarError>);

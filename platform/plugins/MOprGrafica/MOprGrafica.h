@@ -7,9 +7,11 @@
 // Arguments: the application's window handle, the screen's connection, the program code (a BSTR owned by the
 // caller), the user code and the screen's main dataset. Failures (the server's, a damaged definition) raise
 // the runtime's exceptions with the Spanish message, for the caller's error display.
+#include "PluginExports.h"
 #include "WideStrings.h"
 
 #include <cstdint>
+#include <type_traits>
 
 class XDCOMConnection;
 class TDataSet;
@@ -29,7 +31,8 @@ MOPRGRAFICA_EXPORT int FEliminarGraficaDinamica(uint32_t aplicacion, XDCOMConnec
 MOPRGRAFICA_EXPORT int FAbrirGraficaDinamica(uint32_t aplicacion, XDCOMConnection* conexion, int32_t numero,
                                              BSTR programa, TDataSet* datos);
 
-using TFGenerarGrafica = int (*)(uint32_t, XDCOMConnection*, TDataSet*, BSTR, BSTR);
-using TFEditarGraficaDinamica = int (*)(uint32_t, XDCOMConnection*, BSTR);
-using TFEliminarGraficaDinamica = int (*)(uint32_t, XDCOMConnection*, BSTR);
-using TFAbrirGraficaDinamica = int (*)(uint32_t, XDCOMConnection*, int32_t, BSTR, TDataSet*);
+// The caller finds the exports by name; their types are the ones it casts them to.
+static_assert(std::is_same_v<decltype(&FGenerarGrafica), TFGenerarGrafica>);
+static_assert(std::is_same_v<decltype(&FEditarGraficaDinamica), TFEditarGraficaDinamica>);
+static_assert(std::is_same_v<decltype(&FEliminarGraficaDinamica), TFEliminarGraficaDinamica>);
+static_assert(std::is_same_v<decltype(&FAbrirGraficaDinamica), TFAbrirGraficaDinamica>);

@@ -1,5 +1,6 @@
 #include "DemoDatabase.h"
 
+#include "DemoData.h"
 #include "LocalAppServer.h"
 #include "ServerCore.h"
 

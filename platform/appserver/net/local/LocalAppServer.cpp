@@ -16,15 +16,6 @@ QString defaultDatabasePath() {
     return MireloHome() + QStringLiteral("/mirelo.db");
 }
 
-// The demo users have well-known passwords: they go only into the host's own demo file
-// (<suite root>/Demo/mirelo-demo.db, which the host's --demo opens), and only when the host asks for them.
-bool demoWanted(const QString& sqliteFile) {
-    QByteArray v = qgetenv("MIRELO_DEMO").trimmed();
-    if (v.isEmpty() || v == "0" || sqliteFile.isEmpty()) return false;
-    const QString demo = MireloHome() + QStringLiteral("/Demo/mirelo-demo.db");
-    return QFileInfo(sqliteFile).absoluteFilePath() == QFileInfo(demo).absoluteFilePath();
-}
-
 } // namespace
 
 TLocalAppServer::TLocalAppServer() = default;
@@ -62,11 +53,8 @@ void TLocalAppServer::setAppserver(const QString& protocol, const QString& addre
                                          .arg(QStringLiteral("sqlite:...")));
             o.DbSpec = addr;
         }
+        // Only the schema: the demo data are the host's (its --demo prepares its own file beforehand).
         auto core = TServerCore::Create(o);
-        if (demoWanted(sqliteFile)) {
-            FillDemo(*core);
-            FillDemoWordFiles(QFileInfo(defaultDatabasePath()).absolutePath());
-        }
         m_target = core->NewSession(QStringLiteral("local"));
         m_core = std::move(core);
     } else if (proto == QLatin1String("TCP")) {

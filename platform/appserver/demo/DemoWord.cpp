@@ -1,6 +1,6 @@
 // The files of the demo's Word merge, where its GN_CWORD row names them: the data file and the template (the
 // empty Letter page the merge dialog makes, as the report engine's Word export writes it).
-#include "ServerCore.h"
+#include "DemoData.h"
 
 #include <QDir>
 #include <QFile>

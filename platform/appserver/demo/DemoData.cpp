@@ -1,6 +1,7 @@
 // The demo company set and the large-data generator.
+#include "DemoData.h"
+
 #include "DbBackend.h"
-#include "ServerCore.h"
 #include "SqlDialect.h"
 
 #include <QDateTime>

@@ -2,8 +2,7 @@
 // The local server object MNmTesalBD.MNmTesal: created in-process from the class registry, it serves nothing
 // until Set_Appserver(protocol, address) tells it where the data is:
 //   "SQLITE" + a database file path   the server core in-process on SQLite (the schema is created on a new
-//                                     file; with MIRELO_DEMO set the demo data too, but only on the host's
-//                                     demo file <suite root>/Demo/mirelo-demo.db)
+//                                     file; never any data: the demo is the host's --demo business)
 //   "PG"     + a libpq connection string   the server core in-process on PostgreSQL
 //   "TCP"    + host[:port]            a relay to a mirelo-appserver (TLS when MIRELO_APPSERVER_CA names the
 //                                     certificate to trust)
