@@ -13,7 +13,8 @@ namespace {
 class UsuarioAuditoriaTest : public PantallaModuloTest {};
 
 TEST_F(UsuarioAuditoriaTest, TheAuditUserEditShowsTheRowsStampWhole) {
-    Cargar(QStringLiteral("ADMIN"), QStringLiteral("Admin.2025"), nullptr, QStringLiteral("AND COD_GRUT = 3"));
+    Cargar(QStringLiteral("ADMIN"), QStringLiteral("Admin.2025"), nullptr,
+           QStringLiteral("AND COD_GRUT = 3"));
     ASSERT_EQ(Qry()->RecordCount(), 1);
     auto* edit = qobject_cast<TDBEdit*>(FrmNmTesal->FindComponent(QStringLiteral("DBEUsuario")));
     ASSERT_NE(edit, nullptr);
