@@ -14,7 +14,8 @@
 // Fires once, when the first call of its method begins on a session that carries it.
 class TCallSignal {
 public:
-    explicit TCallSignal(QString method) : m_method(std::move(method)), m_begun(m_promise.get_future().share()) {}
+    explicit TCallSignal(QString method)
+        : m_method(std::move(method)), m_begun(m_promise.get_future().share()) {}
     void Seen(const QString& method) {
         if (method == m_method && !m_fired.exchange(true)) m_promise.set_value();
     }
