@@ -82,6 +82,8 @@ TFrmNmTesal::TFrmNmTesal(QObject* owner)
         *destinos[i] = edits[i];
         edits[i]->SetDataSource(dtsFrm);
     }
+    DBEUsuario = uiForma->DBEUsuario;
+    DBEUsuario->SetDataSource(dtsFrm);
     for (TDBEdit* nombre : {DBEdit2, DBEdit6, DBEdit8})
         nombre->SetColor(kGrisNombre);
     MPFieldGrupo = uiForma->MPFieldGrupo;

@@ -40,6 +40,8 @@ public:
     TDBEdit *DBEdit1 = nullptr, *DBEdit2 = nullptr, *DBEdit3 = nullptr, *DBEdit4 = nullptr,
             *DBEdit5 = nullptr, *DBEdit6 = nullptr, *DBEdit7 = nullptr, *DBEdit8 = nullptr,
             *DBEdit9 = nullptr, *DBEdit10 = nullptr, *DBEdit11 = nullptr, *DBEdit12 = nullptr;
+    // The row's last user, as its audit stamp holds it: the field's own width is the only limit on its text.
+    TDBEdit* DBEUsuario = nullptr;
     TMPField *MPFieldGrupo = nullptr, *MPFieldProtoSala = nullptr, *MPFieldProtoNoSala = nullptr;
     TMNotas* MNotas1 = nullptr;
     TMInfoAyuda* MInfoAyuda1 = nullptr;

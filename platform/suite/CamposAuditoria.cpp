@@ -8,6 +8,14 @@ bool EsCampoAuditoria(const QString& pStNombreCampo) {
            nombre == QLatin1String("ACT_ESTA");
 }
 
+QString TituloCampoAuditoria(const QString& pStNombreCampo) {
+    const QString nombre = Trim(pStNombreCampo).toUpper();
+    if (nombre == QLatin1String("ACT_USUA")) return QStringLiteral("Usuario");
+    if (nombre == QLatin1String("ACT_HORA")) return QStringLiteral("Fecha y Hora");
+    if (nombre == QLatin1String("ACT_ESTA")) return QStringLiteral("Estado");
+    return QString();
+}
+
 bool CampoAuditoriaOculto(const QString& pStNombreCampo, bool pBoUsuarioAuditor) {
     return !pBoUsuarioAuditor && EsCampoAuditoria(pStNombreCampo);
 }

@@ -11,6 +11,10 @@ class TField;
 // The name is one of the audit columns, in any letter case and with blanks around it ignored.
 RT_EXPORT bool EsCampoAuditoria(const QString& pStNombreCampo);
 
+// The title an auditor reads over an audit column wherever the screen lists it ("Usuario", "Fecha y Hora",
+// "Estado"); empty for any other column.
+RT_EXPORT QString TituloCampoAuditoria(const QString& pStNombreCampo);
+
 // The column is kept from this user: an audit column for anyone who is not an auditor.
 RT_EXPORT bool CampoAuditoriaOculto(const QString& pStNombreCampo, bool pBoUsuarioAuditor);
 

@@ -50,7 +50,9 @@ std::vector<TQbeField> TMSDBQbe::CamposConsulta() const {
         // Only columns the server can compare: no calculated or looked-up values, no blobs.
         if (f->FieldKind() != fkData || f->IsBlob()) continue;
         if (CampoAuditoriaOculto(f->FieldName(), m_auditor)) continue;
-        out.push_back({f->FieldName(), f->DisplayLabel(), f->DataType()});
+        // The audit columns under the titles the grid shows them with.
+        const QString titulo = TituloCampoAuditoria(f->FieldName());
+        out.push_back({f->FieldName(), titulo.isEmpty() ? f->DisplayLabel() : titulo, f->DataType()});
     }
     return out;
 }

@@ -154,7 +154,17 @@ void XClientDataSet::DoAfterScroll() {
 }
 
 void XClientDataSet::DoAfterDelete() {
-    if (AutoApply) applyAtOnce();
+    if (AutoApply) {
+        try {
+            applyAtOnce();
+        } catch (...) {
+            // Whatever the reconcile handler chose (keep it pending, abort, raise), a delete the server
+            // refused must not leave the row hidden until some later apply: it comes back as the server has
+            // it. Applying at once leaves nothing else in the change log.
+            if (ChangeCount() > 0) CancelUpdates();
+            throw;
+        }
+    }
     TClientDataSet::DoAfterDelete();
 }
 

@@ -1,5 +1,6 @@
 // No client can pin the server: time limits, interruption, bounded results and checked date-times, on both
 // engines; and the one date-time text conversion both engines use.
+#include "CallSignal.h"
 #include "ServerFixture.h"
 
 #include <QDateTime>
@@ -41,17 +42,18 @@ TEST_P(Limits, EveryClientStatementHasATimeLimit) {
         EXPECT_THROW(Open(*s, "DtsPTemporal", sql), EDatabaseError);
     }
     // A long write gives the write lock back in time: other sessions sign on and write meanwhile.
+    auto begun = std::make_shared<TCallSignal>(QStringLiteral("EjecutarSQL"));
     std::thread writer([&] {
-        auto w = SignOn("ADMIN", "Admin.2025");
+        TSignallingSession w(SignOn("ADMIN", "Admin.2025"), begun);
         QString error;
         EjecutarSQL(
-            *w,
+            w,
             {Variant("INSERT INTO GN_LOGBO (LOG_TIPO, LOG_USUA, LOG_FECH) WITH RECURSIVE N(x) AS (SELECT 1 "
                      "UNION ALL SELECT x + 1 FROM N) SELECT 'X', 'ADMIN', CURRENT_TIMESTAMP FROM N")},
             error);
         EXPECT_TRUE(error.contains("tiempo máximo")) << error.toStdString();
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_TRUE(begun->Wait(5000));
     auto other = SignOn("DIGITA", "Digita.2025");
     writer.join();
     QString error;
@@ -63,19 +65,27 @@ TEST_P(Limits, EveryClientStatementHasATimeLimit) {
 TEST_P(Limits, AnInterruptEndsTheRunningStatementAndEveryLaterOne) {
     Opts.StatementTimeoutMs = 60000;
     Core = TServerCore::Create(Opts);
-    auto s = SignOn("ADMIN", "Admin.2025");
+    auto begun = std::make_shared<TCallSignal>(QStringLiteral("EjecutarSQL"));
+    TSignallingSession s(SignOn("ADMIN", "Admin.2025"), begun);
     QElapsedTimer t;
     t.start();
+    // The interrupt comes once the statement is on its way, and again until it has ended: one that came just
+    // before the statement reached the database would otherwise find nothing to stop.
+    std::atomic<bool> ended{false};
     std::thread stopper([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        s->Interrupt();
+        EXPECT_TRUE(begun->Wait(5000));
+        while (!ended.load()) {
+            s.Interrupt();
+            QThread::msleep(10);
+        }
     });
     QString error;
-    EXPECT_EQ(EjecutarSQL(*s, {Variant(kEndless)}, error), 1);
+    EXPECT_EQ(EjecutarSQL(s, {Variant(kEndless)}, error), 1);
+    ended = true;
     stopper.join();
     EXPECT_TRUE(error.contains("interrumpió")) << error.toStdString();
     EXPECT_LT(t.elapsed(), 10000);
-    EXPECT_EQ(EjecutarSQL(*s, {Variant("SELECT COUNT(*) FROM NM_TESAL")}, error), 1);
+    EXPECT_EQ(EjecutarSQL(s, {Variant("SELECT COUNT(*) FROM NM_TESAL")}, error), 1);
 }
 
 TEST_P(Limits, AResponseHoldsBoundedRowsAndBytes) {

@@ -1,6 +1,7 @@
 // One client cannot pin the network service: a call is interrupted when its client leaves and when the
 // service stops, connections that never sign on hold a place briefly and send small frames only, one address
 // holds a bounded number of places, and whatever a connection throws closes only that connection.
+#include "CallSignal.h"
 #include "DemoData.h"
 #include "NetAppServerClient.h"
 #include "NetTestSupport.h"
@@ -29,18 +30,18 @@ protected:
         m_core = TServerCore::Create(o);
         FillDemo(*m_core);
     }
-    void Start(TServiceOptions so) {
-        m_service = StartEchoService(so, [this](const QString& peer) { return m_core->NewSession(peer); });
+    // Sessions on the core; with a signal, each one reports its calls to it.
+    void Start(TServiceOptions so, std::shared_ptr<TCallSignal> signal = nullptr) {
+        m_service = StartEchoService(so, [this, signal](const QString& peer) -> std::unique_ptr<IAppServer> {
+            if (!signal) return m_core->NewSession(peer);
+            return std::make_unique<TSignallingSession>(m_core->NewSession(peer), signal);
+        });
     }
     std::unique_ptr<TNetAppServerClient> SignedOn(int callTimeoutMs = 0) {
         return SignedOnAdmin(m_service->Port(), callTimeoutMs);
     }
     bool WaitIdle(int ms) {
-        QElapsedTimer t;
-        t.start();
-        while (m_service->ActiveConnections() > 0 && t.elapsed() < ms)
-            QThread::msleep(20);
-        return m_service->ActiveConnections() == 0;
+        return WaitUntil([this] { return m_service->ActiveConnections() == 0; }, ms);
     }
     static int Run(IAppServer& c, const char* sql, QString& error) {
         TVariantArray a{VarArrayOf({Variant(sql)}), Variant(), Variant(QString())};
@@ -73,7 +74,8 @@ TEST_F(Hardening, AStatementEndsWhenItsClientLeaves) {
 TEST_F(Hardening, StopInterruptsWhatOutlastsTheGraceTime) {
     TServiceOptions so = ShortTimeoutOptions();
     so.StopGraceMs = 200;
-    Start(so);
+    auto begun = std::make_shared<TCallSignal>(QStringLiteral("EjecutarSQL"));
+    Start(so, begun);
     auto c = SignedOn();
     QString error;
     int result = -1;
@@ -84,7 +86,8 @@ TEST_F(Hardening, StopInterruptsWhatOutlastsTheGraceTime) {
             error = e.Message;
         }
     });
-    QThread::msleep(300);
+    // Stop comes while the statement is on the server; the grace time lets it start running.
+    EXPECT_TRUE(begun->Wait(5000));
     QElapsedTimer t;
     t.start();
     m_service->Stop();
@@ -114,9 +117,9 @@ TEST_F(Hardening, BeforeSignOnAConnectionGetsLittleTimeAndSmallFrames) {
     big.SendFrame(EncodeRequest(r));
     EXPECT_TRUE(big.WaitClosed(3000));
 
-    // A signed-on connection stays past the sign-on time.
+    // A signed-on connection stays past the sign-on time: the time itself is what is tested here.
     auto c = SignedOn();
-    QThread::msleep(500);
+    QThread::msleep(so.SignOnTimeoutMs + 200);
     QString error;
     EXPECT_EQ(Run(*c, "SELECT COUNT(*) FROM NM_TESAL", error), 0) << error.toStdString();
 }
@@ -138,18 +141,10 @@ TEST_F(Hardening, OneAddressHoldsABoundedNumberOfPlaces) {
         msg = e.Message;
     }
     EXPECT_TRUE(msg.contains("misma dirección")) << msg.toStdString();
+    // The place is given back once the server has seen the close: the next client from there is served.
     a.reset();
-    EXPECT_TRUE([&] {
-        for (int i = 0; i < 40; ++i) {
-            try {
-                SignedOn();
-                return true;
-            } catch (const EDatabaseError&) {
-                QThread::msleep(50);
-            }
-        }
-        return false;
-    }());
+    EXPECT_TRUE(WaitUntil([this] { return m_service->ActiveConnections() < 2; }, 5000));
+    EXPECT_NO_THROW(SignedOn());
 }
 
 TEST_F(Hardening, WhateverASessionThrowsClosesOnlyItsConnection) {

@@ -1,5 +1,6 @@
 // The mirelo-appserver program itself: its announcement, a clean exit on SIGTERM, the refusal to listen in
 // the clear outside loopback, and the user commands, whose passwords never appear in its output.
+#include "CallSignal.h"
 #include "NetAppServerClient.h"
 #include "NetTestSupport.h"
 #include "ServerIdentities.h"
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -20,6 +22,18 @@
 namespace {
 
 const QString kExe = QStringLiteral(MIRELO_APPSERVER_EXE);
+
+// The processor time a process has used so far, in clock ticks (user and system); -1 when it cannot be read.
+qint64 CpuTicks(qint64 pid) {
+    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!f.open(QIODevice::ReadOnly)) return -1;
+    const QByteArray stat = f.readAll();
+    // The fields after the program's name, which is in parentheses and may hold blanks: utime and stime are
+    // the 14th and 15th of the line, the 12th and 13th after the name.
+    const QList<QByteArray> after = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    if (after.size() < 13) return -1;
+    return after[11].toLongLong() + after[12].toLongLong();
+}
 
 struct Server {
     QProcess proc;
@@ -117,7 +131,10 @@ TEST_F(Process, SigtermEndsAStatementThatWouldRunForEver) {
         } catch (const Exception&) {
         }
     });
-    QThread::msleep(300);
+    // The statement runs once the idle server starts using the processor: a tenth of a second of it.
+    const qint64 idle = CpuTicks(s.proc.processId());
+    ASSERT_GE(idle, 0);
+    EXPECT_TRUE(WaitUntil([&] { return CpuTicks(s.proc.processId()) >= idle + 10; }, 10000));
     QElapsedTimer t;
     t.start();
     EXPECT_EQ(s.terminate(15000), 0);

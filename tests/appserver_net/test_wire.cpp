@@ -1,5 +1,6 @@
 // The service and the client on loopback, with a session double: calls and by-reference arguments, exceptions
 // coming back by class, and connections that misbehave being closed alone while the others go on.
+#include "CallSignal.h"
 #include "NetAppServerClient.h"
 #include "NetTestSupport.h"
 #include "ServerIdentities.h"
@@ -151,9 +152,9 @@ TEST(Wire, IdleConnectionsAreClosedAndTheClientSaysSo) {
     auto c = connectTo(*svc);
     RawPeer idle(svc->Port());
     EXPECT_TRUE(idle.WaitClosed(3000));
-    // The client connected first, but its connection thread may have started a little later: one more idle
-    // period makes sure its time is up too.
-    QThread::msleep(o.IdleTimeoutMs);
+    // The client connected first, but its connection thread may have started a little later: its time is up
+    // when the server holds no connection at all.
+    EXPECT_TRUE(WaitUntil([&] { return svc->ActiveConnections() == 0; }, 3000));
     QString msg = messageOf<EDatabaseError>([&] { call(*c, "Echo"); });
     EXPECT_TRUE(msg.contains(QStringLiteral("Se perdió la conexión con el servidor de aplicaciones")) ||
                 msg.contains(QStringLiteral("No hay conexión")))
@@ -179,26 +180,23 @@ TEST(Wire, ConnectionLimitRefusesCleanly) {
     EXPECT_GE(svc->RefusedConnections(), 1);
     a.reset();
     // The freed place is given to the next client once the server has seen the close.
-    bool served = false;
-    for (int i = 0; i < 40 && !served; ++i) {
-        try {
-            auto c = connectTo(*svc);
-            served = call(*c, "Echo", {Variant(9)}).AsInteger() == 9;
-        } catch (const EDatabaseError&) {
-            QThread::msleep(50);
-        }
-    }
-    EXPECT_TRUE(served);
+    EXPECT_TRUE(WaitUntil([&] { return svc->ActiveConnections() < 2; }, 5000));
+    auto next = connectTo(*svc);
+    EXPECT_EQ(call(*next, "Echo", {Variant(9)}).AsInteger(), 9);
     EXPECT_EQ(call(*b, "Echo", {Variant(3)}).AsInteger(), 3);
 }
 
 TEST(Wire, StopLetsTheCallInProgressFinish) {
-    auto svc = StartEchoService(ShortTimeoutOptions());
+    auto begun = std::make_shared<TCallSignal>(QStringLiteral("Sleep"));
+    auto svc =
+        StartEchoService(ShortTimeoutOptions(), [begun](const QString&) -> std::unique_ptr<IAppServer> {
+            return std::make_unique<TSignallingSession>(std::make_unique<TEchoSession>(), begun);
+        });
     auto c = connectTo(*svc);
     auto idle = connectTo(*svc);
     // Stop begins while the call is on the server.
     std::thread stopper([&] {
-        QThread::msleep(100);
+        EXPECT_TRUE(begun->Wait(5000));
         svc->Stop();
     });
     EXPECT_TRUE(call(*c, "Sleep", {Variant(400)}).AsBoolean());

@@ -263,6 +263,31 @@ TEST_F(ConsultasTest, ColumnSumOverTheWholeSelection) {
         EXPECT_EQ(e.Message, QStringLiteral("Funcionalidad No Aplica Para Este Tipo de Dato!!!"));
     }
     EXPECT_EQ(dialogos.Count(), 0);
+
+    // Numbers other than small integers, integers and floats have no sum either.
+    TClientDataSet otros;
+    for (const auto& [nombre, tipo] :
+         {std::pair{"VAL_FIJO", ftBCD}, std::pair{"VAL_FMTB", ftFMTBcd}, std::pair{"VAL_MONE", ftCurrency},
+          std::pair{"NUM_GRAN", ftLargeint}, std::pair{"NUM_WORD", ftWord}})
+        otros.FieldDefs()->Add(QLatin1String(nombre), tipo, tipo == ftBCD || tipo == ftFMTBcd ? 2 : 0);
+    otros.CreateDataSet();
+    otros.AppendRecord({Variant(1.5), Variant(2.5), Variant(3.5), Variant(qint64(4)), Variant(5)});
+    TDataSource fuente;
+    fuente.SetDataSet(&otros);
+    edit->SetDataSource(&fuente);
+    for (int i = 0; i < otros.FieldCount(); ++i) {
+        const QString nombre = otros.Fields()->Fields(i)->FieldName();
+        edit->SetDataField(nombre);
+        forma->SetActiveControl(edit);
+        try {
+            forma->SumatoriaColumna(nullptr);
+            ADD_FAILURE() << "no error for " << nombre.toStdString();
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message, QStringLiteral("Funcionalidad No Aplica Para Este Tipo de Dato!!!"));
+        }
+    }
+    edit->SetDataSource(nullptr);
+    EXPECT_EQ(dialogos.Count(), 0);
 }
 
 } // namespace

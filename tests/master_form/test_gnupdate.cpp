@@ -34,6 +34,9 @@ struct DatasetPrueba {
         AddField(&cds, ftDate, QStringLiteral("FEC_SOLO"));
         AddField(&cds, ftWideString, QStringLiteral("NOM_ANCH"), 20);
         AddField(&cds, ftLargeint, QStringLiteral("NUM_GRAN"));
+        AddField(&cds, ftBCD, QStringLiteral("VAL_FIJO"), 2);
+        AddField(&cds, ftFMTBcd, QStringLiteral("VAL_FMTB"), 4);
+        AddField(&cds, ftCurrency, QStringLiteral("VAL_MONE"));
         AddField(&cds, ftString, QStringLiteral("ADJ_GUID"), 38);
         AddField(&cds, ftInteger, QStringLiteral("CAS_CONT"));
     }
@@ -85,11 +88,12 @@ TEST_F(GnUpdateTest, FieldListLeavesOutCompanyAuditTechnicalAndComputedFields) {
     EXPECT_EQ(filas,
               QStringList({"COD_GRUT|Grupo de Trabajo|N|", "POR_SALA|Porc. Salarial|N|",
                            "Nom_Grut|Nombre del Grupo|S|", "NUM_ENTE|NUM_ENTE|N|", "FEC_INGR|FEC_INGR|D|",
-                           "FEC_SOLO|FEC_SOLO||", "NOM_ANCH|NOM_ANCH||", "NUM_GRAN|NUM_GRAN||"}));
+                           "FEC_SOLO|FEC_SOLO||", "NOM_ANCH|NOM_ANCH||", "NUM_GRAN|NUM_GRAN||",
+                           "VAL_FIJO|VAL_FIJO||", "VAL_FMTB|VAL_FMTB||", "VAL_MONE|VAL_MONE||"}));
 
     // The list is appended to, never emptied first; releasing empties it, also when it is empty already.
     dialogo->PLsGn_GenerarEstructura(&datos.cds, lista);
-    EXPECT_EQ(lista.size(), 16);
+    EXPECT_EQ(lista.size(), 22);
     dialogo->PLsGn_LiberarEstructura(lista);
     EXPECT_TRUE(lista.isEmpty());
     dialogo->PLsGn_LiberarEstructura(lista);
@@ -103,7 +107,7 @@ TEST_F(GnUpdateTest, GridShowsTheListAndOnlyValuesCanBeSelected) {
     WhenModal([this](TForm* m) {
         EXPECT_EQ(m, dialogo);
         TStringGrid* g = dialogo->StrngGrdUpdate;
-        EXPECT_EQ(g->RowCount(), 9);
+        EXPECT_EQ(g->RowCount(), 12);
         EXPECT_EQ(g->ColCount(), 4);
         EXPECT_EQ(QStringList({g->Cells(0, 0), g->Cells(1, 0), g->Cells(2, 0), g->Cells(3, 0)}),
                   QStringList({"DESCRIPCION", "CAMPO", "TIPO", "VALOR"}));
@@ -283,6 +287,10 @@ INSTANTIATE_TEST_SUITE_P(
         CasoSentencia{"BlankNumberRefused", {{"NUM_ENTE", "  "}}, kConsulta, nullptr, "NUM_ENTE"},
         CasoSentencia{"BadDateRefused", {{"FEC_INGR", "31/02/2026"}}, kConsulta, nullptr, "FEC_INGR"},
         CasoSentencia{"UntypedFieldRefused", {{"NOM_ANCH", "x"}}, kConsulta, nullptr, "NOM_ANCH"},
+        // Fixed-point and currency fields have no type letter: never written bare into the statement.
+        CasoSentencia{"BcdFieldRefused", {{"VAL_FIJO", "12.5"}}, kConsulta, nullptr, "VAL_FIJO"},
+        CasoSentencia{"FmtBcdFieldRefused", {{"VAL_FMTB", "12.5"}}, kConsulta, nullptr, "VAL_FMTB"},
+        CasoSentencia{"CurrencyFieldRefused", {{"VAL_MONE", "12.5"}}, kConsulta, nullptr, "VAL_MONE"},
         CasoSentencia{"QueryWithoutConditionsRefused",
                       {{"POR_SALA", "1"}},
                       "SELECT * FROM NM_TESAL ORDER BY COD_GRUT",

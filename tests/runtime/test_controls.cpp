@@ -85,6 +85,36 @@ TEST_F(ControlsTest, AlignedControlsShareTheParentAsTheComponentLibraryLaysThemO
     EXPECT_EQ(made[3]->geometry(), QRect(360, 0, 40, 180));
 }
 
+TEST_F(ControlsTest, AGroupBoxLeavesRoomForItsTitleBeforeItIsFirstShown) {
+    // A form definition sets the title after the children; code may set it before them.
+    for (const bool titleFirst : {false, true}) {
+        SCOPED_TRACE(titleFirst ? "title first" : "children first");
+        TGroupBox box;
+        box.resize(300, 200);
+        if (titleFirst) box.SetCaption(QStringLiteral("Datos del grupo"));
+        auto* top = new TPanel(&box);
+        top->resize(10, 30);
+        top->SetAlign(alTop);
+        auto* client = new TPanel(&box);
+        client->SetAlign(alClient);
+        if (!titleFirst) box.SetCaption(QStringLiteral("Datos del grupo"));
+        const QRect inner = box.contentsRect();
+        ASSERT_GT(inner.top(), 0) << "the style gives the title no room";
+        EXPECT_EQ(top->geometry(), QRect(inner.left(), inner.top(), inner.width(), 30));
+        EXPECT_EQ(client->geometry(),
+                  QRect(inner.left(), inner.top() + 30, inner.width(), inner.height() - 30));
+        // Showing moves nothing: the room was there already.
+        const QRect before = client->geometry();
+        box.show();
+        EXPECT_EQ(box.contentsRect(), inner);
+        EXPECT_EQ(client->geometry(), before);
+        // Without a title the children take its room.
+        box.SetCaption(QString());
+        EXPECT_EQ(top->geometry().top(), box.contentsRect().top());
+        EXPECT_LT(box.contentsRect().top(), inner.top());
+    }
+}
+
 TEST_F(ControlsTest, MenusAreBuiltAndRearrangedAtRunTime) {
     TForm form;
     auto* menu = new TMainMenu(&form);

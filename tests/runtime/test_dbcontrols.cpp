@@ -10,6 +10,7 @@
 #include <QAbstractItemModelTester>
 #include <QHeaderView>
 #include <QTest>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -307,6 +308,61 @@ TEST_F(DbControls, NavigatorButtonsFollowTheState) {
     for (QObject* o : nav.children())
         if (qobject_cast<TNavButton*>(o)) ++navButtons;
     EXPECT_EQ(navButtons, 10);
+}
+
+TEST_F(DbControls, NavigatorFollowsTheDataAgainWhenItsFormIsEnabledAgain) {
+    makeData(3);
+    QWidget form;
+    auto* nav = new TDBNavigator(&form);
+    nav->SetDataSource(src.get());
+    ds->First();
+    form.show();
+    auto state = [&] {
+        QString s;
+        for (int b = 0; b < kNavButtonCount; ++b)
+            s += nav->Buttons(TNavigateBtn(b))->isEnabled() ? QLatin1Char('1') : QLatin1Char('0');
+        return s;
+    };
+    // Buttons in order: First Prior Next Last Insert Delete Edit Post Cancel Refresh.
+    EXPECT_EQ(state(), QStringLiteral("0011111001"));
+    struct Step {
+        const char* name;
+        std::function<void()> whileDisabled;
+        const char* after;
+    };
+    const Step steps[] = {
+        {"nothing changes", [] {}, "0011111001"},
+        {"moved to the last row", [&] { ds->Last(); }, "1100111001"},
+        {"editing", [&] { ds->Edit(); }, "1100110110"},
+        {"back to browsing at the first row",
+         [&] {
+             ds->Cancel();
+             ds->First();
+         },
+         "0011111001"},
+        {"read-only", [&] { ds->SetReadOnly(true); }, "0011000001"},
+        {"writable again, on the middle row",
+         [&] {
+             ds->SetReadOnly(false);
+             ds->Next();
+         },
+         "1111111001"},
+        {"closed", [&] { ds->Close(); }, "0000000000"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        form.setEnabled(false);
+        EXPECT_EQ(state(), QStringLiteral("0000000000"));
+        step.whileDisabled();
+        EXPECT_EQ(state(), QStringLiteral("0000000000"));
+        form.setEnabled(true);
+        EXPECT_EQ(state(), QString::fromLatin1(step.after));
+        // The navigator's own enabling works the same way.
+        nav->SetEnabled(false);
+        EXPECT_EQ(state(), QStringLiteral("0000000000"));
+        nav->SetEnabled(true);
+        EXPECT_EQ(state(), QString::fromLatin1(step.after));
+    }
 }
 
 TEST_F(DbControls, DbEditShowsAndWritesItsField) {

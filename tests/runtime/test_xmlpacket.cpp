@@ -9,6 +9,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <gtest/gtest.h>
+#include <tuple>
 
 namespace {
 
@@ -59,6 +60,8 @@ protected:
             {"REAL", ftFloat, 0, Attrs({{"attrname", "REAL"}, {"fieldtype", "r8"}})},
             {"DINERO", ftCurrency, 0,
              Attrs({{"attrname", "DINERO"}, {"fieldtype", "r8"}, {"SUBTYPE", "Money"}})},
+            {"FIJO", ftBCD, 2,
+             Attrs({{"attrname", "FIJO"}, {"fieldtype", "fixed"}, {"DECIMALS", "2"}, {"WIDTH", "32"}})},
             {"SINO", ftBoolean, 0, Attrs({{"attrname", "SINO"}, {"fieldtype", "boolean"}})},
             {"FECHA", ftDate, 0, Attrs({{"attrname", "FECHA"}, {"fieldtype", "date"}})},
             {"HORA", ftTime, 0, Attrs({{"attrname", "HORA"}, {"fieldtype", "time"}})},
@@ -74,15 +77,15 @@ protected:
         }
         cds.CreateDataSet();
         const TDateTime day = EncodeDate(2024, 3, 15), time = EncodeTime(10, 20, 30, 250);
-        cds.AppendRecord({Variant(QStringLiteral("AB")),
-                          Variant(QStringLiteral("Peña & <Cía> \"x\"\ttab\nlínea")),
-                          Variant(QStringLiteral("€ñ")), Variant(static_cast<short>(-3)), Variant(123456),
-                          Variant(static_cast<qint64>(9007199254740993LL)), Variant(0.1), Variant(1234.5),
-                          Variant(true), Variant(day), Variant(time), Variant(TDateTime(day.Val + time.Val)),
-                          Variant(QStringLiteral("línea 1\r\nlínea 2")),
-                          Variant::FromBytes(QByteArray::fromHex("00ff10"))});
+        cds.AppendRecord(
+            {Variant(QStringLiteral("AB")), Variant(QStringLiteral("Peña & <Cía> \"x\"\ttab\nlínea")),
+             Variant(QStringLiteral("€ñ")), Variant(static_cast<short>(-3)), Variant(123456),
+             Variant(static_cast<qint64>(9007199254740993LL)), Variant(0.1), Variant(1234.5), Variant(12.25),
+             Variant(true), Variant(day), Variant(time), Variant(TDateTime(day.Val + time.Val)),
+             Variant(QStringLiteral("línea 1\r\nlínea 2")),
+             Variant::FromBytes(QByteArray::fromHex("00ff10"))});
         cds.AppendRecord({Variant(QStringLiteral("Z")), Null(), Null(), Null(), Null(), Null(), Null(),
-                          Null(), Variant(false), Null(), Null(), Null(), Null(), Null()});
+                          Null(), Null(), Variant(false), Null(), Null(), Null(), Null(), Null()});
     }
 
     TestTempDir tmp;
@@ -107,6 +110,7 @@ TEST_F(XmlPacket, APeerXmlParserReadsTheFormatsTypeNamesAndValueForms) {
                       {"GRANDE", "9007199254740993"},
                       {"REAL", "0.1"},
                       {"DINERO", "1234.5"},
+                      {"FIJO", "12.25"},
                       {"SINO", "TRUE"},
                       {"FECHA", "20240315"},
                       {"HORA", "10:20:30250"},
@@ -146,6 +150,14 @@ TEST_F(XmlPacket, OurReaderTakesTheFileBackWithItsTypes) {
             EXPECT_EQ(back.Fields()->Fields(i)->AsString(), cds.Fields()->Fields(i)->AsString())
                 << r << " " << cds.Fields()->Fields(i)->FieldName().toStdString();
     EXPECT_EQ(back.FieldByName(QStringLiteral("REAL"))->IsNull(), true);
+    // Fixed-point and money columns keep their own types, apart from the plain float.
+    for (const auto& [name, type, cls] :
+         {std::tuple{"REAL", ftFloat, "TFloatField"}, std::tuple{"DINERO", ftCurrency, "TCurrencyField"},
+          std::tuple{"FIJO", ftBCD, "TBCDField"}}) {
+        TField* f = back.FieldByName(QLatin1String(name));
+        EXPECT_EQ(f->DataType(), type) << name;
+        EXPECT_STREQ(f->ClassName(), cls);
+    }
     back.First();
     EXPECT_EQ(back.FieldByName(QStringLiteral("DATOS"))->GetAsBytes(), QByteArray::fromHex("00ff10"));
 }

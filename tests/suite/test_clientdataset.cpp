@@ -190,6 +190,61 @@ TEST_F(SuiteClientDataSet, AFormsOwnReconcileHandlerDecidesAndThePostStillFails)
     EXPECT_EQ(ds.FieldByName("VAL_SEHO")->AsFloat(), old);
 }
 
+TEST_F(SuiteClientDataSet, ADeleteRefusedUnderAFormsOwnReconcileHandlerBringsTheRowBackAndFails) {
+    XDCOMConnection consult;
+    ConnectLocal(consult, demo.Path());
+    SignOnAndChoose(consult, "CONSULTA", "Consulta.2025", 'C', 1);
+    struct Case {
+        const char* name;
+        TReconcileAction action;
+        bool handlerRaises; // the handler says it itself and ends the apply with a silent abort
+    };
+    for (const Case& c : {Case{"skip", raSkip, false}, Case{"cancel", raCancel, false},
+                          Case{"abort", raAbort, false}, Case{"handler raises", raSkip, true}}) {
+        SCOPED_TRACE(c.name);
+        TTestDialogs dialogs;
+        XClientDataSet ds;
+        Bind(ds, consult, "SELECT * FROM NM_TESAL WHERE COD_EMPR = 1 ORDER BY COD_GRUT");
+        QString reason;
+        int calls = 0;
+        ds.OnReconcileError = [&](TClientDataSet*, EReconcileError& e, TUpdateKind kind,
+                                  TReconcileAction& action) {
+            ++calls;
+            EXPECT_EQ(kind, ukDelete);
+            reason = e.Message;
+            action = c.action;
+            if (c.handlerRaises) Abort();
+        };
+        ASSERT_TRUE(ds.AutoApply);
+        ds.Open();
+        ASSERT_FALSE(ds.IsEmpty());
+        ds.Next();
+        const int group = ds.FieldByName("COD_GRUT")->AsInteger();
+        const int count = ds.RecordCount();
+        if (c.handlerRaises) {
+            EXPECT_THROW(ds.Delete(), EAbort);
+        } else {
+            try {
+                ds.Delete();
+                ADD_FAILURE() << "the refused delete was reported as done";
+            } catch (const EAbort&) {
+                ADD_FAILURE() << "the refused delete was dropped silently";
+            } catch (const EDatabaseError& e) {
+                EXPECT_FALSE(reason.isEmpty());
+                EXPECT_EQ(e.Message, reason);
+            }
+        }
+        EXPECT_EQ(calls, 1);
+        // The row is back, nothing is pending for a later apply to send again, and the server still has it.
+        EXPECT_EQ(ds.RecordCount(), count);
+        EXPECT_EQ(ds.ChangeCount(), 0);
+        EXPECT_TRUE(ds.Locate("COD_GRUT", Variant(group), {}));
+        EXPECT_NE(ServerValue(group, "COD_GRUT"), "<none>");
+        // The handler decided; the dataset itself showed nothing.
+        EXPECT_EQ(dialogs.Count(), 0);
+    }
+}
+
 TEST(SuiteClientDataSetStatement, SqlAndCommandTextStayInStep) {
     XClientDataSet ds;
 

@@ -1,6 +1,7 @@
 // The components the master form places: the query-by-example button (its statements, its dialog's
 // conditions, a query against the server), the coded lists, the striped grid's colours, the navigator's
 // hints, the run-time component list and the base form's calls.
+#include "CamposAuditoria.h"
 #include "DemoConnection.h"
 #include "DemoDatabase.h"
 #include "FrmCliAncestro.h"
@@ -199,6 +200,40 @@ TEST_F(SuiteQbeServer, TheDialogsConditionsQueryTheServer) {
     qbe.Click();
     TMSDBQbe::DialogRunner() = nullptr;
     EXPECT_EQ(ds.CommandText(), before);
+}
+
+TEST(SuiteQbeFields, AnAuditorReadsTheAuditColumnsUnderTheGridsTitles) {
+    TClientDataSet ds;
+    const struct {
+        const char* name;
+        TFieldType type;
+        const char* label; // the field's own display label; nullptr: none
+        const char* shown; // the label the dialog lists the field under
+    } cases[] = {
+        {"COD_GRUT", ftSmallint, "Grupo de Trabajo", "Grupo de Trabajo"},
+        {"act_usua", ftFixedChar, nullptr, "Usuario"},
+        {"ACT_HORA", ftDateTime, nullptr, "Fecha y Hora"},
+        {"Act_Esta", ftFixedChar, "Estado del registro", "Estado"},
+        {"POR_SALA", ftFloat, nullptr, "POR_SALA"},
+    };
+    for (const auto& c : cases)
+        ds.FieldDefs()->Add(QLatin1String(c.name), c.type, c.type == ftFixedChar ? 8 : 0);
+    ds.CreateDataSet();
+    for (const auto& c : cases)
+        if (c.label) ds.FieldByName(QLatin1String(c.name))->SetDisplayLabel(QString::fromUtf8(c.label));
+    TMSDBQbe qbe;
+    qbe.SetDataset(&ds);
+    for (const bool auditor : {true, false}) {
+        SCOPED_TRACE(auditor ? "auditor" : "not an auditor");
+        qbe.Inicializar(auditor);
+        QStringList listed, expected;
+        for (const TQbeField& f : qbe.CamposConsulta())
+            listed << f.Name + QLatin1Char('=') + f.Label;
+        for (const auto& c : cases)
+            if (auditor || !EsCampoAuditoria(QLatin1String(c.name)))
+                expected << QLatin1String(c.name) + QLatin1Char('=') + QString::fromUtf8(c.shown);
+        EXPECT_EQ(listed, expected);
+    }
 }
 
 TEST(SuiteCodedLists, CodesStayAtTheIndexOfTheirItems) {

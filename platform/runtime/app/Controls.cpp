@@ -366,6 +366,7 @@ protected:
         case QEvent::Show:
         case QEvent::LayoutRequest:
         case QEvent::ChildRemoved:
+        case QEvent::ContentsRectChange: // a group box's title, a frame or bevel taking or giving room
             if (auto* w = qobject_cast<QWidget*>(o)) ArrangeAlignedControls(w);
             break;
         default:
@@ -538,6 +539,7 @@ bool ControlEventBridge::eventFilter(QObject* watched, QEvent* e) {
         if (watched == w && c->Align() != alNone) c->RealignParent();
         break;
     case QEvent::Resize:
+    case QEvent::ContentsRectChange:
         if (watched == w && !w->layout()) ArrangeAlignedControls(w);
         break;
     default:

@@ -237,7 +237,9 @@ void TDBNavigator::SetFlat(bool f) {
 void TDBNavigator::UpdateButtons() {
     TDataSource* src = m_link->DataSource();
     TDataSet* ds = m_link->DataSet();
-    const bool on = isEnabled() && m_link->Active() && ds;
+    // Only the data decides here. A disabled navigator or form disables the buttons through Qt's own
+    // enabling, and gives them back as the data left them when it is enabled again.
+    const bool on = m_link->Active() && ds;
     if (!on) {
         for (TNavButton* b : m_buttons)
             b->setEnabled(false);

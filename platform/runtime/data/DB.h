@@ -422,6 +422,23 @@ public:
     const char* ClassName() const override { return "TCurrencyField"; }
 };
 
+// Fixed-point numbers (DECIMAL and NUMERIC columns of a packet): held as doubles like a float field, but they
+// report their own type, so that whatever sorts fields by type (a column sum, a group update) tells them
+// apart.
+class RT_EXPORT TBCDField : public TFloatField {
+    Q_OBJECT
+public:
+    explicit TBCDField(QObject* owner = nullptr);
+    const char* ClassName() const override { return "TBCDField"; }
+};
+
+class RT_EXPORT TFMTBCDField : public TBCDField {
+    Q_OBJECT
+public:
+    explicit TFMTBCDField(QObject* owner = nullptr);
+    const char* ClassName() const override { return "TFMTBCDField"; }
+};
+
 class RT_EXPORT TBooleanField : public TField {
     Q_OBJECT
 public:

@@ -184,7 +184,8 @@ void TField::BindDirectRead(const TRowStore& store) {
         t == typeid(TAutoIncField) || t == typeid(TLargeintField)) {
         if (si.Kind == TSlotKind::I16 || si.Kind == TSlotKind::I32 || si.Kind == TSlotKind::I64)
             d = TDirectRead::Integer;
-    } else if (t == typeid(TFloatField) || t == typeid(TCurrencyField)) {
+    } else if (t == typeid(TFloatField) || t == typeid(TCurrencyField) || t == typeid(TBCDField) ||
+               t == typeid(TFMTBCDField)) {
         if (si.Kind == TSlotKind::F64) d = TDirectRead::Float;
     } else if (t == typeid(TDateTimeField) || t == typeid(TDateField) || t == typeid(TTimeField)) {
         if (si.Kind == TSlotKind::F64) d = TDirectRead::DateTime;
@@ -523,6 +524,14 @@ TCurrencyField::TCurrencyField(QObject* owner) : TFloatField(owner) {
     Currency = true;
 }
 
+TBCDField::TBCDField(QObject* owner) : TFloatField(owner) {
+    m_dataType = ftBCD;
+}
+
+TFMTBCDField::TFMTBCDField(QObject* owner) : TBCDField(owner) {
+    m_dataType = ftFMTBcd;
+}
+
 double TFloatField::GetAsFloat() const {
     if (quint32 row; DirectRow(row)) {
         if (row == TRowStore::kNone || DataSet()->Store().IsNull(row, StorageSlot())) return 0.0;
@@ -844,9 +853,13 @@ TField* CreateFieldOfType(TFieldType type, QObject* owner) {
         f = new TBooleanField(owner);
         break;
     case ftFloat:
-    case ftBCD:
-    case ftFMTBcd:
         f = new TFloatField(owner);
+        break;
+    case ftBCD:
+        f = new TBCDField(owner);
+        break;
+    case ftFMTBcd:
+        f = new TFMTBCDField(owner);
         break;
     case ftCurrency:
         f = new TCurrencyField(owner);
