@@ -4,6 +4,7 @@
 #include "Dialogs.h"
 #include "FileUtils.h"
 #include "ListasCampos.h"
+#include "SelectorCampos.h"
 #include "Shell.h"
 #include "SysUtils.h"
 #include "UCarpetasWord.h"
@@ -124,12 +125,11 @@ TFrmCrearWord::TFrmCrearWord(QObject* AOwner, XDCOMConnection* pServidor) : TFor
     BitBtn2 = ui.BitBtn2;
     ImgLogo = ui.ImgLogo;
     MostrarLogoMirelo(ImgLogo);
+    // The merge's own text fields ("&..." codes) do not go back to the offered fields either.
+    FSelector.Enlazar(MLCDisp, MLCSele, SpeedButton1, SpeedButton2, SpeedButton3, SpeedButton4,
+                      [](const QString& codigo) { return codigo.startsWith(QLatin1Char('&')); });
 
     QStyle* st = style();
-    SpeedButton1->setIcon(st->standardIcon(QStyle::SP_ArrowRight));
-    SpeedButton2->setIcon(st->standardIcon(QStyle::SP_MediaSeekForward));
-    SpeedButton3->setIcon(st->standardIcon(QStyle::SP_ArrowLeft));
-    SpeedButton4->setIcon(st->standardIcon(QStyle::SP_MediaSeekBackward));
     SBFileData->setIcon(st->standardIcon(QStyle::SP_DirOpenIcon));
     SBFilePlantilla->setIcon(st->standardIcon(QStyle::SP_DirOpenIcon));
     BitBtn5->setIcon(st->standardIcon(QStyle::SP_FileIcon));
@@ -161,12 +161,7 @@ TFrmCrearWord::TFrmCrearWord(QObject* AOwner, XDCOMConnection* pServidor) : TFor
 
     Publish("FormShow", this, &TFrmCrearWord::FormShow);
     Publish("FormClose", this, &TFrmCrearWord::FormClose);
-    Publish("SpeedButton1Click", this, &TFrmCrearWord::SpeedButton1Click);
-    Publish("SpeedButton2Click", this, &TFrmCrearWord::SpeedButton2Click);
-    Publish("SpeedButton3Click", this, &TFrmCrearWord::SpeedButton3Click);
-    Publish("SpeedButton4Click", this, &TFrmCrearWord::SpeedButton4Click);
-    Publish("MLCDispDblClick", this, &TFrmCrearWord::MLCDispDblClick);
-    Publish("MLCSeleDblClick", this, &TFrmCrearWord::MLCSeleDblClick);
+    PublicarSelectorCampos(this);
     Publish("BitBtn5Click", this, &TFrmCrearWord::BitBtn5Click);
     Publish("BitBtnCrearPClick", this, &TFrmCrearWord::BitBtnCrearPClick);
     Publish("BitBtnGuardarClick", this, &TFrmCrearWord::BitBtnGuardarClick);
@@ -174,12 +169,6 @@ TFrmCrearWord::TFrmCrearWord(QObject* AOwner, XDCOMConnection* pServidor) : TFor
     Publish("SBFilePlantillaClick", this, &TFrmCrearWord::SBFilePlantillaClick);
     Bind("", &TForm::OnShow, "FormShow");
     Bind("", &TForm::OnClose, "FormClose");
-    Bind("SpeedButton1", &TControl::OnClick, "SpeedButton1Click");
-    Bind("SpeedButton2", &TControl::OnClick, "SpeedButton2Click");
-    Bind("SpeedButton3", &TControl::OnClick, "SpeedButton3Click");
-    Bind("SpeedButton4", &TControl::OnClick, "SpeedButton4Click");
-    Bind("MLCDisp", &TControl::OnDblClick, "MLCDispDblClick");
-    Bind("MLCSele", &TControl::OnDblClick, "MLCSeleDblClick");
     Bind("BitBtn5", &TControl::OnClick, "BitBtn5Click");
     Bind("BitBtnCrearP", &TControl::OnClick, "BitBtnCrearPClick");
     Bind("BitBtnGuardar", &TControl::OnClick, "BitBtnGuardarClick");
@@ -204,32 +193,27 @@ void TFrmCrearWord::CargarCampos() {
 }
 
 void TFrmCrearWord::SeleccionarCampo(short pSmItem) {
-    MLCSele->Agregar(MLCDisp->Items().Strings(pSmItem), MLCDisp->Codigo(pSmItem));
-    MLCDisp->Eliminar(pSmItem);
+    FSelector.Seleccionar(pSmItem);
 }
 
 void TFrmCrearWord::DisponerCampo(short pSmItem) {
-    const QString codigo = MLCSele->Codigo(pSmItem);
-    if (codigo != QLatin1String("DtfNmbEmpleado") && codigo != QLatin1String("DtfApeEmpleado") &&
-        !codigo.startsWith(QLatin1Char('&')))
-        MLCDisp->Agregar(MLCSele->Items().Strings(pSmItem), codigo);
-    MLCSele->Eliminar(pSmItem);
+    FSelector.Disponer(pSmItem);
 }
 
 void TFrmCrearWord::SpeedButton1Click(TObject*) {
-    MoverMarcados(*MLCDisp, [this](short i) { SeleccionarCampo(i); });
+    FSelector.SeleccionarMarcados();
 }
 
 void TFrmCrearWord::SpeedButton2Click(TObject*) {
-    MoverTodos(*MLCDisp, [this](short i) { SeleccionarCampo(i); });
+    FSelector.SeleccionarTodos();
 }
 
 void TFrmCrearWord::SpeedButton3Click(TObject*) {
-    MoverMarcados(*MLCSele, [this](short i) { DisponerCampo(i); });
+    FSelector.DisponerMarcados();
 }
 
 void TFrmCrearWord::SpeedButton4Click(TObject*) {
-    MoverTodos(*MLCSele, [this](short i) { DisponerCampo(i); });
+    FSelector.DisponerTodos();
 }
 
 void TFrmCrearWord::MLCDispDblClick(TObject* Sender) {

@@ -14,6 +14,7 @@
 #include "ExtCtrls.h"
 #include "Forms.h"
 #include "MsCodigo.h"
+#include "SelectorCampos.h"
 #include "StdCtrls.h"
 #include "StringList.h"
 
@@ -89,6 +90,7 @@ public:
 
 private:
     QString gStDirectorio;
+    TSelectorCampos FSelector;
 };
 
 // The merge dialogs' CdsCWord: provider DtsPCWord, the program's rows by FORCWOR, the columns of GN_CWORD.

@@ -11,6 +11,7 @@
 #include "ListasCampos.h"
 #include "MontoEscrito.h"
 #include "MsCodigo.h"
+#include "SelectorCampos.h"
 #include "StdCtrls.h"
 #include "SysUtils.h"
 #include "XClientDataSet.h"
@@ -214,11 +215,8 @@ TFrmUDRepor::TFrmUDRepor(QObject* owner) : TForm(owner) {
     BitBtn2 = ui.BitBtn2;
     ImgLogo = ui.ImgLogo;
 
+    FSelector.Enlazar(MLCDisp, MLCSele, SpeedButton1, SpeedButton2, SpeedButton3, SpeedButton4);
     // Pictures on the buttons; the product logo when the module carries it.
-    SpeedButton1->setIcon(icono(this, QStyle::SP_ArrowRight));
-    SpeedButton3->setIcon(icono(this, QStyle::SP_ArrowLeft));
-    SpeedButton2->setIcon(icono(this, QStyle::SP_MediaSeekForward));
-    SpeedButton4->setIcon(icono(this, QStyle::SP_MediaSeekBackward));
     BitBtn5->setIcon(icono(this, QStyle::SP_BrowserReload));
     BitBtnPreview->setIcon(icono(this, QStyle::SP_FileDialogContentsView));
     BitBtnDiseno->setIcon(icono(this, QStyle::SP_FileDialogDetailedView));
@@ -267,12 +265,7 @@ TFrmUDRepor::TFrmUDRepor(QObject* owner) : TForm(owner) {
 
     Publish("FormCreate", this, &TFrmUDRepor::FormCreate);
     Publish("FormShow", this, &TFrmUDRepor::FormShow);
-    Publish("SpeedButton1Click", this, &TFrmUDRepor::SpeedButton1Click);
-    Publish("SpeedButton2Click", this, &TFrmUDRepor::SpeedButton2Click);
-    Publish("SpeedButton3Click", this, &TFrmUDRepor::SpeedButton3Click);
-    Publish("SpeedButton4Click", this, &TFrmUDRepor::SpeedButton4Click);
-    Publish("MLCDispDblClick", this, &TFrmUDRepor::MLCDispDblClick);
-    Publish("MLCSeleDblClick", this, &TFrmUDRepor::MLCSeleDblClick);
+    PublicarSelectorCampos(this);
     Publish("BitBtn5Click", this, &TFrmUDRepor::BitBtn5Click);
     Publish("BitBtnPreviewClick", this, &TFrmUDRepor::BitBtnPreviewClick);
     Publish("BitBtnDisenoClick", this, &TFrmUDRepor::BitBtnDisenoClick);
@@ -280,12 +273,6 @@ TFrmUDRepor::TFrmUDRepor(QObject* owner) : TForm(owner) {
     Publish("frxRptDesignGetValue", this, &TFrmUDRepor::frxRptDesignGetValue);
     Bind("", &TForm::OnCreate, "FormCreate");
     Bind("", &TForm::OnShow, "FormShow");
-    Bind("SpeedButton1", &TControlMixin::OnClick, "SpeedButton1Click");
-    Bind("SpeedButton2", &TControlMixin::OnClick, "SpeedButton2Click");
-    Bind("SpeedButton3", &TControlMixin::OnClick, "SpeedButton3Click");
-    Bind("SpeedButton4", &TControlMixin::OnClick, "SpeedButton4Click");
-    Bind("MLCDisp", &TControlMixin::OnDblClick, "MLCDispDblClick");
-    Bind("MLCSele", &TControlMixin::OnDblClick, "MLCSeleDblClick");
     Bind("BitBtn5", &TControlMixin::OnClick, "BitBtn5Click");
     Bind("BitBtnPreview", &TControlMixin::OnClick, "BitBtnPreviewClick");
     Bind("BitBtnDiseno", &TControlMixin::OnClick, "BitBtnDisenoClick");
@@ -352,32 +339,27 @@ void TFrmUDRepor::CargarCampos(TDataSet* pDataset) {
 }
 
 void TFrmUDRepor::SeleccionarCampo(short pSmItem) {
-    MLCSele->Agregar(MLCDisp->Items().Strings(pSmItem), MLCDisp->Codigo(pSmItem));
-    MLCDisp->Eliminar(pSmItem);
+    FSelector.Seleccionar(pSmItem);
 }
 
 void TFrmUDRepor::DisponerCampo(short pSmItem) {
-    const QString codigo = MLCSele->Codigo(pSmItem);
-    // The employee's name columns belong to the screen that offers them, not to the list of fields.
-    if (codigo != QLatin1String("DtfNmbEmpleado") && codigo != QLatin1String("DtfApeEmpleado"))
-        MLCDisp->Agregar(MLCSele->Items().Strings(pSmItem), codigo);
-    MLCSele->Eliminar(pSmItem);
+    FSelector.Disponer(pSmItem);
 }
 
 void TFrmUDRepor::SpeedButton1Click(TObject*) {
-    MoverMarcados(*MLCDisp, [this](short i) { SeleccionarCampo(i); });
+    FSelector.SeleccionarMarcados();
 }
 
 void TFrmUDRepor::SpeedButton2Click(TObject*) {
-    MoverTodos(*MLCDisp, [this](short i) { SeleccionarCampo(i); });
+    FSelector.SeleccionarTodos();
 }
 
 void TFrmUDRepor::SpeedButton3Click(TObject*) {
-    MoverMarcados(*MLCSele, [this](short i) { DisponerCampo(i); });
+    FSelector.DisponerMarcados();
 }
 
 void TFrmUDRepor::SpeedButton4Click(TObject*) {
-    MoverTodos(*MLCSele, [this](short i) { DisponerCampo(i); });
+    FSelector.DisponerTodos();
 }
 
 void TFrmUDRepor::MLCDispDblClick(TObject* Sender) {

@@ -5,6 +5,7 @@
 // stored report through AbrirReporteDinamico without showing the dialog. Every report built or run here can
 // call ValorEscrito, the amount in Spanish words.
 #include "Forms.h"
+#include "SelectorCampos.h"
 #include "Variant.h"
 
 #include <QPointer>
@@ -85,6 +86,7 @@ private:
     short gSmCodiEmpr = 0;
     bool gBoUsuaAudi = false;
     bool gBoCreoReporte = false;
+    TSelectorCampos FSelector;
 };
 
 // The template's page: Letter with 10 mm margins, the company header, a column header, the data band and
