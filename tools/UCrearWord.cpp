@@ -298,7 +298,7 @@ void TFrmCrearWord::GenerarArchivoPlano(const QString& pStArchivo, const TString
             const QString motivo = viejo.errorString();
             restaurar();
             throw EInOutError(QStringLiteral("Error Creando el Archivo de Datos. Verifique que el Directorio "
-                                             "Exista y que el Nombre del Archivo este Correcto.\n\n") +
+                                             "Exista y que el Nombre del Archivo este Correcto.\r\r") +
                               motivo);
         }
     }
@@ -485,7 +485,7 @@ void TFrmCrearWord::AbrirAplicacionWord(const QString& pStArchivoPlantilla) {
         motivo = QStringLiteral("El procesador de textos no se pudo iniciar (código %1).").arg(r);
         break;
     }
-    Application->MessageBox(QStringLiteral("No Fue Posible Abrir la Aplicación Word\n") + motivo,
+    Application->MessageBox(QStringLiteral("No Fue Posible Abrir la Aplicación Word\r") + motivo,
                             Application->Title(), MB_ICONERROR);
 }
 
