@@ -273,15 +273,38 @@ TfrxDesignerForm::TfrxDesignerForm(TfrxReport* report, QWidget* parent) : QDialo
     setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint);
     setModal(true);
     resize(1280, 820);
-    QStyle* st = style();
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    layout->addWidget(buildToolBar());
+
+    auto* split = new QSplitter(this);
+    buildDataTabs(split);
+    FScroll = new QScrollArea(split);
+    FScroll->setBackgroundRole(QPalette::Dark);
+    FCanvas = new TfrxDesignCanvas(this);
+    FScroll->setWidget(FCanvas);
+    buildPropertyPanel(split);
+    split->setSizes({240, 760, 300});
+    split->setStretchFactor(1, 1);
+    layout->addWidget(split, 1);
+    layout->addLayout(buildStatusLine());
+
+    connectPanels();
+    connectMemoEditor();
+    FSaved = FReport->SaveToBytes();
+    if (FReport->PagesCount()) FSelection = {FReport->Pages(0)};
+    refresh(true);
+    FCanvas->setFocus();
+}
+
+// The toolbar: saving, preview and page set-up, undo and redo, the objects to place, zoom, the grid and
+// closing.
+QToolBar* TfrxDesignerForm::buildToolBar() {
+    QStyle* st = style();
     auto* bar = new QToolBar(this);
     bar->setIconSize(QSize(20, 20));
     bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    layout->addWidget(bar);
-
     bar->addAction(act(QStringLiteral("actSave"), QStringLiteral("Guardar"), QStringLiteral("Ctrl+S"),
                        st->standardIcon(QStyle::SP_DialogSaveButton), [this] { Save(); }));
     bar->addAction(act(QStringLiteral("actPreview"), QStringLiteral("Vista previa"), QStringLiteral("Ctrl+P"),
@@ -295,6 +318,33 @@ TfrxDesignerForm::TfrxDesignerForm(TfrxReport* report, QWidget* parent) : QDialo
     bar->addAction(act(QStringLiteral("actRedo"), QStringLiteral("Rehacer"), QStringLiteral("Ctrl+Y"),
                        st->standardIcon(QStyle::SP_ArrowForward), [this] { Redo(); }));
     bar->addSeparator();
+    addObjectTools(bar);
+    bar->addSeparator();
+    bar->addAction(act(QStringLiteral("actZoomIn"), QStringLiteral("Acercar"), QStringLiteral("Ctrl++"),
+                       letterIcon(QStringLiteral("+"), QColor(0x30, 0x30, 0x30)),
+                       [this] { SetZoom(FZoom * 1.25); }));
+    bar->addAction(act(QStringLiteral("actZoomOut"), QStringLiteral("Alejar"), QStringLiteral("Ctrl+-"),
+                       letterIcon(QStringLiteral("−"), QColor(0x30, 0x30, 0x30)),
+                       [this] { SetZoom(FZoom / 1.25); }));
+    QAction* grid = act(QStringLiteral("actSnap"), QStringLiteral("Ajustar a la cuadrícula"), QString(),
+                        glyph([](QPainter& p) {
+                            p.setPen(QColor(0x50, 0x50, 0x50));
+                            for (int x = 3; x < 20; x += 4)
+                                for (int y = 3; y < 20; y += 4)
+                                    p.drawPoint(x, y);
+                        }),
+                        [this] { SetSnapToGrid(!FSnap); });
+    grid->setCheckable(true);
+    bar->addAction(grid);
+    bar->addSeparator();
+    bar->addAction(act(QStringLiteral("actClose"), QStringLiteral("Cerrar"), QString(),
+                       st->standardIcon(QStyle::SP_DialogCloseButton), [this] { close(); }));
+    return bar;
+}
+
+// The tools that place an object with the next click on a band, the band menu, a new page and deleting.
+void TfrxDesignerForm::addObjectTools(QToolBar* bar) {
+    QStyle* st = style();
     auto tool = [this](const QString& cls) {
         FTool = FTool == cls ? QString() : cls;
         FMessage = FTool.isEmpty()
@@ -343,28 +393,10 @@ TfrxDesignerForm::TfrxDesignerForm(TfrxReport* report, QWidget* parent) : QDialo
                        st->standardIcon(QStyle::SP_FileIcon), [this] { AddPage(); }));
     bar->addAction(act(QStringLiteral("actDelete"), QStringLiteral("Eliminar"), QString(),
                        st->standardIcon(QStyle::SP_TrashIcon), [this] { DeleteSelected(); }));
-    bar->addSeparator();
-    bar->addAction(act(QStringLiteral("actZoomIn"), QStringLiteral("Acercar"), QStringLiteral("Ctrl++"),
-                       letterIcon(QStringLiteral("+"), QColor(0x30, 0x30, 0x30)),
-                       [this] { SetZoom(FZoom * 1.25); }));
-    bar->addAction(act(QStringLiteral("actZoomOut"), QStringLiteral("Alejar"), QStringLiteral("Ctrl+-"),
-                       letterIcon(QStringLiteral("−"), QColor(0x30, 0x30, 0x30)),
-                       [this] { SetZoom(FZoom / 1.25); }));
-    QAction* grid = act(QStringLiteral("actSnap"), QStringLiteral("Ajustar a la cuadrícula"), QString(),
-                        glyph([](QPainter& p) {
-                            p.setPen(QColor(0x50, 0x50, 0x50));
-                            for (int x = 3; x < 20; x += 4)
-                                for (int y = 3; y < 20; y += 4)
-                                    p.drawPoint(x, y);
-                        }),
-                        [this] { SetSnapToGrid(!FSnap); });
-    grid->setCheckable(true);
-    bar->addAction(grid);
-    bar->addSeparator();
-    bar->addAction(act(QStringLiteral("actClose"), QStringLiteral("Cerrar"), QString(),
-                       st->standardIcon(QStyle::SP_DialogCloseButton), [this] { close(); }));
+}
 
-    auto* split = new QSplitter(this);
+// Left of the page: the data list (dragged onto a band, an entry becomes a text) and the object tree.
+void TfrxDesignerForm::buildDataTabs(QSplitter* split) {
     auto* tabs = new QTabWidget(split);
     FTree = new QTreeWidget(tabs);
     FTree->setObjectName(QStringLiteral("tvObjects"));
@@ -376,12 +408,10 @@ TfrxDesignerForm::TfrxDesignerForm(TfrxReport* report, QWidget* parent) : QDialo
     FData->setDragDropMode(QAbstractItemView::DragOnly);
     tabs->addTab(FData, QStringLiteral("Datos"));
     tabs->addTab(FTree, QStringLiteral("Objetos"));
+}
 
-    FScroll = new QScrollArea(split);
-    FScroll->setBackgroundRole(QPalette::Dark);
-    FCanvas = new TfrxDesignCanvas(this);
-    FScroll->setWidget(FCanvas);
-
+// Right of the page: the property table over the text editor.
+void TfrxDesignerForm::buildPropertyPanel(QSplitter* split) {
     auto* right = new QSplitter(Qt::Vertical, split);
     FProps = new QTableWidget(0, 2, right);
     FProps->setObjectName(QStringLiteral("tblProperties"));
@@ -389,7 +419,12 @@ TfrxDesignerForm::TfrxDesignerForm(TfrxReport* report, QWidget* parent) : QDialo
     FProps->horizontalHeader()->setStretchLastSection(true);
     FProps->verticalHeader()->hide();
     FProps->verticalHeader()->setDefaultSectionSize(22);
+    buildMemoEditor(right);
+    right->setSizes({420, 300});
+}
 
+// The text editor of the chosen texts: font, size, style, colour, alignment and the contents.
+void TfrxDesignerForm::buildMemoEditor(QSplitter* right) {
     FMemoBox = new QGroupBox(QStringLiteral("Texto"), right);
     auto* mb = new QVBoxLayout(FMemoBox);
     auto* fontRow = new QHBoxLayout;
@@ -442,11 +477,10 @@ TfrxDesignerForm::TfrxDesignerForm(TfrxReport* report, QWidget* parent) : QDialo
     FMemoText->setPlaceholderText(QStringLiteral("Texto del objeto; las expresiones van entre [ ]"));
     FMemoText->installEventFilter(new FocusWatch(FMemoText, [this] { FTextSession = false; }));
     mb->addWidget(FMemoText, 1);
-    right->setSizes({420, 300});
-    split->setSizes({240, 760, 300});
-    split->setStretchFactor(1, 1);
-    layout->addWidget(split, 1);
+}
 
+// The status line: the last message and the selection's position and size.
+QHBoxLayout* TfrxDesignerForm::buildStatusLine() {
     auto* statusRow = new QHBoxLayout;
     statusRow->setContentsMargins(6, 3, 6, 3);
     FStatus = new QLabel(this);
@@ -455,8 +489,11 @@ TfrxDesignerForm::TfrxDesignerForm(TfrxReport* report, QWidget* parent) : QDialo
     FPosition->setObjectName(QStringLiteral("lblPosition"));
     statusRow->addWidget(FStatus, 1);
     statusRow->addWidget(FPosition);
-    layout->addLayout(statusRow);
+    return statusRow;
+}
 
+// Choosing in the object tree, placing from the data list and editing in the property table.
+void TfrxDesignerForm::connectPanels() {
     connect(FTree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
         if (FFilling || !item) return;
         RtDispatch(
@@ -488,6 +525,10 @@ TfrxDesignerForm::TfrxDesignerForm(TfrxReport* report, QWidget* parent) : QDialo
         if (FFilling) return;
         RtDispatch([&] { SetMemoText(FMemoText->toPlainText()); });
     });
+}
+
+// The text editor's changes reach every chosen text.
+void TfrxDesignerForm::connectMemoEditor() {
     auto fontFromEditor = [this] {
         if (FFilling) return;
         QList<TfrxMemoView*> memos = selectedMemos();
@@ -523,11 +564,6 @@ TfrxDesignerForm::TfrxDesignerForm(TfrxReport* report, QWidget* parent) : QDialo
         if (FFilling) return;
         RtDispatch([&] { SetMemoAlignment(static_cast<TfrxHAlign>(i)); });
     });
-
-    FSaved = FReport->SaveToBytes();
-    if (FReport->PagesCount()) FSelection = {FReport->Pages(0)};
-    refresh(true);
-    FCanvas->setFocus();
 }
 
 TfrxDesignerForm::~TfrxDesignerForm() = default;
