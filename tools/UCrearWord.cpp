@@ -113,12 +113,7 @@ TFrmCrearWord::TFrmCrearWord(QObject* AOwner, XDCOMConnection* pServidor) : TFor
     SpeedButton2 = ui.SpeedButton2;
     SpeedButton3 = ui.SpeedButton3;
     SpeedButton4 = ui.SpeedButton4;
-    LblDireDatos = ui.LblDireDatos;
-    EdtFileDatos = ui.EdtFileDatos;
-    SBFileData = ui.SBFileData;
-    LblDirePlantilla = ui.LblDirePlantilla;
-    EdtFilePlantilla = ui.EdtFilePlantilla;
-    SBFilePlantilla = ui.SBFilePlantilla;
+    TomarFilasCarpetas(ui);
     BitBtn5 = ui.BitBtn5;
     BitBtnCrearP = ui.BitBtnCrearP;
     BitBtnGuardar = ui.BitBtnGuardar;
@@ -130,8 +125,6 @@ TFrmCrearWord::TFrmCrearWord(QObject* AOwner, XDCOMConnection* pServidor) : TFor
                       [](const QString& codigo) { return codigo.startsWith(QLatin1Char('&')); });
 
     QStyle* st = style();
-    SBFileData->setIcon(st->standardIcon(QStyle::SP_DirOpenIcon));
-    SBFilePlantilla->setIcon(st->standardIcon(QStyle::SP_DirOpenIcon));
     BitBtn5->setIcon(st->standardIcon(QStyle::SP_FileIcon));
     BitBtnCrearP->setIcon(st->standardIcon(QStyle::SP_FileDialogContentsView));
     BitBtnGuardar->setIcon(st->standardIcon(QStyle::SP_DialogSaveButton));
@@ -165,15 +158,12 @@ TFrmCrearWord::TFrmCrearWord(QObject* AOwner, XDCOMConnection* pServidor) : TFor
     Publish("BitBtn5Click", this, &TFrmCrearWord::BitBtn5Click);
     Publish("BitBtnCrearPClick", this, &TFrmCrearWord::BitBtnCrearPClick);
     Publish("BitBtnGuardarClick", this, &TFrmCrearWord::BitBtnGuardarClick);
-    Publish("SBFileDataClick", this, &TFrmCrearWord::SBFileDataClick);
-    Publish("SBFilePlantillaClick", this, &TFrmCrearWord::SBFilePlantillaClick);
+    PublicarFilasCarpetas(this);
     Bind("", &TForm::OnShow, "FormShow");
     Bind("", &TForm::OnClose, "FormClose");
     Bind("BitBtn5", &TControl::OnClick, "BitBtn5Click");
     Bind("BitBtnCrearP", &TControl::OnClick, "BitBtnCrearPClick");
     Bind("BitBtnGuardar", &TControl::OnClick, "BitBtnGuardarClick");
-    Bind("SBFileData", &TControl::OnClick, "SBFileDataClick");
-    Bind("SBFilePlantilla", &TControl::OnClick, "SBFilePlantillaClick");
 }
 
 TFrmCrearWord::~TFrmCrearWord() = default;

@@ -17,6 +17,7 @@
 #include "SelectorCampos.h"
 #include "StdCtrls.h"
 #include "StringList.h"
+#include "UCarpetasWord.h"
 
 class XClientDataSet;
 class XDCOMConnection;
@@ -24,7 +25,7 @@ class TfrxReport;
 class TImage;
 class TfrxDOCXExport;
 
-class TFrmCrearWord : public TForm {
+class TFrmCrearWord : public TForm, public TFilasCarpetasWord {
     Q_OBJECT
 public:
     TFrmCrearWord(QObject* AOwner, XDCOMConnection* pServidor);
@@ -72,12 +73,6 @@ public:
     TSpeedButton* SpeedButton2;
     TSpeedButton* SpeedButton3;
     TSpeedButton* SpeedButton4;
-    TLabel* LblDireDatos;
-    TEdit* EdtFileDatos;
-    TSpeedButton* SBFileData;
-    TLabel* LblDirePlantilla;
-    TEdit* EdtFilePlantilla;
-    TSpeedButton* SBFilePlantilla;
     TBitBtn* BitBtn5;
     TBitBtn* BitBtnCrearP;
     TBitBtn* BitBtnGuardar;
