@@ -24,44 +24,47 @@ void moverTodos(TMsListCodigo& lista, const std::function<void(short)>& mover) {
 
 } // namespace
 
-void TSelectorCampos::Enlazar(TMsListCodigo* pDisp, TMsListCodigo* pSele, TSpeedButton* pUno,
-                              TSpeedButton* pTodos, TSpeedButton* pDevolverUno, TSpeedButton* pDevolverTodos,
-                              std::function<bool(const QString&)> pQuedaFuera) {
-    FDisp = pDisp;
-    FSele = pSele;
-    FQuedaFuera = std::move(pQuedaFuera);
-    QStyle* st = pUno->style();
-    pUno->setIcon(st->standardIcon(QStyle::SP_ArrowRight));
-    pTodos->setIcon(st->standardIcon(QStyle::SP_MediaSeekForward));
-    pDevolverUno->setIcon(st->standardIcon(QStyle::SP_ArrowLeft));
-    pDevolverTodos->setIcon(st->standardIcon(QStyle::SP_MediaSeekBackward));
+void TSelectorCampos::mostrarBotones() {
+    QStyle* st = SpeedButton1->style();
+    SpeedButton1->setIcon(st->standardIcon(QStyle::SP_ArrowRight));
+    SpeedButton2->setIcon(st->standardIcon(QStyle::SP_MediaSeekForward));
+    SpeedButton3->setIcon(st->standardIcon(QStyle::SP_ArrowLeft));
+    SpeedButton4->setIcon(st->standardIcon(QStyle::SP_MediaSeekBackward));
 }
 
-void TSelectorCampos::Seleccionar(short pSmItem) {
-    FSele->Agregar(FDisp->Items().Strings(pSmItem), FDisp->Codigo(pSmItem));
-    FDisp->Eliminar(pSmItem);
+void TSelectorCampos::SeleccionarCampo(short pSmItem) {
+    MLCSele->Agregar(MLCDisp->Items().Strings(pSmItem), MLCDisp->Codigo(pSmItem));
+    MLCDisp->Eliminar(pSmItem);
 }
 
-void TSelectorCampos::Disponer(short pSmItem) {
-    const QString codigo = FSele->Codigo(pSmItem);
+void TSelectorCampos::DisponerCampo(short pSmItem) {
+    const QString codigo = MLCSele->Codigo(pSmItem);
     const bool quedaFuera = codigo == QLatin1String("DtfNmbEmpleado") ||
                             codigo == QLatin1String("DtfApeEmpleado") || (FQuedaFuera && FQuedaFuera(codigo));
-    if (!quedaFuera) FDisp->Agregar(FSele->Items().Strings(pSmItem), codigo);
-    FSele->Eliminar(pSmItem);
+    if (!quedaFuera) MLCDisp->Agregar(MLCSele->Items().Strings(pSmItem), codigo);
+    MLCSele->Eliminar(pSmItem);
 }
 
-void TSelectorCampos::SeleccionarMarcados() {
-    moverMarcados(*FDisp, [this](short i) { Seleccionar(i); });
+void TSelectorCampos::SpeedButton1Click(TObject*) {
+    moverMarcados(*MLCDisp, [this](short i) { SeleccionarCampo(i); });
 }
 
-void TSelectorCampos::SeleccionarTodos() {
-    moverTodos(*FDisp, [this](short i) { Seleccionar(i); });
+void TSelectorCampos::SpeedButton2Click(TObject*) {
+    moverTodos(*MLCDisp, [this](short i) { SeleccionarCampo(i); });
 }
 
-void TSelectorCampos::DisponerMarcados() {
-    moverMarcados(*FSele, [this](short i) { Disponer(i); });
+void TSelectorCampos::SpeedButton3Click(TObject*) {
+    moverMarcados(*MLCSele, [this](short i) { DisponerCampo(i); });
 }
 
-void TSelectorCampos::DisponerTodos() {
-    moverTodos(*FSele, [this](short i) { Disponer(i); });
+void TSelectorCampos::SpeedButton4Click(TObject*) {
+    moverTodos(*MLCSele, [this](short i) { DisponerCampo(i); });
+}
+
+void TSelectorCampos::MLCDispDblClick(TObject* Sender) {
+    SpeedButton1Click(Sender);
+}
+
+void TSelectorCampos::MLCSeleDblClick(TObject* Sender) {
+    SpeedButton3Click(Sender);
 }

@@ -3,8 +3,7 @@
 // fields chosen in their order (MLCSele) and the four buttons between them (SpeedButton1 takes the marked
 // fields across, SpeedButton2 all of them, SpeedButton3 and SpeedButton4 put them back); a double click on a
 // list moves its marked fields. The lists and buttons are the dialog's own components, from its form
-// definition; the picker gives the buttons their pictures and moves the entries, and the dialog's published
-// handlers call it.
+// definition, under these names; a dialog with the picker derives from it, so the handlers are the dialog's.
 #include "Controls.h"
 
 #include <QString>
@@ -15,35 +14,54 @@ class TSpeedButton;
 
 class TSelectorCampos {
 public:
-    // pQuedaFuera: a chosen field that does not go back to the offered list when it is put back (the
-    // employee's name columns never do: they belong to the screen that offers them).
-    void Enlazar(TMsListCodigo* pDisp, TMsListCodigo* pSele, TSpeedButton* pUno, TSpeedButton* pTodos,
-                 TSpeedButton* pDevolverUno, TSpeedButton* pDevolverTodos,
-                 std::function<bool(const QString&)> pQuedaFuera = {});
+    TMsListCodigo* MLCDisp = nullptr;
+    TMsListCodigo* MLCSele = nullptr;
+    TSpeedButton* SpeedButton1 = nullptr;
+    TSpeedButton* SpeedButton2 = nullptr;
+    TSpeedButton* SpeedButton3 = nullptr;
+    TSpeedButton* SpeedButton4 = nullptr;
 
     // One entry, by its position in its list.
-    void Seleccionar(short pSmItem);
-    void Disponer(short pSmItem);
-    // The marked entries in their list order, or every entry.
-    void SeleccionarMarcados();
-    void SeleccionarTodos();
-    void DisponerMarcados();
-    void DisponerTodos();
+    void SeleccionarCampo(short pSmItem);
+    void DisponerCampo(short pSmItem);
+
+    void SpeedButton1Click(TObject* Sender);
+    void SpeedButton2Click(TObject* Sender);
+    void SpeedButton3Click(TObject* Sender);
+    void SpeedButton4Click(TObject* Sender);
+    void MLCDispDblClick(TObject* Sender);
+    void MLCSeleDblClick(TObject* Sender);
+
+protected:
+    // Takes the picker from the dialog's form definition and gives the buttons their pictures. pQuedaFuera:
+    // a chosen field that does not go back to the offered list when it is put back (the employee's name
+    // columns never do: they belong to the screen that offers them).
+    template <class TUi>
+    void TomarSelectorCampos(const TUi& ui, std::function<bool(const QString&)> pQuedaFuera = {}) {
+        MLCDisp = ui.MLCDisp;
+        MLCSele = ui.MLCSele;
+        SpeedButton1 = ui.SpeedButton1;
+        SpeedButton2 = ui.SpeedButton2;
+        SpeedButton3 = ui.SpeedButton3;
+        SpeedButton4 = ui.SpeedButton4;
+        FQuedaFuera = std::move(pQuedaFuera);
+        mostrarBotones();
+    }
 
 private:
-    TMsListCodigo* FDisp = nullptr;
-    TMsListCodigo* FSele = nullptr;
+    void mostrarBotones();
     std::function<bool(const QString&)> FQuedaFuera;
 };
 
-// Publishes and binds the picker's handlers of a dialog whose components have the picker's names.
+// Publishes and binds the picker's handlers of a dialog with the picker.
 template <class TDialogo> void PublicarSelectorCampos(TDialogo* d) {
-    d->Publish("SpeedButton1Click", d, &TDialogo::SpeedButton1Click);
-    d->Publish("SpeedButton2Click", d, &TDialogo::SpeedButton2Click);
-    d->Publish("SpeedButton3Click", d, &TDialogo::SpeedButton3Click);
-    d->Publish("SpeedButton4Click", d, &TDialogo::SpeedButton4Click);
-    d->Publish("MLCDispDblClick", d, &TDialogo::MLCDispDblClick);
-    d->Publish("MLCSeleDblClick", d, &TDialogo::MLCSeleDblClick);
+    TSelectorCampos* s = d;
+    d->Publish("SpeedButton1Click", s, &TSelectorCampos::SpeedButton1Click);
+    d->Publish("SpeedButton2Click", s, &TSelectorCampos::SpeedButton2Click);
+    d->Publish("SpeedButton3Click", s, &TSelectorCampos::SpeedButton3Click);
+    d->Publish("SpeedButton4Click", s, &TSelectorCampos::SpeedButton4Click);
+    d->Publish("MLCDispDblClick", s, &TSelectorCampos::MLCDispDblClick);
+    d->Publish("MLCSeleDblClick", s, &TSelectorCampos::MLCSeleDblClick);
     d->Bind("SpeedButton1", &TControlMixin::OnClick, "SpeedButton1Click");
     d->Bind("SpeedButton2", &TControlMixin::OnClick, "SpeedButton2Click");
     d->Bind("SpeedButton3", &TControlMixin::OnClick, "SpeedButton3Click");

@@ -107,12 +107,6 @@ TFrmCrearWord::TFrmCrearWord(QObject* AOwner, XDCOMConnection* pServidor) : TFor
     Ui::TFrmCrearWord ui;
     SetupUi(ui);
     EdtNomRepo = ui.EdtNomRepo;
-    MLCDisp = ui.MLCDisp;
-    MLCSele = ui.MLCSele;
-    SpeedButton1 = ui.SpeedButton1;
-    SpeedButton2 = ui.SpeedButton2;
-    SpeedButton3 = ui.SpeedButton3;
-    SpeedButton4 = ui.SpeedButton4;
     TomarFilasCarpetas(ui);
     BitBtn5 = ui.BitBtn5;
     BitBtnCrearP = ui.BitBtnCrearP;
@@ -121,8 +115,7 @@ TFrmCrearWord::TFrmCrearWord(QObject* AOwner, XDCOMConnection* pServidor) : TFor
     ImgLogo = ui.ImgLogo;
     MostrarLogoMirelo(ImgLogo);
     // The merge's own text fields ("&..." codes) do not go back to the offered fields either.
-    FSelector.Enlazar(MLCDisp, MLCSele, SpeedButton1, SpeedButton2, SpeedButton3, SpeedButton4,
-                      [](const QString& codigo) { return codigo.startsWith(QLatin1Char('&')); });
+    TomarSelectorCampos(ui, [](const QString& codigo) { return codigo.startsWith(QLatin1Char('&')); });
 
     QStyle* st = style();
     BitBtn5->setIcon(st->standardIcon(QStyle::SP_FileIcon));
@@ -180,38 +173,6 @@ void TFrmCrearWord::CargarCampos() {
             continue;
         MLCDisp->Agregar(f->DisplayLabel(), f->FieldName());
     }
-}
-
-void TFrmCrearWord::SeleccionarCampo(short pSmItem) {
-    FSelector.Seleccionar(pSmItem);
-}
-
-void TFrmCrearWord::DisponerCampo(short pSmItem) {
-    FSelector.Disponer(pSmItem);
-}
-
-void TFrmCrearWord::SpeedButton1Click(TObject*) {
-    FSelector.SeleccionarMarcados();
-}
-
-void TFrmCrearWord::SpeedButton2Click(TObject*) {
-    FSelector.SeleccionarTodos();
-}
-
-void TFrmCrearWord::SpeedButton3Click(TObject*) {
-    FSelector.DisponerMarcados();
-}
-
-void TFrmCrearWord::SpeedButton4Click(TObject*) {
-    FSelector.DisponerTodos();
-}
-
-void TFrmCrearWord::MLCDispDblClick(TObject* Sender) {
-    SpeedButton1Click(Sender);
-}
-
-void TFrmCrearWord::MLCSeleDblClick(TObject* Sender) {
-    SpeedButton3Click(Sender);
 }
 
 void TFrmCrearWord::FormShow(TObject*) {

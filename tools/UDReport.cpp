@@ -202,12 +202,6 @@ TFrmUDRepor::TFrmUDRepor(QObject* owner) : TForm(owner) {
     Ui::UDReport ui;
     SetupUi(ui);
     EdtNomRepo = ui.EdtNomRepo;
-    MLCDisp = ui.MLCDisp;
-    MLCSele = ui.MLCSele;
-    SpeedButton1 = ui.SpeedButton1;
-    SpeedButton2 = ui.SpeedButton2;
-    SpeedButton3 = ui.SpeedButton3;
-    SpeedButton4 = ui.SpeedButton4;
     BitBtn5 = ui.BitBtn5;
     BitBtnPreview = ui.BitBtnPreview;
     BitBtnDiseno = ui.BitBtnDiseno;
@@ -215,7 +209,7 @@ TFrmUDRepor::TFrmUDRepor(QObject* owner) : TForm(owner) {
     BitBtn2 = ui.BitBtn2;
     ImgLogo = ui.ImgLogo;
 
-    FSelector.Enlazar(MLCDisp, MLCSele, SpeedButton1, SpeedButton2, SpeedButton3, SpeedButton4);
+    TomarSelectorCampos(ui);
     // Pictures on the buttons; the product logo when the module carries it.
     BitBtn5->setIcon(icono(this, QStyle::SP_BrowserReload));
     BitBtnPreview->setIcon(icono(this, QStyle::SP_FileDialogContentsView));
@@ -336,37 +330,6 @@ void TFrmUDRepor::CargarCampos(TDataSet* pDataset) {
             continue;
         MLCDisp->Agregar(f->DisplayLabel(), f->FieldName());
     }
-}
-
-void TFrmUDRepor::SeleccionarCampo(short pSmItem) {
-    FSelector.Seleccionar(pSmItem);
-}
-
-void TFrmUDRepor::DisponerCampo(short pSmItem) {
-    FSelector.Disponer(pSmItem);
-}
-
-void TFrmUDRepor::SpeedButton1Click(TObject*) {
-    FSelector.SeleccionarMarcados();
-}
-
-void TFrmUDRepor::SpeedButton2Click(TObject*) {
-    FSelector.SeleccionarTodos();
-}
-
-void TFrmUDRepor::SpeedButton3Click(TObject*) {
-    FSelector.DisponerMarcados();
-}
-
-void TFrmUDRepor::SpeedButton4Click(TObject*) {
-    FSelector.DisponerTodos();
-}
-
-void TFrmUDRepor::MLCDispDblClick(TObject* Sender) {
-    SpeedButton1Click(Sender);
-}
-void TFrmUDRepor::MLCSeleDblClick(TObject* Sender) {
-    SpeedButton3Click(Sender);
 }
 
 void TFrmUDRepor::FormShow(TObject*) {

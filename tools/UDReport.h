@@ -29,16 +29,13 @@ class TBhFrxDBComponents;
 // The stored design's fixed path column, and the report function every dynamic report is offered.
 extern const char* const kRutaPlantillaDinamica;
 
-class TFrmUDRepor : public TForm {
+class TFrmUDRepor : public TForm, public TSelectorCampos {
     Q_OBJECT
 public:
     explicit TFrmUDRepor(QObject* owner = nullptr);
     ~TFrmUDRepor() override;
 
     TEdit* EdtNomRepo = nullptr;
-    TMsListCodigo *MLCDisp = nullptr, *MLCSele = nullptr;
-    TSpeedButton *SpeedButton1 = nullptr, *SpeedButton2 = nullptr, *SpeedButton3 = nullptr,
-                 *SpeedButton4 = nullptr;
     TBitBtn *BitBtn5 = nullptr, *BitBtnPreview = nullptr, *BitBtnDiseno = nullptr, *BitBtnGuardar = nullptr,
             *BitBtn2 = nullptr;
     TImage* ImgLogo = nullptr;
@@ -55,8 +52,6 @@ public:
                                 const QString& pStCodiUsua, const QString& pStTituloForma, bool pBoUsuaAudi,
                                 TDataSet* pQr);
     void CargarCampos(TDataSet* pDataset);
-    void SeleccionarCampo(short pSmItem);
-    void DisponerCampo(short pSmItem);
     void FormaQuickDesigner();
     int MaximoForma(const QString& pStForma);
     void GuardarReporte();
@@ -67,12 +62,6 @@ public:
     // Handlers of the form definition.
     void FormCreate(TObject* Sender);
     void FormShow(TObject* Sender);
-    void SpeedButton1Click(TObject* Sender);
-    void SpeedButton2Click(TObject* Sender);
-    void SpeedButton3Click(TObject* Sender);
-    void SpeedButton4Click(TObject* Sender);
-    void MLCDispDblClick(TObject* Sender);
-    void MLCSeleDblClick(TObject* Sender);
     void BitBtn5Click(TObject* Sender);
     void BitBtnPreviewClick(TObject* Sender);
     void BitBtnDisenoClick(TObject* Sender);
@@ -86,7 +75,6 @@ private:
     short gSmCodiEmpr = 0;
     bool gBoUsuaAudi = false;
     bool gBoCreoReporte = false;
-    TSelectorCampos FSelector;
 };
 
 // The template's page: Letter with 10 mm margins, the company header, a column header, the data band and
