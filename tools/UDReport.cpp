@@ -1,6 +1,5 @@
 #include "UDReport.h"
 
-#include "BhFrxDBComponents.h"
 #include "Buttons.h"
 #include "CamposAuditoria.h"
 #include "DB.h"
@@ -218,27 +217,14 @@ TFrmUDRepor::TFrmUDRepor(QObject* owner) : TForm(owner) {
     BitBtn2->setIcon(icono(this, QStyle::SP_DialogCloseButton));
     MostrarLogoMirelo(ImgLogo);
 
-    QrDRepo = Nuevo<XClientDataSet>(this, "QrDRepo");
-    PrepararConsultaReportes(*QrDRepo);
+    QrDRepo = CrearConsultaReportes(this);
     QrTemporal = Nuevo<XClientDataSet>(this, "QrTemporal");
     QrTemporal->ProviderName = QStringLiteral("DtsPTemporal");
     QrTemporal->Company = 0;
     QrTemporal->XAuditFields = false;
-    CdsGnEmpre = Nuevo<TClientDataSet>(this, "CdsGnEmpre");
-    CdsGnEmpre->ProviderName = QStringLiteral("DtsGnEmpre");
-    CdsGnEmpre->Params().CreateParam(ftSmallint, QStringLiteral("PSM_COD_EMPR"), ptInput);
-    DtsGnEmpre = Nuevo<TDataSource>(this, "DtsGnEmpre");
-    DtsGnEmpre->SetDataSet(CdsGnEmpre);
-    frxDBDtsGnEmpre = Nuevo<TfrxDBDataset>(this, "frxDBDtsGnEmpre");
-    frxDBDtsGnEmpre->UserName = QStringLiteral("QryGnEmpre");
-    frxDBDtsGnEmpre->SetDataSource(DtsGnEmpre);
-    frxDBDtsGnEmpre->CloseDataSource = false;
-    frxDBDtsDatos = Nuevo<TfrxDBDataset>(this, "frxDBDtsDatos");
-    frxDBDtsDatos->UserName = QStringLiteral("QryDatos");
-    frxDBDtsDatos->CloseDataSource = false;
     frxRptInicial = Nuevo<TfrxReport>(this, "frxRptInicial");
     crearPlantilla();
-    frxRptDesign = Nuevo<TfrxReport>(this, "frxRptDesign");
+    CrearObjetosReporte(this);
     frxRptDesign->ScriptLanguage = QStringLiteral("PascalScript");
     frxRptDesign->PrintOptions.Printer = QStringLiteral("Por defecto");
     frxRptDesign->PreviewOptions = frxRptInicial->PreviewOptions;
@@ -248,14 +234,10 @@ TFrmUDRepor::TFrmUDRepor(QObject* owner) : TForm(owner) {
     frxRptDesign->OnUserFunction = [this](const QString& name, Variant& params) {
         return frxRptDesignUserFunction(name, params);
     };
-    frxDesigner1 = Nuevo<TfrxDesigner>(this, "frxDesigner1");
-    frxDesigner1->DefaultFont.Name = QStringLiteral("Arial");
-    frxDesigner1->DefaultFont.SetPixels(13);
     frxDesigner1->DefaultPaperSize = 9;
     frxDesigner1->DefaultOrientation = poPortrait;
     frxDesigner1->DefaultScriptLanguage = QStringLiteral("PascalScript");
     frxDesigner1->TemplateExt = QStringLiteral("fr3");
-    BhFrxDBComponents1 = Nuevo<TBhFrxDBComponents>(this, "BhFrxDBComponents1");
 
     Publish("FormCreate", this, &TFrmUDRepor::FormCreate);
     Publish("FormShow", this, &TFrmUDRepor::FormShow);
@@ -303,17 +285,11 @@ void TFrmUDRepor::IniciarReporteDinamico(XDCOMConnection* pDCServidor, short pSm
     QrDRepo->SetRemoteServer(pDCServidor);
     QrDRepo->ProviderName = QStringLiteral("DtsPTemporal");
     QrTemporal->SetRemoteServer(pDCServidor);
-    CdsGnEmpre->SetRemoteServer(pDCServidor);
-    BhFrxDBComponents1->SetConnection(pDCServidor);
     QrTemporal->ProviderName = QStringLiteral("DtsPTemporal");
     gSmCodiEmpr = pSmCodiEmpr;
-    frxDBDtsDatos->SetDataSet(pQr);
-    frxDBDtsDatos->FieldAllowed = [pBoUsuaAudi](const QString& campo) {
-        return !CampoAuditoriaOculto(campo, pBoUsuaAudi);
-    };
     gStTituloForma = pStTituloForma;
     SetCreoReporte(false);
-    AbrirEmpresaReporte(*CdsGnEmpre, gSmCodiEmpr);
+    ConectarObjetosReporte(pDCServidor, gSmCodiEmpr, pQr, pBoUsuaAudi);
     SetCaption(QStringLiteral("Mirelo - ") + pStTituloForma);
 }
 
@@ -333,9 +309,7 @@ void TFrmUDRepor::CargarCampos(TDataSet* pDataset) {
 }
 
 void TFrmUDRepor::FormShow(TObject*) {
-    QrDRepo->Close();
-    QrDRepo->Params().ParamByName(QStringLiteral("FORDREP")).SetValue(Variant(gStNombProg));
-    QrDRepo->Open();
+    AbrirReportesPrograma(*QrDRepo, gStNombProg);
     int n = QrDRepo->RecordCount() + 1;
     while (QrDRepo->Locate(QStringLiteral("RMT_DREP"), Variant(n)))
         ++n;
@@ -480,9 +454,7 @@ void TFrmUDRepor::GuardarReporte() {
 }
 
 void TFrmUDRepor::AbrirReporteDinamico(int pInRmt) {
-    QrDRepo->Close();
-    QrDRepo->Params().ParamByName(QStringLiteral("FORDREP")).SetValue(Variant(gStNombProg));
-    QrDRepo->Open();
+    AbrirReportesPrograma(*QrDRepo, gStNombProg);
     if (!QrDRepo->Locate(QStringLiteral("RMT_DREP"), Variant(pInRmt))) return;
     TField* plan = QrDRepo->FieldByName(QStringLiteral("REP_PLAN"));
     if (plan->IsNull()) return;

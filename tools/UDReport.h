@@ -5,6 +5,7 @@
 // stored report through AbrirReporteDinamico without showing the dialog. Every report built or run here can
 // call ValorEscrito, the amount in Spanish words.
 #include "Forms.h"
+#include "ObjetosReporteDinamico.h"
 #include "SelectorCampos.h"
 #include "Variant.h"
 
@@ -29,7 +30,7 @@ class TBhFrxDBComponents;
 // The stored design's fixed path column, and the report function every dynamic report is offered.
 extern const char* const kRutaPlantillaDinamica;
 
-class TFrmUDRepor : public TForm, public TSelectorCampos {
+class TFrmUDRepor : public TForm, public TSelectorCampos, public TObjetosReporteDinamico {
     Q_OBJECT
 public:
     explicit TFrmUDRepor(QObject* owner = nullptr);
@@ -41,12 +42,7 @@ public:
     TImage* ImgLogo = nullptr;
 
     XClientDataSet *QrDRepo = nullptr, *QrTemporal = nullptr;
-    TClientDataSet* CdsGnEmpre = nullptr;
-    TDataSource* DtsGnEmpre = nullptr;
-    TfrxDBDataset *frxDBDtsGnEmpre = nullptr, *frxDBDtsDatos = nullptr;
-    TfrxReport *frxRptInicial = nullptr, *frxRptDesign = nullptr;
-    TfrxDesigner* frxDesigner1 = nullptr;
-    TBhFrxDBComponents* BhFrxDBComponents1 = nullptr;
+    TfrxReport* frxRptInicial = nullptr;
 
     void IniciarReporteDinamico(XDCOMConnection* pDCServidor, short pSmCodiEmpr, const QString& pStNombProg,
                                 const QString& pStCodiUsua, const QString& pStTituloForma, bool pBoUsuaAudi,
