@@ -15,17 +15,11 @@ class TEdit;
 class TLabel;
 class TImage;
 class TBitBtn;
-class TSpeedButton;
-class TMsListCodigo;
 class TDataSet;
-class TDataSource;
 class TClientDataSet;
 class XClientDataSet;
 class XDCOMConnection;
-class TfrxDBDataset;
 class TfrxReport;
-class TfrxDesigner;
-class TBhFrxDBComponents;
 
 // The stored design's fixed path column, and the report function every dynamic report is offered.
 extern const char* const kRutaPlantillaDinamica;

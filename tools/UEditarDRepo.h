@@ -11,14 +11,9 @@ class TBitBtn;
 class TDBGrid;
 class TDBEdit;
 class TDataSet;
-class TClientDataSet;
 class TDataSource;
 class XClientDataSet;
 class XDCOMConnection;
-class TfrxDBDataset;
-class TfrxReport;
-class TfrxDesigner;
-class TBhFrxDBComponents;
 
 class TFrmEditarDRepo : public TForm, public TObjetosReporteDinamico {
     Q_OBJECT

@@ -43,15 +43,16 @@ TfrxDesignCanvas::TfrxDesignCanvas(TfrxDesignerForm* form) : QWidget(form), F(fo
     setObjectName(QStringLiteral("frxDesignCanvas"));
 }
 
-double TfrxDesignCanvas::z() const { return F->FZoom; }
+double TfrxDesignCanvas::z() const {
+    return F->FZoom;
+}
 
 std::vector<TfrxDesignCanvas::Place> TfrxDesignCanvas::layout() const {
     std::vector<Place> out;
     TfrxReportPage* p = F->CurrentPage();
     if (!p) return out;
     QList<TfrxBand*> bands = p->Bands();
-    std::stable_sort(bands.begin(), bands.end(),
-                     [](TfrxBand* a, TfrxBand* b) { return a->Top < b->Top; });
+    std::stable_sort(bands.begin(), bands.end(), [](TfrxBand* a, TfrxBand* b) { return a->Top < b->Top; });
     const double left = kPad + p->LeftMargin * fr01cm * z();
     double y = kPad + p->TopMargin * fr01cm * z();
     for (TfrxBand* b : bands) {
@@ -68,8 +69,7 @@ QRectF TfrxDesignCanvas::paper() const {
     if (!p) return {};
     double h = p->PaperHeight * fr01cm * z();
     const auto places = layout();
-    if (!places.empty())
-        h = std::max(h, places.back().Body.bottom() - kPad + p->BottomMargin * fr01cm * z());
+    if (!places.empty()) h = std::max(h, places.back().Body.bottom() - kPad + p->BottomMargin * fr01cm * z());
     return QRectF(kPad, kPad, p->PaperWidth * fr01cm * z(), h);
 }
 
@@ -79,7 +79,8 @@ QSize TfrxDesignCanvas::sizeHint() const {
     return QSize(qCeil(r.right() + kPad), qCeil(r.bottom() + kPad));
 }
 
-const TfrxDesignCanvas::Place* TfrxDesignCanvas::placeOf(const TfrxBand* band, const std::vector<Place>& places) const {
+const TfrxDesignCanvas::Place* TfrxDesignCanvas::placeOf(const TfrxBand* band,
+                                                         const std::vector<Place>& places) const {
     for (const Place& p : places)
         if (p.Band == band) return &p;
     return nullptr;
@@ -98,7 +99,9 @@ QPointF TfrxDesignCanvas::toScreen(const TfrxBand* band, const QPointF& u) const
     return pl->Body.topLeft() + u * z();
 }
 
-QPointF TfrxDesignCanvas::toUnits(const Place& pl, const QPointF& s) const { return (s - pl.Body.topLeft()) / z(); }
+QPointF TfrxDesignCanvas::toUnits(const Place& pl, const QPointF& s) const {
+    return (s - pl.Body.topLeft()) / z();
+}
 
 QRectF TfrxDesignCanvas::viewRect(const TfrxView* v, const std::vector<Place>& places) const {
     const Place* pl = placeOf(bandOf(v), places);
@@ -111,9 +114,7 @@ std::vector<QRectF> TfrxDesignCanvas::handles(const TfrxView* v, const std::vect
     std::vector<QRectF> out;
     const Place* pl = placeOf(bandOf(v), places);
     if (!pl) return out;
-    auto box = [](QPointF c) {
-        return QRectF(c.x() - kHandle / 2, c.y() - kHandle / 2, kHandle, kHandle);
-    };
+    auto box = [](QPointF c) { return QRectF(c.x() - kHandle / 2, c.y() - kHandle / 2, kHandle, kHandle); };
     const QPointF a = pl->Body.topLeft() + QPointF(v->Left, v->Top) * z();
     const QPointF b = a + QPointF(v->Width, v->Height) * z();
     if (isLine(v)) return {box(a), box(b)};
@@ -138,8 +139,7 @@ TfrxDesignCanvas::Hit TfrxDesignCanvas::hit(const QPointF& s, const std::vector<
                 }
         }
     for (const Place& pl : places) {
-        if (std::abs(s.y() - pl.Body.bottom()) <= 3 && s.x() >= pl.Body.left() &&
-            s.x() <= pl.Body.right()) {
+        if (std::abs(s.y() - pl.Body.bottom()) <= 3 && s.x() >= pl.Body.left() && s.x() <= pl.Body.right()) {
             h.Band = pl.Band;
             h.BandEdge = true;
             h.Pl = &pl;
@@ -163,7 +163,8 @@ TfrxDesignCanvas::Hit TfrxDesignCanvas::hit(const QPointF& s, const std::vector<
     return h;
 }
 
-const TfrxDesignCanvas::Place* TfrxDesignCanvas::bandAt(const QPointF& s, const std::vector<Place>& places) const {
+const TfrxDesignCanvas::Place* TfrxDesignCanvas::bandAt(const QPointF& s,
+                                                        const std::vector<Place>& places) const {
     for (const Place& pl : places)
         if (s.y() >= pl.Caption.top() && s.y() <= pl.Body.bottom() + kGap) return &pl;
     return nullptr;
@@ -219,8 +220,7 @@ void TfrxDesignCanvas::paintEvent(QPaintEvent*) {
         }
     }
     if (!FInsertRect.isNull()) {
-        g.setPen(
-            QPen(FMode == Frame ? QColor(0x00, 0x60, 0xD0) : QColor(0x00, 0x80, 0x30), 1, Qt::DashLine));
+        g.setPen(QPen(FMode == Frame ? QColor(0x00, 0x60, 0xD0) : QColor(0x00, 0x80, 0x30), 1, Qt::DashLine));
         g.drawRect(FInsertRect.normalized());
     }
 }
@@ -345,7 +345,9 @@ void TfrxDesignCanvas::mouseMoveEvent(QMouseEvent* e) {
     RtDispatch([&] { drag(e); });
 }
 
-double TfrxDesignCanvas::snap(double v, Qt::KeyboardModifiers m) const { return (m & Qt::AltModifier) ? v : F->Snap(v); }
+double TfrxDesignCanvas::snap(double v, Qt::KeyboardModifiers m) const {
+    return (m & Qt::AltModifier) ? v : F->Snap(v);
+}
 
 void TfrxDesignCanvas::drag(QMouseEvent* e) {
     const QPointF s = e->position();

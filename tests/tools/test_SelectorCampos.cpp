@@ -42,14 +42,14 @@ QStringList codigos(TMsListCodigo* l) {
 
 TEST(SelectorCampos, WhichChosenFieldsGoBackToTheOfferedList) {
     const auto sinRegla = std::function<bool(const QString&)>();
-    const auto ampersand = std::function<bool(const QString&)>(
-        [](const QString& c) { return c.startsWith(QLatin1Char('&')); });
+    const auto ampersand =
+        std::function<bool(const QString&)>([](const QString& c) { return c.startsWith(QLatin1Char('&')); });
     struct Caso {
         const char* codigo;
         bool conAmpersand; // the Word merge's rule on top of the picker's own
         bool vuelve;
     } const casos[] = {
-        {"COD_GRUT", false, true},       {"COD_GRUT", true, true},        {"&CALC", false, true},
+        {"COD_GRUT", false, true},       {"COD_GRUT", true, true},         {"&CALC", false, true},
         {"&CALC", true, false},          {"DtfNmbEmpleado", false, false}, {"DtfApeEmpleado", false, false},
         {"DtfApeEmpleado", true, false}, {"dtfnmbempleado", false, true},
     };
