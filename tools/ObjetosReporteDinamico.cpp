@@ -3,6 +3,7 @@
 #include "BhFrxDBComponents.h"
 #include "CamposAuditoria.h"
 #include "DBClient.h"
+#include "ListasCampos.h"
 #include "UDReport.h"
 #include "XClientDataSet.h"
 #include "XDCOMConnection.h"
@@ -10,18 +11,8 @@
 #include "frxDBSet.h"
 #include "frxDesgn.h"
 
-namespace {
-
-template <class T> T* nuevo(QObject* owner, const char* nombre) {
-    auto* c = new T(owner);
-    c->SetName(QString::fromLatin1(nombre));
-    return c;
-}
-
-} // namespace
-
 XClientDataSet* CrearConsultaReportes(QObject* pOwner) {
-    auto* q = nuevo<XClientDataSet>(pOwner, "QrDRepo");
+    auto* q = NuevoComponente<XClientDataSet>(pOwner, "QrDRepo");
     PrepararConsultaReportes(*q);
     return q;
 }
@@ -33,21 +24,21 @@ void AbrirReportesPrograma(XClientDataSet& pQuery, const QString& pStNombProg) {
 }
 
 void TObjetosReporteDinamico::CrearObjetosReporte(QObject* pOwner) {
-    CdsGnEmpre = nuevo<TClientDataSet>(pOwner, "CdsGnEmpre");
+    CdsGnEmpre = NuevoComponente<TClientDataSet>(pOwner, "CdsGnEmpre");
     CdsGnEmpre->ProviderName = QStringLiteral("DtsGnEmpre");
     CdsGnEmpre->Params().CreateParam(ftSmallint, QStringLiteral("PSM_COD_EMPR"), ptInput);
-    DtsGnEmpre = nuevo<TDataSource>(pOwner, "DtsGnEmpre");
+    DtsGnEmpre = NuevoComponente<TDataSource>(pOwner, "DtsGnEmpre");
     DtsGnEmpre->SetDataSet(CdsGnEmpre);
-    frxDBDtsGnEmpre = nuevo<TfrxDBDataset>(pOwner, "frxDBDtsGnEmpre");
+    frxDBDtsGnEmpre = NuevoComponente<TfrxDBDataset>(pOwner, "frxDBDtsGnEmpre");
     frxDBDtsGnEmpre->UserName = QStringLiteral("QryGnEmpre");
     frxDBDtsGnEmpre->SetDataSource(DtsGnEmpre);
-    frxDBDtsDatos = nuevo<TfrxDBDataset>(pOwner, "frxDBDtsDatos");
+    frxDBDtsDatos = NuevoComponente<TfrxDBDataset>(pOwner, "frxDBDtsDatos");
     frxDBDtsDatos->UserName = QStringLiteral("QryDatos");
-    frxRptDesign = nuevo<TfrxReport>(pOwner, "frxRptDesign");
-    frxDesigner1 = nuevo<TfrxDesigner>(pOwner, "frxDesigner1");
+    frxRptDesign = NuevoComponente<TfrxReport>(pOwner, "frxRptDesign");
+    frxDesigner1 = NuevoComponente<TfrxDesigner>(pOwner, "frxDesigner1");
     frxDesigner1->DefaultFont.Name = QStringLiteral("Arial");
     frxDesigner1->DefaultFont.SetPixels(13);
-    BhFrxDBComponents1 = nuevo<TBhFrxDBComponents>(pOwner, "BhFrxDBComponents1");
+    BhFrxDBComponents1 = NuevoComponente<TBhFrxDBComponents>(pOwner, "BhFrxDBComponents1");
 }
 
 void TObjetosReporteDinamico::ConectarObjetosReporte(XDCOMConnection* pServidor, short pSmCodiEmpr,

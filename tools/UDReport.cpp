@@ -28,12 +28,6 @@ const char* const kRutaPlantillaDinamica = "PLANTILLA DINAMICA FASTREPORTS";
 
 namespace {
 
-template <class T> T* Nuevo(QObject* owner, const char* nombre) {
-    auto* c = new T(owner);
-    c->SetName(QString::fromLatin1(nombre));
-    return c;
-}
-
 const char kSqlEmpresaDefecto[] =
     " SELECT COD_EMPR, INI_EMPR, NOM_EMPR, BMP_REPO, NIT_EMPR, PAI_EMPR  FROM GN_EMPRE  WHERE (EMP_DEFA='S')";
 
@@ -218,11 +212,11 @@ TFrmUDRepor::TFrmUDRepor(QObject* owner) : TForm(owner) {
     MostrarLogoMirelo(ImgLogo);
 
     QrDRepo = CrearConsultaReportes(this);
-    QrTemporal = Nuevo<XClientDataSet>(this, "QrTemporal");
+    QrTemporal = NuevoComponente<XClientDataSet>(this, "QrTemporal");
     QrTemporal->ProviderName = QStringLiteral("DtsPTemporal");
     QrTemporal->Company = 0;
     QrTemporal->XAuditFields = false;
-    frxRptInicial = Nuevo<TfrxReport>(this, "frxRptInicial");
+    frxRptInicial = NuevoComponente<TfrxReport>(this, "frxRptInicial");
     crearPlantilla();
     CrearObjetosReporte(this);
     frxRptDesign->ScriptLanguage = QStringLiteral("PascalScript");
