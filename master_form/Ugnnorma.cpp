@@ -247,41 +247,12 @@ void TfrmFormaMaestro::PublicarManejadores() {
     PublicarWord();
 }
 
-// ---- commands not built yet -------------------------------------------------------------------------------
-void TfrmFormaMaestro::Pendiente(const QString& pStManejador) {
-    FComandosPendientes.insert(pStManejador.toLower());
-}
-
-bool TfrmFormaMaestro::ComandoPendiente(const QString& pStManejador) const {
-    return FComandosPendientes.contains(pStManejador.toLower());
-}
-
-void TfrmFormaMaestro::DeshabilitarComandosPendientes() {
-    // Only the plain toolbar buttons, tool buttons and menu items: the suite's buttons (notes, lookups, query
-    // by example) act on their own whatever the form binds to them.
-    for (const QString& manejador : FComandosPendientes) {
-        for (const QString& nombre : BoundComponents(manejador)) {
-            QObject* o = nombre.isEmpty() ? nullptr : FindComponent(nombre);
-            if (auto* b = qobject_cast<TSpeedButton*>(o);
-                b && b->metaObject() == &TSpeedButton::staticMetaObject)
-                b->SetEnabled(false);
-            else if (auto* t = qobject_cast<TToolButton*>(o))
-                t->SetEnabled(false);
-            else if (auto* m = qobject_cast<TMenuItem*>(o))
-                m->SetEnabled(false);
-        }
-    }
-}
-
 TMenuItem* TfrmFormaMaestro::CrearItemComando(TMenuItem* pMiPadre, const QString& pStNombre,
                                               const QString& pStCaption, const QString& pStManejador) {
     auto* item = new TMenuItem(this);
     if (!pStNombre.isEmpty()) item->SetName(pStNombre);
     item->SetCaption(pStCaption);
-    if (!pStManejador.isEmpty()) {
-        item->OnClick = Handler<void(TObject*)>(pStManejador);
-        if (ComandoPendiente(pStManejador)) item->SetEnabled(false);
-    }
+    if (!pStManejador.isEmpty()) item->OnClick = Handler<void(TObject*)>(pStManejador);
     pMiPadre->Add(item);
     return item;
 }

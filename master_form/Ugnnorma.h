@@ -72,8 +72,7 @@ void LimpiarSesion();
 // ---- the master form -------------------------------------------------------------------------------------
 // One class, one file per capability: each Ugnnorma_<capability>.cpp implements the members of its section
 // below and publishes and binds its own handlers in its Publicar<Capability>(), so that the capabilities grow
-// without touching each other's code. A command whose behaviour is not built yet is declared pending there
-// (Pendiente) and stays disabled.
+// without touching each other's code.
 class TfrmFormaMaestro : public TFrmCliAncestro {
     Q_OBJECT
 public:
@@ -303,13 +302,7 @@ public:
     void EditarCombinacionWord1Click(TObject* Sender);
     void EliminarCombinacionWord1Click(TObject* Sender);
 
-    // ---- commands not built yet ----
-    // True when the handler of that name is declared pending by its capability: its command stays disabled.
-    bool ComandoPendiente(const QString& pStManejador) const;
-    QStringList ManejadoresPendientes() const {
-        return QStringList(FComandosPendientes.begin(), FComandosPendientes.end());
-    }
-    // A run-time menu item bound to a published handler; disabled while that handler is pending.
+    // A run-time menu item bound to a published handler.
     TMenuItem* CrearItemComando(TMenuItem* pMiPadre, const QString& pStNombre, const QString& pStCaption,
                                 const QString& pStManejador);
 
@@ -381,8 +374,6 @@ protected:
     // The record kept by RecordarRegistro.
     QStringList FLsCamposRegistro;
     Variant FVrValoresRegistro;
-    // Declares a published handler whose command is not built yet (see ComandoPendiente).
-    void Pendiente(const QString& pStManejador);
 
 private:
     // Each capability publishes its handlers and binds the form definition's events to them.
@@ -400,9 +391,6 @@ private:
     void PublicarLibrerias();
     void PublicarReportes();
     void PublicarWord();
-    // After the bindings: a toolbar button or menu command without a handler, or bound to a pending one, is
-    // disabled, so nothing on the screen is enabled and does nothing.
-    void DeshabilitarComandosPendientes();
     void CrearMenuPrincipal();
     void CrearComponentes();
     // The grid and the form view share the data area: one shows (and takes the keys) at a time.
@@ -420,7 +408,6 @@ private:
     QPointer<TDataSet> FDsMaestro;
     // The main dataset's own handlers, called after the master form's guards let an action through.
     std::function<void(TDataSet*)> FAfterOpen, FBeforeDelete, FBeforeEdit, FBeforeInsert;
-    QSet<QString> FComandosPendientes;
 };
 
 // Set only by PFormCreate.

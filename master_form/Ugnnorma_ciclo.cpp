@@ -68,7 +68,6 @@ void TfrmFormaMaestro::GnNormaFormCreate(TObject* Sender) {
     auto* lengua = new TMLngDefi(this);
     lengua->SetName(QStringLiteral("MLngDefiMirelo"));
     gRntmComps->Add(lengua);
-    DeshabilitarComandosPendientes();
 }
 
 void TfrmFormaMaestro::FormClose(TObject* Sender, TCloseAction& Action) {

@@ -24,6 +24,23 @@ struct TCursorAlSalir {
     ~TCursorAlSalir() { Screen->SetCursor(crDefault); }
 };
 
+// A text handed to a library travels as a BSTR that lives for the length of the call; the rest as it is.
+OwnedBstr ArgumentoLibreria(const QString& pStTexto) {
+    return OwnedBstr(pStTexto);
+}
+template <class T> const T& ArgumentoLibreria(const T& pValor) {
+    return pValor;
+}
+
+// Calls an export of a library loaded by ExportacionLibreria with the given arguments. False when the library
+// does not have it: the command then does nothing.
+template <class TFuncion, class... TArgs> bool LlamarExportacion(void* pExportacion, const TArgs&... pArgs) {
+    const auto funcion = reinterpret_cast<TFuncion>(pExportacion);
+    if (!funcion) return false;
+    funcion(ArgumentoLibreria(pArgs)...);
+    return true;
+}
+
 const char* kLibErrores = "MOpError.dll";
 const char* kLibReportes = "MOpManRepo.dll";
 const char* kLibGraficas = "MOprGrafica.dll";
@@ -77,37 +94,34 @@ void TfrmFormaMaestro::AppException(TObject* Sender, Exception& E) {
     // Running out of memory is never shown: it is raised again.
     if (letra.isNull()) throw EOutOfMemory(E.Message);
     TCursorAlSalir cursor;
-    TPGnMostrarError mostrar = nullptr;
+    void* mostrar = nullptr;
     try {
-        mostrar = reinterpret_cast<TPGnMostrarError>(ExportacionLibreria(
+        mostrar = ExportacionLibreria(
             gHMOpError, kLibErrores,
             QStringLiteral("No se ha sido posible cargar la librería de Errores: MOpError.dll."),
-            "PGnMostrarError"));
+            "PGnMostrarError");
     } catch (const Exception& falla) {
         // Without the error library the failure must not vanish: the application's own display shows it, and
         // the missing library is reported where an administrator looks.
         std::fprintf(stderr, "%s\n", falla.Message.toLocal8Bit().constData());
     }
-    if (!mostrar) {
+    if (!LlamarExportacion<TPGnMostrarError>(mostrar, Handle(), NotasMirelo->TituloForma, QString(letra),
+                                             intptr_t(0), &E))
         Application->ShowException(E);
-        return;
-    }
-    OwnedBstr titulo{NotasMirelo->TituloForma}, tipo{QString(letra)};
-    mostrar(Handle(), titulo, tipo, 0, &E);
 }
 
 void TfrmFormaMaestro::GenerarReportes1Click(TObject*) {
     // The report manager prints and exports the screen's rows: the print right, as the exports.
     if (!ExportacionPermitida()) return;
     TCursorAlSalir cursor;
-    auto mostrar = reinterpret_cast<TMostrarPantalla>(ExportacionLibreria(
+    void* mostrar = ExportacionLibreria(
         gHMOpManRepo, kLibReportes,
         QStringLiteral("No se ha sido posible cargar la librería de Reportes: MOpManRepo.dll."),
-        "MostrarPantalla"));
+        "MostrarPantalla");
     if (!mostrar) return;
     // The stored designs the manager runs call the suite's report functions.
     RegistrarFuncionesReportes();
-    mostrar();
+    LlamarExportacion<TMostrarPantalla>(mostrar);
 }
 
 namespace {
@@ -119,12 +133,10 @@ const QString kFallaGraficas =
 
 void TfrmFormaMaestro::SpdBttnGraphClick(TObject*) {
     TCursorAlSalir cursor;
-    auto generar = reinterpret_cast<TFGenerarGrafica>(
-        ExportacionLibreria(gHMOprGrafica, kLibGraficas, kFallaGraficas, "FGenerarGrafica"));
-    if (!generar) return;
-    OwnedBstr programa(gStCodigoPrograma), usuario(gStUsuarioActual);
-    generar(Application->Handle(), ConexionLibrerias(), dtsFrm->DataSet(), programa, usuario);
-    CrearMenuGraficas();
+    void* generar = ExportacionLibreria(gHMOprGrafica, kLibGraficas, kFallaGraficas, "FGenerarGrafica");
+    if (LlamarExportacion<TFGenerarGrafica>(generar, Application->Handle(), ConexionLibrerias(),
+                                            dtsFrm->DataSet(), gStCodigoPrograma, gStUsuarioActual))
+        CrearMenuGraficas();
 }
 
 void TfrmFormaMaestro::EditarGraficaDinamicaClick(TObject*) {
@@ -137,44 +149,39 @@ void TfrmFormaMaestro::Eliminar2Click(TObject*) {
 
 void TfrmFormaMaestro::ListaGraficas(const char* pExportacion) {
     TCursorAlSalir cursor;
-    auto lista = reinterpret_cast<TFEditarGraficaDinamica>(
-        ExportacionLibreria(gHMOprGrafica, kLibGraficas, kFallaGraficas, pExportacion));
-    if (!lista) return;
-    OwnedBstr programa(gStCodigoPrograma);
-    lista(Application->Handle(), ConexionLibrerias(), programa);
-    CrearMenuGraficas();
+    void* lista = ExportacionLibreria(gHMOprGrafica, kLibGraficas, kFallaGraficas, pExportacion);
+    if (LlamarExportacion<TFEditarGraficaDinamica>(lista, Application->Handle(), ConexionLibrerias(),
+                                                   gStCodigoPrograma))
+        CrearMenuGraficas();
 }
 
 void TfrmFormaMaestro::ClickGraficaDinamica(TObject* Sender) {
     TCursorAlSalir cursor;
-    auto abrir = reinterpret_cast<TFAbrirGraficaDinamica>(
-        ExportacionLibreria(gHMOprGrafica, kLibGraficas, kFallaGraficas, "FAbrirGraficaDinamica"));
-    if (!abrir) return;
+    void* abrir = ExportacionLibreria(gHMOprGrafica, kLibGraficas, kFallaGraficas, "FAbrirGraficaDinamica");
     auto* item = qobject_cast<TMenuItem*>(Sender);
     if (!item) return;
     // The stored number travels whole: a chart numbered above 32767 opens its own chart.
-    const int numero = ObtenerCodigoMenu(item->Caption());
-    OwnedBstr programa(gStCodigoPrograma);
-    abrir(Application->Handle(), ConexionLibrerias(), numero, programa, dtsFrm->DataSet());
+    LlamarExportacion<TFAbrirGraficaDinamica>(abrir, Application->Handle(), ConexionLibrerias(),
+                                              int32_t(ObtenerCodigoMenu(item->Caption())), gStCodigoPrograma,
+                                              dtsFrm->DataSet());
 }
 
 void TfrmFormaMaestro::SpdBttnCorreoClick(TObject*) {
     // The mail carries the screen's rows: the print right, as the exports.
     if (!ExportacionPermitida()) return;
     TCursorAlSalir cursor;
-    auto generar = reinterpret_cast<TFGenerarCorreo>(ExportacionLibreria(
+    void* generar = ExportacionLibreria(
         gHMOpCorreo, kLibCorreo,
         QStringLiteral("No se ha sido posible cargar la librería de Correos: MOpCorreo.dll."),
-        "FGenerarCorreo"));
-    if (!generar) return;
+        "FGenerarCorreo");
     // The statement as it is now: the company condition and the user's query conditions.
     QString sentencia;
     if (auto* x = qobject_cast<XClientDataSet*>(dtsFrm->DataSet()))
         sentencia = x->CommandText();
     else if (auto* cds = qobject_cast<TClientDataSet*>(dtsFrm->DataSet()))
         sentencia = cds->CommandText();
-    OwnedBstr programa(gStCodigoPrograma), usuario(gStUsuarioActual), clave(gStClaveActual), texto(sentencia);
-    generar(Application->Handle(), ConexionLibrerias(), programa, usuario, clave, texto);
+    LlamarExportacion<TFGenerarCorreo>(generar, Application->Handle(), ConexionLibrerias(), gStCodigoPrograma,
+                                       gStUsuarioActual, gStClaveActual, sentencia);
 }
 
 void TfrmFormaMaestro::Correo2Click(TObject*) {

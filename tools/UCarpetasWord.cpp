@@ -1,5 +1,6 @@
 #include "UCarpetasWord.h"
 
+#include "Buttons.h"
 #include "Dialogs.h"
 #include "FileUtils.h"
 #include "Paths.h"
@@ -11,6 +12,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QStyle>
 
 namespace {
 
@@ -98,4 +100,9 @@ QString VerificarRutaCombinacionWord(const QString& pStRuta) {
         QStringLiteral("La ruta \"%1\" no está en una carpeta de combinación con Word (la del escritorio, "
                        "la de Mirelo o una elegida con el botón de carpeta); no se usará.")
             .arg(ruta));
+}
+
+void TFilasCarpetasWord::MostrarBotonesCarpeta() {
+    for (TSpeedButton* b : {SBFileData, SBFilePlantilla})
+        b->setIcon(b->style()->standardIcon(QStyle::SP_DirOpenIcon));
 }

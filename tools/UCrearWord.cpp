@@ -4,6 +4,7 @@
 #include "Dialogs.h"
 #include "FileUtils.h"
 #include "ListasCampos.h"
+#include "SelectorCampos.h"
 #include "Shell.h"
 #include "SysUtils.h"
 #include "UCarpetasWord.h"
@@ -106,32 +107,17 @@ TFrmCrearWord::TFrmCrearWord(QObject* AOwner, XDCOMConnection* pServidor) : TFor
     Ui::TFrmCrearWord ui;
     SetupUi(ui);
     EdtNomRepo = ui.EdtNomRepo;
-    MLCDisp = ui.MLCDisp;
-    MLCSele = ui.MLCSele;
-    SpeedButton1 = ui.SpeedButton1;
-    SpeedButton2 = ui.SpeedButton2;
-    SpeedButton3 = ui.SpeedButton3;
-    SpeedButton4 = ui.SpeedButton4;
-    LblDireDatos = ui.LblDireDatos;
-    EdtFileDatos = ui.EdtFileDatos;
-    SBFileData = ui.SBFileData;
-    LblDirePlantilla = ui.LblDirePlantilla;
-    EdtFilePlantilla = ui.EdtFilePlantilla;
-    SBFilePlantilla = ui.SBFilePlantilla;
+    TomarFilasCarpetas(ui);
     BitBtn5 = ui.BitBtn5;
     BitBtnCrearP = ui.BitBtnCrearP;
     BitBtnGuardar = ui.BitBtnGuardar;
     BitBtn2 = ui.BitBtn2;
     ImgLogo = ui.ImgLogo;
     MostrarLogoMirelo(ImgLogo);
+    // The merge's own text fields ("&..." codes) do not go back to the offered fields either.
+    TomarSelectorCampos(ui, [](const QString& codigo) { return codigo.startsWith(QLatin1Char('&')); });
 
     QStyle* st = style();
-    SpeedButton1->setIcon(st->standardIcon(QStyle::SP_ArrowRight));
-    SpeedButton2->setIcon(st->standardIcon(QStyle::SP_MediaSeekForward));
-    SpeedButton3->setIcon(st->standardIcon(QStyle::SP_ArrowLeft));
-    SpeedButton4->setIcon(st->standardIcon(QStyle::SP_MediaSeekBackward));
-    SBFileData->setIcon(st->standardIcon(QStyle::SP_DirOpenIcon));
-    SBFilePlantilla->setIcon(st->standardIcon(QStyle::SP_DirOpenIcon));
     BitBtn5->setIcon(st->standardIcon(QStyle::SP_FileIcon));
     BitBtnCrearP->setIcon(st->standardIcon(QStyle::SP_FileDialogContentsView));
     BitBtnGuardar->setIcon(st->standardIcon(QStyle::SP_DialogSaveButton));
@@ -161,30 +147,16 @@ TFrmCrearWord::TFrmCrearWord(QObject* AOwner, XDCOMConnection* pServidor) : TFor
 
     Publish("FormShow", this, &TFrmCrearWord::FormShow);
     Publish("FormClose", this, &TFrmCrearWord::FormClose);
-    Publish("SpeedButton1Click", this, &TFrmCrearWord::SpeedButton1Click);
-    Publish("SpeedButton2Click", this, &TFrmCrearWord::SpeedButton2Click);
-    Publish("SpeedButton3Click", this, &TFrmCrearWord::SpeedButton3Click);
-    Publish("SpeedButton4Click", this, &TFrmCrearWord::SpeedButton4Click);
-    Publish("MLCDispDblClick", this, &TFrmCrearWord::MLCDispDblClick);
-    Publish("MLCSeleDblClick", this, &TFrmCrearWord::MLCSeleDblClick);
+    PublicarSelectorCampos(this);
     Publish("BitBtn5Click", this, &TFrmCrearWord::BitBtn5Click);
     Publish("BitBtnCrearPClick", this, &TFrmCrearWord::BitBtnCrearPClick);
     Publish("BitBtnGuardarClick", this, &TFrmCrearWord::BitBtnGuardarClick);
-    Publish("SBFileDataClick", this, &TFrmCrearWord::SBFileDataClick);
-    Publish("SBFilePlantillaClick", this, &TFrmCrearWord::SBFilePlantillaClick);
+    PublicarFilasCarpetas(this);
     Bind("", &TForm::OnShow, "FormShow");
     Bind("", &TForm::OnClose, "FormClose");
-    Bind("SpeedButton1", &TControl::OnClick, "SpeedButton1Click");
-    Bind("SpeedButton2", &TControl::OnClick, "SpeedButton2Click");
-    Bind("SpeedButton3", &TControl::OnClick, "SpeedButton3Click");
-    Bind("SpeedButton4", &TControl::OnClick, "SpeedButton4Click");
-    Bind("MLCDisp", &TControl::OnDblClick, "MLCDispDblClick");
-    Bind("MLCSele", &TControl::OnDblClick, "MLCSeleDblClick");
     Bind("BitBtn5", &TControl::OnClick, "BitBtn5Click");
     Bind("BitBtnCrearP", &TControl::OnClick, "BitBtnCrearPClick");
     Bind("BitBtnGuardar", &TControl::OnClick, "BitBtnGuardarClick");
-    Bind("SBFileData", &TControl::OnClick, "SBFileDataClick");
-    Bind("SBFilePlantilla", &TControl::OnClick, "SBFilePlantillaClick");
 }
 
 TFrmCrearWord::~TFrmCrearWord() = default;
@@ -201,43 +173,6 @@ void TFrmCrearWord::CargarCampos() {
             continue;
         MLCDisp->Agregar(f->DisplayLabel(), f->FieldName());
     }
-}
-
-void TFrmCrearWord::SeleccionarCampo(short pSmItem) {
-    MLCSele->Agregar(MLCDisp->Items().Strings(pSmItem), MLCDisp->Codigo(pSmItem));
-    MLCDisp->Eliminar(pSmItem);
-}
-
-void TFrmCrearWord::DisponerCampo(short pSmItem) {
-    const QString codigo = MLCSele->Codigo(pSmItem);
-    if (codigo != QLatin1String("DtfNmbEmpleado") && codigo != QLatin1String("DtfApeEmpleado") &&
-        !codigo.startsWith(QLatin1Char('&')))
-        MLCDisp->Agregar(MLCSele->Items().Strings(pSmItem), codigo);
-    MLCSele->Eliminar(pSmItem);
-}
-
-void TFrmCrearWord::SpeedButton1Click(TObject*) {
-    MoverMarcados(*MLCDisp, [this](short i) { SeleccionarCampo(i); });
-}
-
-void TFrmCrearWord::SpeedButton2Click(TObject*) {
-    MoverTodos(*MLCDisp, [this](short i) { SeleccionarCampo(i); });
-}
-
-void TFrmCrearWord::SpeedButton3Click(TObject*) {
-    MoverMarcados(*MLCSele, [this](short i) { DisponerCampo(i); });
-}
-
-void TFrmCrearWord::SpeedButton4Click(TObject*) {
-    MoverTodos(*MLCSele, [this](short i) { DisponerCampo(i); });
-}
-
-void TFrmCrearWord::MLCDispDblClick(TObject* Sender) {
-    SpeedButton1Click(Sender);
-}
-
-void TFrmCrearWord::MLCSeleDblClick(TObject* Sender) {
-    SpeedButton3Click(Sender);
 }
 
 void TFrmCrearWord::FormShow(TObject*) {
@@ -314,7 +249,7 @@ void TFrmCrearWord::GenerarArchivoPlano(const QString& pStArchivo, const TString
             const QString motivo = viejo.errorString();
             restaurar();
             throw EInOutError(QStringLiteral("Error Creando el Archivo de Datos. Verifique que el Directorio "
-                                             "Exista y que el Nombre del Archivo este Correcto.\n\n") +
+                                             "Exista y que el Nombre del Archivo este Correcto.\r\r") +
                               motivo);
         }
     }
@@ -501,7 +436,7 @@ void TFrmCrearWord::AbrirAplicacionWord(const QString& pStArchivoPlantilla) {
         motivo = QStringLiteral("El procesador de textos no se pudo iniciar (código %1).").arg(r);
         break;
     }
-    Application->MessageBox(QStringLiteral("No Fue Posible Abrir la Aplicación Word\n") + motivo,
+    Application->MessageBox(QStringLiteral("No Fue Posible Abrir la Aplicación Word\r") + motivo,
                             Application->Title(), MB_ICONERROR);
 }
 

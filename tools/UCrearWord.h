@@ -14,8 +14,10 @@
 #include "ExtCtrls.h"
 #include "Forms.h"
 #include "MsCodigo.h"
+#include "SelectorCampos.h"
 #include "StdCtrls.h"
 #include "StringList.h"
+#include "UCarpetasWord.h"
 
 class XClientDataSet;
 class XDCOMConnection;
@@ -23,7 +25,7 @@ class TfrxReport;
 class TImage;
 class TfrxDOCXExport;
 
-class TFrmCrearWord : public TForm {
+class TFrmCrearWord : public TForm, public TSelectorCampos, public TFilasCarpetasWord {
     Q_OBJECT
 public:
     TFrmCrearWord(QObject* AOwner, XDCOMConnection* pServidor);
@@ -39,8 +41,6 @@ public:
     bool gBoCreoReporte = false;
 
     void CargarCampos();
-    void SeleccionarCampo(short pSmItem);
-    void DisponerCampo(short pSmItem);
     void GenerarArchivoPlano(const QString& pStArchivo, const TStringList& pStlCodigos,
                              const TStringList& pStlTitulos);
     void GenerarListas(TStringList& pStlCodigos, TStringList& pStlTitulos, const QString& pStListaCampos);
@@ -52,12 +52,6 @@ public:
     // Handlers bound by the form definition.
     void FormShow(TObject* Sender);
     void FormClose(TObject* Sender, TCloseAction& Action);
-    void SpeedButton1Click(TObject* Sender);
-    void SpeedButton2Click(TObject* Sender);
-    void SpeedButton3Click(TObject* Sender);
-    void SpeedButton4Click(TObject* Sender);
-    void MLCDispDblClick(TObject* Sender);
-    void MLCSeleDblClick(TObject* Sender);
     void BitBtn5Click(TObject* Sender);
     void BitBtnCrearPClick(TObject* Sender);
     void BitBtnGuardarClick(TObject* Sender);
@@ -65,18 +59,6 @@ public:
     void SBFilePlantillaClick(TObject* Sender);
 
     TEdit* EdtNomRepo;
-    TMsListCodigo* MLCDisp;
-    TMsListCodigo* MLCSele;
-    TSpeedButton* SpeedButton1;
-    TSpeedButton* SpeedButton2;
-    TSpeedButton* SpeedButton3;
-    TSpeedButton* SpeedButton4;
-    TLabel* LblDireDatos;
-    TEdit* EdtFileDatos;
-    TSpeedButton* SBFileData;
-    TLabel* LblDirePlantilla;
-    TEdit* EdtFilePlantilla;
-    TSpeedButton* SBFilePlantilla;
     TBitBtn* BitBtn5;
     TBitBtn* BitBtnCrearP;
     TBitBtn* BitBtnGuardar;

@@ -1,6 +1,5 @@
 #include "UDReport.h"
 
-#include "BhFrxDBComponents.h"
 #include "Buttons.h"
 #include "CamposAuditoria.h"
 #include "DB.h"
@@ -11,6 +10,7 @@
 #include "ListasCampos.h"
 #include "MontoEscrito.h"
 #include "MsCodigo.h"
+#include "SelectorCampos.h"
 #include "StdCtrls.h"
 #include "SysUtils.h"
 #include "XClientDataSet.h"
@@ -27,12 +27,6 @@
 const char* const kRutaPlantillaDinamica = "PLANTILLA DINAMICA FASTREPORTS";
 
 namespace {
-
-template <class T> T* Nuevo(QObject* owner, const char* nombre) {
-    auto* c = new T(owner);
-    c->SetName(QString::fromLatin1(nombre));
-    return c;
-}
 
 const char kSqlEmpresaDefecto[] =
     " SELECT COD_EMPR, INI_EMPR, NOM_EMPR, BMP_REPO, NIT_EMPR, PAI_EMPR  FROM GN_EMPRE  WHERE (EMP_DEFA='S')";
@@ -201,12 +195,6 @@ TFrmUDRepor::TFrmUDRepor(QObject* owner) : TForm(owner) {
     Ui::UDReport ui;
     SetupUi(ui);
     EdtNomRepo = ui.EdtNomRepo;
-    MLCDisp = ui.MLCDisp;
-    MLCSele = ui.MLCSele;
-    SpeedButton1 = ui.SpeedButton1;
-    SpeedButton2 = ui.SpeedButton2;
-    SpeedButton3 = ui.SpeedButton3;
-    SpeedButton4 = ui.SpeedButton4;
     BitBtn5 = ui.BitBtn5;
     BitBtnPreview = ui.BitBtnPreview;
     BitBtnDiseno = ui.BitBtnDiseno;
@@ -214,11 +202,8 @@ TFrmUDRepor::TFrmUDRepor(QObject* owner) : TForm(owner) {
     BitBtn2 = ui.BitBtn2;
     ImgLogo = ui.ImgLogo;
 
+    TomarSelectorCampos(ui);
     // Pictures on the buttons; the product logo when the module carries it.
-    SpeedButton1->setIcon(icono(this, QStyle::SP_ArrowRight));
-    SpeedButton3->setIcon(icono(this, QStyle::SP_ArrowLeft));
-    SpeedButton2->setIcon(icono(this, QStyle::SP_MediaSeekForward));
-    SpeedButton4->setIcon(icono(this, QStyle::SP_MediaSeekBackward));
     BitBtn5->setIcon(icono(this, QStyle::SP_BrowserReload));
     BitBtnPreview->setIcon(icono(this, QStyle::SP_FileDialogContentsView));
     BitBtnDiseno->setIcon(icono(this, QStyle::SP_FileDialogDetailedView));
@@ -226,27 +211,14 @@ TFrmUDRepor::TFrmUDRepor(QObject* owner) : TForm(owner) {
     BitBtn2->setIcon(icono(this, QStyle::SP_DialogCloseButton));
     MostrarLogoMirelo(ImgLogo);
 
-    QrDRepo = Nuevo<XClientDataSet>(this, "QrDRepo");
-    PrepararConsultaReportes(*QrDRepo);
-    QrTemporal = Nuevo<XClientDataSet>(this, "QrTemporal");
+    QrDRepo = CrearConsultaReportes(this);
+    QrTemporal = NuevoComponente<XClientDataSet>(this, "QrTemporal");
     QrTemporal->ProviderName = QStringLiteral("DtsPTemporal");
     QrTemporal->Company = 0;
     QrTemporal->XAuditFields = false;
-    CdsGnEmpre = Nuevo<TClientDataSet>(this, "CdsGnEmpre");
-    CdsGnEmpre->ProviderName = QStringLiteral("DtsGnEmpre");
-    CdsGnEmpre->Params().CreateParam(ftSmallint, QStringLiteral("PSM_COD_EMPR"), ptInput);
-    DtsGnEmpre = Nuevo<TDataSource>(this, "DtsGnEmpre");
-    DtsGnEmpre->SetDataSet(CdsGnEmpre);
-    frxDBDtsGnEmpre = Nuevo<TfrxDBDataset>(this, "frxDBDtsGnEmpre");
-    frxDBDtsGnEmpre->UserName = QStringLiteral("QryGnEmpre");
-    frxDBDtsGnEmpre->SetDataSource(DtsGnEmpre);
-    frxDBDtsGnEmpre->CloseDataSource = false;
-    frxDBDtsDatos = Nuevo<TfrxDBDataset>(this, "frxDBDtsDatos");
-    frxDBDtsDatos->UserName = QStringLiteral("QryDatos");
-    frxDBDtsDatos->CloseDataSource = false;
-    frxRptInicial = Nuevo<TfrxReport>(this, "frxRptInicial");
+    frxRptInicial = NuevoComponente<TfrxReport>(this, "frxRptInicial");
     crearPlantilla();
-    frxRptDesign = Nuevo<TfrxReport>(this, "frxRptDesign");
+    CrearObjetosReporte(this);
     frxRptDesign->ScriptLanguage = QStringLiteral("PascalScript");
     frxRptDesign->PrintOptions.Printer = QStringLiteral("Por defecto");
     frxRptDesign->PreviewOptions = frxRptInicial->PreviewOptions;
@@ -256,23 +228,14 @@ TFrmUDRepor::TFrmUDRepor(QObject* owner) : TForm(owner) {
     frxRptDesign->OnUserFunction = [this](const QString& name, Variant& params) {
         return frxRptDesignUserFunction(name, params);
     };
-    frxDesigner1 = Nuevo<TfrxDesigner>(this, "frxDesigner1");
-    frxDesigner1->DefaultFont.Name = QStringLiteral("Arial");
-    frxDesigner1->DefaultFont.SetPixels(13);
     frxDesigner1->DefaultPaperSize = 9;
     frxDesigner1->DefaultOrientation = poPortrait;
     frxDesigner1->DefaultScriptLanguage = QStringLiteral("PascalScript");
     frxDesigner1->TemplateExt = QStringLiteral("fr3");
-    BhFrxDBComponents1 = Nuevo<TBhFrxDBComponents>(this, "BhFrxDBComponents1");
 
     Publish("FormCreate", this, &TFrmUDRepor::FormCreate);
     Publish("FormShow", this, &TFrmUDRepor::FormShow);
-    Publish("SpeedButton1Click", this, &TFrmUDRepor::SpeedButton1Click);
-    Publish("SpeedButton2Click", this, &TFrmUDRepor::SpeedButton2Click);
-    Publish("SpeedButton3Click", this, &TFrmUDRepor::SpeedButton3Click);
-    Publish("SpeedButton4Click", this, &TFrmUDRepor::SpeedButton4Click);
-    Publish("MLCDispDblClick", this, &TFrmUDRepor::MLCDispDblClick);
-    Publish("MLCSeleDblClick", this, &TFrmUDRepor::MLCSeleDblClick);
+    PublicarSelectorCampos(this);
     Publish("BitBtn5Click", this, &TFrmUDRepor::BitBtn5Click);
     Publish("BitBtnPreviewClick", this, &TFrmUDRepor::BitBtnPreviewClick);
     Publish("BitBtnDisenoClick", this, &TFrmUDRepor::BitBtnDisenoClick);
@@ -280,12 +243,6 @@ TFrmUDRepor::TFrmUDRepor(QObject* owner) : TForm(owner) {
     Publish("frxRptDesignGetValue", this, &TFrmUDRepor::frxRptDesignGetValue);
     Bind("", &TForm::OnCreate, "FormCreate");
     Bind("", &TForm::OnShow, "FormShow");
-    Bind("SpeedButton1", &TControlMixin::OnClick, "SpeedButton1Click");
-    Bind("SpeedButton2", &TControlMixin::OnClick, "SpeedButton2Click");
-    Bind("SpeedButton3", &TControlMixin::OnClick, "SpeedButton3Click");
-    Bind("SpeedButton4", &TControlMixin::OnClick, "SpeedButton4Click");
-    Bind("MLCDisp", &TControlMixin::OnDblClick, "MLCDispDblClick");
-    Bind("MLCSele", &TControlMixin::OnDblClick, "MLCSeleDblClick");
     Bind("BitBtn5", &TControlMixin::OnClick, "BitBtn5Click");
     Bind("BitBtnPreview", &TControlMixin::OnClick, "BitBtnPreviewClick");
     Bind("BitBtnDiseno", &TControlMixin::OnClick, "BitBtnDisenoClick");
@@ -322,17 +279,11 @@ void TFrmUDRepor::IniciarReporteDinamico(XDCOMConnection* pDCServidor, short pSm
     QrDRepo->SetRemoteServer(pDCServidor);
     QrDRepo->ProviderName = QStringLiteral("DtsPTemporal");
     QrTemporal->SetRemoteServer(pDCServidor);
-    CdsGnEmpre->SetRemoteServer(pDCServidor);
-    BhFrxDBComponents1->SetConnection(pDCServidor);
     QrTemporal->ProviderName = QStringLiteral("DtsPTemporal");
     gSmCodiEmpr = pSmCodiEmpr;
-    frxDBDtsDatos->SetDataSet(pQr);
-    frxDBDtsDatos->FieldAllowed = [pBoUsuaAudi](const QString& campo) {
-        return !CampoAuditoriaOculto(campo, pBoUsuaAudi);
-    };
     gStTituloForma = pStTituloForma;
     SetCreoReporte(false);
-    AbrirEmpresaReporte(*CdsGnEmpre, gSmCodiEmpr);
+    ConectarObjetosReporte(pDCServidor, gSmCodiEmpr, pQr, pBoUsuaAudi);
     SetCaption(QStringLiteral("Mirelo - ") + pStTituloForma);
 }
 
@@ -351,46 +302,8 @@ void TFrmUDRepor::CargarCampos(TDataSet* pDataset) {
     }
 }
 
-void TFrmUDRepor::SeleccionarCampo(short pSmItem) {
-    MLCSele->Agregar(MLCDisp->Items().Strings(pSmItem), MLCDisp->Codigo(pSmItem));
-    MLCDisp->Eliminar(pSmItem);
-}
-
-void TFrmUDRepor::DisponerCampo(short pSmItem) {
-    const QString codigo = MLCSele->Codigo(pSmItem);
-    // The employee's name columns belong to the screen that offers them, not to the list of fields.
-    if (codigo != QLatin1String("DtfNmbEmpleado") && codigo != QLatin1String("DtfApeEmpleado"))
-        MLCDisp->Agregar(MLCSele->Items().Strings(pSmItem), codigo);
-    MLCSele->Eliminar(pSmItem);
-}
-
-void TFrmUDRepor::SpeedButton1Click(TObject*) {
-    MoverMarcados(*MLCDisp, [this](short i) { SeleccionarCampo(i); });
-}
-
-void TFrmUDRepor::SpeedButton2Click(TObject*) {
-    MoverTodos(*MLCDisp, [this](short i) { SeleccionarCampo(i); });
-}
-
-void TFrmUDRepor::SpeedButton3Click(TObject*) {
-    MoverMarcados(*MLCSele, [this](short i) { DisponerCampo(i); });
-}
-
-void TFrmUDRepor::SpeedButton4Click(TObject*) {
-    MoverTodos(*MLCSele, [this](short i) { DisponerCampo(i); });
-}
-
-void TFrmUDRepor::MLCDispDblClick(TObject* Sender) {
-    SpeedButton1Click(Sender);
-}
-void TFrmUDRepor::MLCSeleDblClick(TObject* Sender) {
-    SpeedButton3Click(Sender);
-}
-
 void TFrmUDRepor::FormShow(TObject*) {
-    QrDRepo->Close();
-    QrDRepo->Params().ParamByName(QStringLiteral("FORDREP")).SetValue(Variant(gStNombProg));
-    QrDRepo->Open();
+    AbrirReportesPrograma(*QrDRepo, gStNombProg);
     int n = QrDRepo->RecordCount() + 1;
     while (QrDRepo->Locate(QStringLiteral("RMT_DREP"), Variant(n)))
         ++n;
@@ -535,9 +448,7 @@ void TFrmUDRepor::GuardarReporte() {
 }
 
 void TFrmUDRepor::AbrirReporteDinamico(int pInRmt) {
-    QrDRepo->Close();
-    QrDRepo->Params().ParamByName(QStringLiteral("FORDREP")).SetValue(Variant(gStNombProg));
-    QrDRepo->Open();
+    AbrirReportesPrograma(*QrDRepo, gStNombProg);
     if (!QrDRepo->Locate(QStringLiteral("RMT_DREP"), Variant(pInRmt))) return;
     TField* plan = QrDRepo->FieldByName(QStringLiteral("REP_PLAN"));
     if (plan->IsNull()) return;

@@ -5,6 +5,8 @@
 // stored report through AbrirReporteDinamico without showing the dialog. Every report built or run here can
 // call ValorEscrito, the amount in Spanish words.
 #include "Forms.h"
+#include "ObjetosReporteDinamico.h"
+#include "SelectorCampos.h"
 #include "Variant.h"
 
 #include <QPointer>
@@ -13,49 +15,33 @@ class TEdit;
 class TLabel;
 class TImage;
 class TBitBtn;
-class TSpeedButton;
-class TMsListCodigo;
 class TDataSet;
-class TDataSource;
 class TClientDataSet;
 class XClientDataSet;
 class XDCOMConnection;
-class TfrxDBDataset;
 class TfrxReport;
-class TfrxDesigner;
-class TBhFrxDBComponents;
 
 // The stored design's fixed path column, and the report function every dynamic report is offered.
 extern const char* const kRutaPlantillaDinamica;
 
-class TFrmUDRepor : public TForm {
+class TFrmUDRepor : public TForm, public TSelectorCampos, public TObjetosReporteDinamico {
     Q_OBJECT
 public:
     explicit TFrmUDRepor(QObject* owner = nullptr);
     ~TFrmUDRepor() override;
 
     TEdit* EdtNomRepo = nullptr;
-    TMsListCodigo *MLCDisp = nullptr, *MLCSele = nullptr;
-    TSpeedButton *SpeedButton1 = nullptr, *SpeedButton2 = nullptr, *SpeedButton3 = nullptr,
-                 *SpeedButton4 = nullptr;
     TBitBtn *BitBtn5 = nullptr, *BitBtnPreview = nullptr, *BitBtnDiseno = nullptr, *BitBtnGuardar = nullptr,
             *BitBtn2 = nullptr;
     TImage* ImgLogo = nullptr;
 
     XClientDataSet *QrDRepo = nullptr, *QrTemporal = nullptr;
-    TClientDataSet* CdsGnEmpre = nullptr;
-    TDataSource* DtsGnEmpre = nullptr;
-    TfrxDBDataset *frxDBDtsGnEmpre = nullptr, *frxDBDtsDatos = nullptr;
-    TfrxReport *frxRptInicial = nullptr, *frxRptDesign = nullptr;
-    TfrxDesigner* frxDesigner1 = nullptr;
-    TBhFrxDBComponents* BhFrxDBComponents1 = nullptr;
+    TfrxReport* frxRptInicial = nullptr;
 
     void IniciarReporteDinamico(XDCOMConnection* pDCServidor, short pSmCodiEmpr, const QString& pStNombProg,
                                 const QString& pStCodiUsua, const QString& pStTituloForma, bool pBoUsuaAudi,
                                 TDataSet* pQr);
     void CargarCampos(TDataSet* pDataset);
-    void SeleccionarCampo(short pSmItem);
-    void DisponerCampo(short pSmItem);
     void FormaQuickDesigner();
     int MaximoForma(const QString& pStForma);
     void GuardarReporte();
@@ -66,12 +52,6 @@ public:
     // Handlers of the form definition.
     void FormCreate(TObject* Sender);
     void FormShow(TObject* Sender);
-    void SpeedButton1Click(TObject* Sender);
-    void SpeedButton2Click(TObject* Sender);
-    void SpeedButton3Click(TObject* Sender);
-    void SpeedButton4Click(TObject* Sender);
-    void MLCDispDblClick(TObject* Sender);
-    void MLCSeleDblClick(TObject* Sender);
     void BitBtn5Click(TObject* Sender);
     void BitBtnPreviewClick(TObject* Sender);
     void BitBtnDisenoClick(TObject* Sender);

@@ -1,6 +1,5 @@
 #include "UEditarDRepo.h"
 
-#include "BhFrxDBComponents.h"
 #include "Buttons.h"
 #include "CamposAuditoria.h"
 #include "DBCtrls.h"
@@ -14,7 +13,6 @@
 #include "XClientDataSet.h"
 #include "XDCOMConnection.h"
 #include "frxClass.h"
-#include "frxDBSet.h"
 #include "frxDesgn.h"
 
 #include "ui_UEditarDRepo.h"
@@ -35,45 +33,21 @@ TFrmEditarDRepo::TFrmEditarDRepo(QObject* owner) : TForm(owner) {
     BitBtnCancelar->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
     MostrarLogoMirelo(ImgLogo);
 
-    auto nombre = [](TComponent* c, const char* n) { c->SetName(QString::fromLatin1(n)); };
-    QrDRepo = new XClientDataSet(this);
-    nombre(QrDRepo, "QrDRepo");
-    PrepararConsultaReportes(*QrDRepo);
+    QrDRepo = CrearConsultaReportes(this);
     QrDRepo->AutoApply = false;
     // Refused rows stay pending with their reason; Aceptar reports them once, with its own prefix.
     QrDRepo->OnReconcileError = [](TClientDataSet*, EReconcileError&, TUpdateKind, TReconcileAction& a) {
         a = raSkip;
     };
     DtsDrepo = new TDataSource(this);
-    nombre(DtsDrepo, "DtsDrepo");
+    DtsDrepo->SetName(QStringLiteral("DtsDrepo"));
     DtsDrepo->SetDataSet(QrDRepo);
-    CdsGnEmpre = new TClientDataSet(this);
-    nombre(CdsGnEmpre, "CdsGnEmpre");
-    CdsGnEmpre->ProviderName = QStringLiteral("DtsGnEmpre");
-    CdsGnEmpre->Params().CreateParam(ftSmallint, QStringLiteral("PSM_COD_EMPR"), ptInput);
-    DtsGnEmpre = new TDataSource(this);
-    nombre(DtsGnEmpre, "DtsGnEmpre");
-    DtsGnEmpre->SetDataSet(CdsGnEmpre);
-    frxDBDtsGnEmpre = new TfrxDBDataset(this);
-    nombre(frxDBDtsGnEmpre, "frxDBDtsGnEmpre");
-    frxDBDtsGnEmpre->UserName = QStringLiteral("QryGnEmpre");
-    frxDBDtsGnEmpre->SetDataSource(DtsGnEmpre);
-    frxDBDtsDatos = new TfrxDBDataset(this);
-    nombre(frxDBDtsDatos, "frxDBDtsDatos");
-    frxDBDtsDatos->UserName = QStringLiteral("QryDatos");
-    frxRptDesign = new TfrxReport(this);
-    nombre(frxRptDesign, "frxRptDesign");
+    CrearObjetosReporte(this);
     // A design previewed here prints as it does when it runs: the same function and variables.
     RegistrarValorEscrito(*frxRptDesign);
     frxRptDesign->OnGetValue = [this](const QString& nombreVariable, Variant& valor) {
         ValorVariableReporteDinamico(nombreVariable, {gStCodiUsua, gStNombProg, gStTituloForma}, valor);
     };
-    frxDesigner1 = new TfrxDesigner(this);
-    nombre(frxDesigner1, "frxDesigner1");
-    frxDesigner1->DefaultFont.Name = QStringLiteral("Arial");
-    frxDesigner1->DefaultFont.SetPixels(13);
-    BhFrxDBComponents1 = new TBhFrxDBComponents(this);
-    nombre(BhFrxDBComponents1, "BhFrxDBComponents1");
 
     DBGrdDRepo->SetOptions(dgRowSelect | dgColLines | dgRowLines | dgAlwaysShowSelection);
     DBGrdDRepo->Columns().Add()->SetFieldName(QStringLiteral("NOM_DREP"));
@@ -100,9 +74,7 @@ TFrmEditarDRepo::~TFrmEditarDRepo() = default;
 
 void TFrmEditarDRepo::abrir(const QString& provider, const QString& program) {
     QrDRepo->ProviderName = provider;
-    QrDRepo->Close();
-    QrDRepo->Params().ParamByName(QStringLiteral("FORDREP")).SetValue(Variant(program));
-    QrDRepo->Open();
+    AbrirReportesPrograma(*QrDRepo, program);
 }
 
 void TFrmEditarDRepo::EditarReporteDinamico(XDCOMConnection* pDCServidor, TDataSet* pCds, short pSmCodiEmpr,
@@ -112,7 +84,6 @@ void TFrmEditarDRepo::EditarReporteDinamico(XDCOMConnection* pDCServidor, TDataS
         XClientDataSet* Q;
         ~Cerrar() { Q->Close(); }
     } cerrar{QrDRepo};
-    BhFrxDBComponents1->SetConnection(pDCServidor);
     gSmCodiEmpr = pSmCodiEmpr;
     gStTituloForma = pStTituloForma;
     gStCodiUsua = pStCodiUsua;
@@ -129,14 +100,8 @@ void TFrmEditarDRepo::EditarReporteDinamico(XDCOMConnection* pDCServidor, TDataS
         abrir(QStringLiteral("DtsPTemporal"), pStNombProg);
         BitBtnDiseno->SetVisible(false);
     }
-    CdsGnEmpre->SetRemoteServer(pDCServidor);
-    frxDBDtsDatos->SetDataSet(pCds);
     // The screen marks on its connection whether its user is an auditor.
-    const bool auditor = EsUsuarioAuditor(pDCServidor);
-    frxDBDtsDatos->FieldAllowed = [auditor](const QString& campo) {
-        return !CampoAuditoriaOculto(campo, auditor);
-    };
-    AbrirEmpresaReporte(*CdsGnEmpre, gSmCodiEmpr);
+    ConectarObjetosReporte(pDCServidor, gSmCodiEmpr, pCds, EsUsuarioAuditor(pDCServidor));
     SetCaption(QStringLiteral("Mirelo - ") + pStTituloForma);
     QrDRepoAfterScroll(QrDRepo);
     ShowModal();

@@ -3,6 +3,7 @@
 // server offers the reports' own provider, reopens their designs in the report designer. Every change waits
 // in the dataset until "Aceptar" applies all of them in one call; "Cancelar" or the close box drops them.
 #include "Forms.h"
+#include "ObjetosReporteDinamico.h"
 #include "Variant.h"
 
 class TImage;
@@ -10,16 +11,11 @@ class TBitBtn;
 class TDBGrid;
 class TDBEdit;
 class TDataSet;
-class TClientDataSet;
 class TDataSource;
 class XClientDataSet;
 class XDCOMConnection;
-class TfrxDBDataset;
-class TfrxReport;
-class TfrxDesigner;
-class TBhFrxDBComponents;
 
-class TFrmEditarDRepo : public TForm {
+class TFrmEditarDRepo : public TForm, public TObjetosReporteDinamico {
     Q_OBJECT
 public:
     explicit TFrmEditarDRepo(QObject* owner = nullptr);
@@ -31,12 +27,6 @@ public:
     TImage* ImgLogo = nullptr;
     TDataSource* DtsDrepo = nullptr;
     XClientDataSet* QrDRepo = nullptr;
-    TClientDataSet* CdsGnEmpre = nullptr;
-    TDataSource* DtsGnEmpre = nullptr;
-    TfrxDBDataset *frxDBDtsGnEmpre = nullptr, *frxDBDtsDatos = nullptr;
-    TfrxReport* frxRptDesign = nullptr;
-    TfrxDesigner* frxDesigner1 = nullptr;
-    TBhFrxDBComponents* BhFrxDBComponents1 = nullptr;
 
     // Shows the dialog modally; what was not applied when it closes is dropped.
     void EditarReporteDinamico(XDCOMConnection* pDCServidor, TDataSet* pCds, short pSmCodiEmpr,

@@ -18,17 +18,10 @@ TFrmEditarWord::TFrmEditarWord(QObject* AOwner, XDCOMConnection* pServidor) : TF
     SetupUi(ui);
     MLC = ui.MLC;
     EdtNomRepo = ui.EdtNomRepo;
-    LblDireDatos = ui.LblDireDatos;
-    EdtFileDatos = ui.EdtFileDatos;
-    SBFileData = ui.SBFileData;
-    LblDirePlantilla = ui.LblDirePlantilla;
-    EdtFilePlantilla = ui.EdtFilePlantilla;
-    SBFilePlantilla = ui.SBFilePlantilla;
+    TomarFilasCarpetas(ui);
     BitBtnAceptar = ui.BitBtnAceptar;
     BitBtn2 = ui.BitBtn2;
     QStyle* st = style();
-    SBFileData->setIcon(st->standardIcon(QStyle::SP_DirOpenIcon));
-    SBFilePlantilla->setIcon(st->standardIcon(QStyle::SP_DirOpenIcon));
     BitBtnAceptar->setIcon(st->standardIcon(QStyle::SP_DialogApplyButton));
     BitBtn2->setIcon(st->standardIcon(QStyle::SP_DialogCancelButton));
     CdsCWord = CrearCdsCWord(this, pServidor);
@@ -37,15 +30,12 @@ TFrmEditarWord::TFrmEditarWord(QObject* AOwner, XDCOMConnection* pServidor) : TF
     Publish("EdtNomRepoChange", this, &TFrmEditarWord::EdtNomRepoChange);
     Publish("EdtFileDatosChange", this, &TFrmEditarWord::EdtFileDatosChange);
     Publish("EdtFilePlantillaChange", this, &TFrmEditarWord::EdtFilePlantillaChange);
-    Publish("SBFileDataClick", this, &TFrmEditarWord::SBFileDataClick);
-    Publish("SBFilePlantillaClick", this, &TFrmEditarWord::SBFilePlantillaClick);
+    PublicarFilasCarpetas(this);
     Publish("BitBtnAceptarClick", this, &TFrmEditarWord::BitBtnAceptarClick);
     Bind("MLC", &TControl::OnClick, "MLCClick");
     Bind("EdtNomRepo", &TEdit::OnChange, "EdtNomRepoChange");
     Bind("EdtFileDatos", &TEdit::OnChange, "EdtFileDatosChange");
     Bind("EdtFilePlantilla", &TEdit::OnChange, "EdtFilePlantillaChange");
-    Bind("SBFileData", &TControl::OnClick, "SBFileDataClick");
-    Bind("SBFilePlantilla", &TControl::OnClick, "SBFilePlantillaClick");
     Bind("BitBtnAceptar", &TControl::OnClick, "BitBtnAceptarClick");
 }
 

@@ -6,11 +6,12 @@
 #include "Forms.h"
 #include "MsCodigo.h"
 #include "StdCtrls.h"
+#include "UCarpetasWord.h"
 
 class XClientDataSet;
 class XDCOMConnection;
 
-class TFrmEditarWord : public TForm {
+class TFrmEditarWord : public TForm, public TFilasCarpetasWord {
     Q_OBJECT
 public:
     TFrmEditarWord(QObject* AOwner, XDCOMConnection* pServidor);
@@ -29,12 +30,6 @@ public:
 
     TMsListCodigo* MLC;
     TEdit* EdtNomRepo;
-    TLabel* LblDireDatos;
-    TEdit* EdtFileDatos;
-    TSpeedButton* SBFileData;
-    TLabel* LblDirePlantilla;
-    TEdit* EdtFilePlantilla;
-    TSpeedButton* SBFilePlantilla;
     TBitBtn* BitBtnAceptar;
     TBitBtn* BitBtn2;
     XClientDataSet* CdsCWord;

@@ -6,6 +6,7 @@
 #include "ExtCtrls.h"
 #include "Graphics.h"
 #include "ListasCampos.h"
+#include "ObjetosReporteDinamico.h"
 #include "UDReport.h"
 #include "XClientDataSet.h"
 #include "XDCOMConnection.h"
@@ -27,9 +28,7 @@ TFrmEliminarDRepo::TFrmEliminarDRepo(QObject* owner) : TForm(owner) {
     BitBtn2->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
     MostrarLogoMirelo(ImgLogo);
 
-    QrDRepo = new XClientDataSet(this);
-    QrDRepo->SetName(QStringLiteral("QrDRepo"));
-    PrepararConsultaReportes(*QrDRepo);
+    QrDRepo = CrearConsultaReportes(this);
     DtsDRepo = new XDataSource(this);
     DtsDRepo->SetName(QStringLiteral("DtsDRepo"));
     DtsDRepo->SetDataSet(QrDRepo);
@@ -69,9 +68,7 @@ void TFrmEliminarDRepo::EliminarReporteDinamico(XDCOMConnection* pDCServidor, co
     gBoEliminoReporte = false;
     QrDRepo->SetRemoteServer(pDCServidor);
     QrDRepo->ProviderName = QStringLiteral("DtsPTemporal");
-    QrDRepo->Close();
-    QrDRepo->Params().ParamByName(QStringLiteral("FORDREP")).SetValue(Variant(gStNombProg));
-    QrDRepo->Open();
+    AbrirReportesPrograma(*QrDRepo, gStNombProg);
     struct Cerrar {
         XClientDataSet* Q;
         ~Cerrar() { Q->Close(); }

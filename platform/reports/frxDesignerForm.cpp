@@ -1,5 +1,7 @@
 #include "frxDesignerForm.h"
 
+#include "frxDesignerCanvas.h"
+
 #include "Dialogs.h"
 #include "frxDesgn.h"
 
@@ -33,11 +35,9 @@
 
 namespace {
 
-constexpr double kPad = 20;     // grey border around the paper, screen pixels
-constexpr double kCaption = 18; // band caption strip above each band
-constexpr double kGap = 10;     // between one band and the next caption
-constexpr double kHandle = 7;   // size of a resize handle
-const char kMime[] = "application/x-mirelo-report-designer";
+using frxdesign::bandCaption;
+using frxdesign::isLine;
+using frxdesign::kMime;
 
 struct Collect : TfrxPropVisitor {
     std::vector<std::pair<QString, QString>> props;
@@ -60,18 +60,6 @@ const QStringList kBands = {QStringLiteral("TfrxReportTitle"), QStringLiteral("T
                             QStringLiteral("TfrxHeader"),      QStringLiteral("TfrxMasterData"),
                             QStringLiteral("TfrxFooter"),      QStringLiteral("TfrxReportSummary"),
                             QStringLiteral("TfrxPageFooter")};
-
-QString bandCaption(const QString& cls) {
-    static const QHash<QString, QString> names = {
-        {QStringLiteral("TfrxReportTitle"), QStringLiteral("Título del reporte")},
-        {QStringLiteral("TfrxPageHeader"), QStringLiteral("Encabezado de página")},
-        {QStringLiteral("TfrxHeader"), QStringLiteral("Encabezado de columnas")},
-        {QStringLiteral("TfrxMasterData"), QStringLiteral("Datos")},
-        {QStringLiteral("TfrxFooter"), QStringLiteral("Pie de datos")},
-        {QStringLiteral("TfrxReportSummary"), QStringLiteral("Resumen")},
-        {QStringLiteral("TfrxPageFooter"), QStringLiteral("Pie de página")}};
-    return names.value(cls, cls.mid(4));
-}
 
 // Small pictures for the toolbar, drawn here so the designer needs no image files.
 QIcon glyph(const std::function<void(QPainter&)>& draw) {
@@ -98,608 +86,6 @@ QString cm(double units) {
     s.replace(QLatin1Char('.'), FormatSettings().DecimalSeparator);
     return s;
 }
-
-bool isLine(const TfrxComponent* c) {
-    return dynamic_cast<const TfrxLineView*>(c) != nullptr;
-}
-
-} // namespace
-
-// ---------------------------------------------------------------------------------------------------------------
-// The page as designed.
-
-class TfrxDesignCanvas : public QWidget {
-public:
-    explicit TfrxDesignCanvas(TfrxDesignerForm* form) : QWidget(form), F(form) {
-        setFocusPolicy(Qt::StrongFocus);
-        setMouseTracking(true);
-        setAcceptDrops(true);
-        setObjectName(QStringLiteral("frxDesignCanvas"));
-    }
-
-    struct Place {
-        TfrxBand* Band;
-        QRectF Caption, Body; // screen pixels
-    };
-
-    double z() const { return F->FZoom; }
-
-    std::vector<Place> layout() const {
-        std::vector<Place> out;
-        TfrxReportPage* p = F->CurrentPage();
-        if (!p) return out;
-        QList<TfrxBand*> bands = p->Bands();
-        std::stable_sort(bands.begin(), bands.end(),
-                         [](TfrxBand* a, TfrxBand* b) { return a->Top < b->Top; });
-        const double left = kPad + p->LeftMargin * fr01cm * z();
-        double y = kPad + p->TopMargin * fr01cm * z();
-        for (TfrxBand* b : bands) {
-            const double w = std::max(b->Width, 20.0) * z();
-            Place pl{b, QRectF(left, y, w, kCaption), QRectF(left, y + kCaption, w, b->Height * z())};
-            out.push_back(pl);
-            y += kCaption + b->Height * z() + kGap;
-        }
-        return out;
-    }
-
-    QRectF paper() const {
-        TfrxReportPage* p = F->CurrentPage();
-        if (!p) return {};
-        double h = p->PaperHeight * fr01cm * z();
-        const auto places = layout();
-        if (!places.empty())
-            h = std::max(h, places.back().Body.bottom() - kPad + p->BottomMargin * fr01cm * z());
-        return QRectF(kPad, kPad, p->PaperWidth * fr01cm * z(), h);
-    }
-
-    QSize sizeHint() const override {
-        const QRectF r = paper();
-        if (r.isEmpty()) return {400, 300};
-        return QSize(qCeil(r.right() + kPad), qCeil(r.bottom() + kPad));
-    }
-
-    const Place* placeOf(const TfrxBand* band, const std::vector<Place>& places) const {
-        for (const Place& p : places)
-            if (p.Band == band) return &p;
-        return nullptr;
-    }
-    TfrxBand* bandOf(const TfrxComponent* c) const {
-        for (TfrxComponent* p = const_cast<TfrxComponent*>(c); p; p = p->Parent())
-            if (auto* b = dynamic_cast<TfrxBand*>(p)) return b;
-        return nullptr;
-    }
-
-    // Screen position of a point given in units relative to a band's top left corner.
-    QPointF toScreen(const TfrxBand* band, const QPointF& u) const {
-        const auto places = layout();
-        const Place* pl = placeOf(band, places);
-        if (!pl) return {};
-        return pl->Body.topLeft() + u * z();
-    }
-    QPointF toUnits(const Place& pl, const QPointF& s) const { return (s - pl.Body.topLeft()) / z(); }
-
-    QRectF viewRect(const TfrxView* v, const std::vector<Place>& places) const {
-        const Place* pl = placeOf(bandOf(v), places);
-        if (!pl) return {};
-        return QRectF(pl->Body.topLeft() + QPointF(v->Left, v->Top) * z(), QSizeF(v->Width, v->Height) * z())
-            .normalized();
-    }
-
-    // Handles of the one chosen view: eight around a box, the two ends of a line.
-    std::vector<QRectF> handles(const TfrxView* v, const std::vector<Place>& places) const {
-        std::vector<QRectF> out;
-        const Place* pl = placeOf(bandOf(v), places);
-        if (!pl) return out;
-        auto box = [](QPointF c) {
-            return QRectF(c.x() - kHandle / 2, c.y() - kHandle / 2, kHandle, kHandle);
-        };
-        const QPointF a = pl->Body.topLeft() + QPointF(v->Left, v->Top) * z();
-        const QPointF b = a + QPointF(v->Width, v->Height) * z();
-        if (isLine(v)) return {box(a), box(b)};
-        const QRectF r(a, b);
-        const QPointF c = r.center();
-        return {box(r.topLeft()),     box({c.x(), r.top()}),    box(r.topRight()),   box({r.right(), c.y()}),
-                box(r.bottomRight()), box({c.x(), r.bottom()}), box(r.bottomLeft()), box({r.left(), c.y()})};
-    }
-
-    struct Hit {
-        TfrxBand* Band = nullptr;
-        TfrxView* View = nullptr;
-        int Handle = -1;
-        bool BandEdge = false; // the bottom edge of a band, which sets its height
-        const Place* Pl = nullptr;
-    };
-
-    Hit hit(const QPointF& s, const std::vector<Place>& places) const {
-        Hit h;
-        if (F->FSelection.size() == 1)
-            if (auto* v = dynamic_cast<TfrxView*>(F->Selected())) {
-                const auto hs = handles(v, places);
-                for (int i = 0; i < static_cast<int>(hs.size()); ++i)
-                    if (hs[i].adjusted(-2, -2, 2, 2).contains(s)) {
-                        h.View = v;
-                        h.Handle = i;
-                        h.Band = bandOf(v);
-                        h.Pl = placeOf(h.Band, places);
-                        return h;
-                    }
-            }
-        for (const Place& pl : places) {
-            if (std::abs(s.y() - pl.Body.bottom()) <= 3 && s.x() >= pl.Body.left() &&
-                s.x() <= pl.Body.right()) {
-                h.Band = pl.Band;
-                h.BandEdge = true;
-                h.Pl = &pl;
-                return h;
-            }
-            if (!pl.Caption.united(pl.Body).contains(s)) continue;
-            h.Band = pl.Band;
-            h.Pl = &pl;
-            if (!pl.Body.contains(s)) return h;
-            // The object drawn last lies on top.
-            for (int i = pl.Band->ObjectsCount() - 1; i >= 0; --i) {
-                auto* v = dynamic_cast<TfrxView*>(pl.Band->Objects(i));
-                if (!v || !v->Visible) continue;
-                if (viewRect(v, places).adjusted(-3, -3, 3, 3).contains(s)) {
-                    h.View = v;
-                    return h;
-                }
-            }
-            return h;
-        }
-        return h;
-    }
-
-    // Bands by the point's height, for a drop or a move that ends between two bands.
-    const Place* bandAt(const QPointF& s, const std::vector<Place>& places) const {
-        for (const Place& pl : places)
-            if (s.y() >= pl.Caption.top() && s.y() <= pl.Body.bottom() + kGap) return &pl;
-        return nullptr;
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter g(this);
-        g.fillRect(rect(), QColor(0x8a, 0x8f, 0x96));
-        TfrxReportPage* p = F->CurrentPage();
-        if (!p) return;
-        const QRectF pr = paper();
-        g.fillRect(pr.translated(3, 3), QColor(0x50, 0x50, 0x50));
-        g.fillRect(pr, Qt::white);
-        // Margins.
-        g.setPen(QPen(QColor(0xC8, 0xC8, 0xC8), 0, Qt::DotLine));
-        g.drawRect(pr.adjusted(p->LeftMargin * fr01cm * z(), p->TopMargin * fr01cm * z(),
-                               -p->RightMargin * fr01cm * z(), -p->BottomMargin * fr01cm * z()));
-        const auto places = layout();
-        const double gridPx = F->FGrid * z();
-        for (const Place& pl : places) {
-            const bool chosen = F->FSelection.contains(pl.Band);
-            g.fillRect(pl.Caption, chosen ? QColor(0xB8, 0xD4, 0xF4) : QColor(0xE4, 0xEA, 0xF2));
-            g.setPen(QColor(0x30, 0x40, 0x60));
-            g.drawText(pl.Caption.adjusted(4, 0, 0, 0), Qt::AlignVCenter,
-                       bandCaption(pl.Band->ClassName()) + QStringLiteral(": ") + pl.Band->Name());
-            if (F->FSnap && gridPx >= 6) {
-                g.setPen(QColor(0xD8, 0xD8, 0xE0));
-                for (double y = pl.Body.top(); y <= pl.Body.bottom(); y += gridPx)
-                    for (double x = pl.Body.left(); x <= pl.Body.right(); x += gridPx)
-                        g.drawPoint(QPointF(x, y));
-            }
-            g.setPen(QPen(chosen ? QColor(0x00, 0x60, 0xD0) : QColor(0xA0, 0xA0, 0xA0), 0, Qt::DashLine));
-            g.drawRect(pl.Body);
-            g.save();
-            g.setClipRect(pl.Body.adjusted(-4, -4, 4, 4));
-            for (int i = 0; i < pl.Band->ObjectsCount(); ++i)
-                if (auto* v = dynamic_cast<TfrxView*>(pl.Band->Objects(i))) paintView(g, v, places);
-            g.restore();
-        }
-        // Selection marks on top of everything.
-        for (TfrxComponent* c : F->FSelection) {
-            auto* v = dynamic_cast<TfrxView*>(c);
-            if (!v || v->Page() != p) continue;
-            g.setPen(QPen(QColor(0x00, 0x60, 0xD0), 1, Qt::DashLine));
-            g.setBrush(Qt::NoBrush);
-            g.drawRect(viewRect(v, places).adjusted(-1, -1, 1, 1));
-            if (F->FSelection.size() == 1) {
-                g.setPen(QColor(0x00, 0x40, 0xA0));
-                g.setBrush(QColor(0x20, 0x80, 0xF0));
-                for (const QRectF& h : handles(v, places))
-                    g.drawRect(h);
-                g.setBrush(Qt::NoBrush);
-            }
-        }
-        if (!FInsertRect.isNull()) {
-            g.setPen(
-                QPen(FMode == Frame ? QColor(0x00, 0x60, 0xD0) : QColor(0x00, 0x80, 0x30), 1, Qt::DashLine));
-            g.drawRect(FInsertRect.normalized());
-        }
-    }
-
-    void paintView(QPainter& g, TfrxView* v, const std::vector<Place>& places) {
-        const Place* pl = placeOf(bandOf(v), places);
-        if (!pl) return;
-        const QPointF a = pl->Body.topLeft() + QPointF(v->Left, v->Top) * z();
-        const QRectF r(a, QSizeF(v->Width, v->Height) * z());
-        if (isLine(v)) {
-            g.setPen(QPen(v->Frame.Color, std::max(1.0, v->Frame.Width * z())));
-            g.drawLine(r.topLeft(), r.bottomRight());
-            return;
-        }
-        if (v->Color.isValid()) g.fillRect(r, v->Color);
-        if (v->Frame.Typ) {
-            g.setPen(QPen(v->Frame.Color, std::max(1.0, v->Frame.Width * z())));
-            if (v->Frame.Typ & TfrxFrame::ftLeft) g.drawLine(r.topLeft(), r.bottomLeft());
-            if (v->Frame.Typ & TfrxFrame::ftRight) g.drawLine(r.topRight(), r.bottomRight());
-            if (v->Frame.Typ & TfrxFrame::ftTop) g.drawLine(r.topLeft(), r.topRight());
-            if (v->Frame.Typ & TfrxFrame::ftBottom) g.drawLine(r.bottomLeft(), r.bottomRight());
-        } else {
-            g.setPen(QPen(QColor(0xB0, 0xB0, 0xB0), 0, Qt::DotLine));
-            g.drawRect(r);
-        }
-        g.save();
-        g.setClipRect(r.adjusted(-1, -1, 1, 1));
-        if (auto* m = dynamic_cast<TfrxMemoView*>(v)) {
-            QFont f(m->Font.Name);
-            f.setPixelSize(std::max(1, qRound(m->Font.Pixels() * z())));
-            f.setBold(m->Font.Style & TfrxFont::fsBold);
-            f.setItalic(m->Font.Style & TfrxFont::fsItalic);
-            f.setUnderline(m->Font.Style & TfrxFont::fsUnderline);
-            g.setFont(f);
-            g.setPen(m->Font.Color);
-            int flags = m->WordWrap ? Qt::TextWordWrap : 0;
-            flags |= m->HAlign == haRight    ? Qt::AlignRight
-                     : m->HAlign == haCenter ? Qt::AlignHCenter
-                                             : Qt::AlignLeft;
-            flags |= m->VAlign == vaBottom   ? Qt::AlignBottom
-                     : m->VAlign == vaCenter ? Qt::AlignVCenter
-                                             : Qt::AlignTop;
-            const QString text = m->DataField.isEmpty()
-                                     ? m->Text
-                                     : QStringLiteral("[%1.\"%2\"]").arg(m->DataSetName, m->DataField);
-            g.drawText(r.adjusted(m->GapX * z(), m->GapY * z(), -m->GapX * z(), -m->GapY * z()), flags, text);
-        } else {
-            g.setPen(QColor(0x70, 0x70, 0x70));
-            g.drawLine(r.topLeft(), r.bottomRight());
-            g.drawLine(r.topRight(), r.bottomLeft());
-            g.drawText(r, Qt::AlignCenter, QStringLiteral("Imagen"));
-        }
-        g.restore();
-    }
-
-    void mousePressEvent(QMouseEvent* e) override {
-        setFocus();
-        if (e->button() != Qt::LeftButton) return;
-        RtDispatch([&] { press(e); });
-    }
-
-    void press(QMouseEvent* e) {
-        const auto places = layout();
-        const QPointF s = e->position();
-        const Hit h = hit(s, places);
-        FPress = s;
-        FMode = None;
-        FChanged = false;
-        // Taken once the click has chosen what it acts on, so that undo comes back with it chosen.
-        struct Before {
-            TfrxDesignCanvas* C;
-            ~Before() { C->FBefore = C->F->current(); }
-        } before{this};
-        if (!F->FTool.isEmpty()) {
-            if (!h.Band) return;
-            FMode = Insert;
-            FTarget = h.Band;
-            FInsertRect = QRectF(s, s);
-            return;
-        }
-        if (h.Handle >= 0) {
-            FMode = Resize;
-            FHandle = h.Handle;
-            FOrig = {{h.View, QRectF(h.View->Left, h.View->Top, h.View->Width, h.View->Height)}};
-            return;
-        }
-        if (h.BandEdge) {
-            F->Select(h.Band);
-            FMode = BandHeight;
-            FTarget = h.Band;
-            FOrigHeight = h.Band->Height;
-            return;
-        }
-        if (h.View) {
-            if (e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier)) {
-                F->ToggleSelection(h.View);
-                return;
-            }
-            if (!F->FSelection.contains(h.View)) F->Select(h.View);
-            FMode = Move;
-            FOrig.clear();
-            // The grabbed object first: the others follow its snapped step.
-            FOrig.push_back({h.View, QRectF(h.View->Left, h.View->Top, h.View->Width, h.View->Height)});
-            for (TfrxComponent* c : F->FSelection)
-                if (auto* v = dynamic_cast<TfrxView*>(c); v && v != h.View)
-                    FOrig.push_back({v, QRectF(v->Left, v->Top, v->Width, v->Height)});
-            return;
-        }
-        if (h.Band) {
-            F->Select(h.Band);
-            // Dragging over the band's empty area chooses every object the frame touches.
-            if (h.Pl && h.Pl->Body.contains(s)) {
-                FMode = Frame;
-                FInsertRect = QRectF(s, s);
-            }
-            return;
-        }
-        F->Select(F->CurrentPage());
-    }
-
-    void mouseMoveEvent(QMouseEvent* e) override {
-        RtDispatch([&] { drag(e); });
-    }
-
-    double snap(double v, Qt::KeyboardModifiers m) const { return (m & Qt::AltModifier) ? v : F->Snap(v); }
-
-    void drag(QMouseEvent* e) {
-        const QPointF s = e->position();
-        const auto places = layout();
-        if (FMode == None || !(e->buttons() & Qt::LeftButton)) {
-            const Hit h = hit(s, places);
-            if (!F->FTool.isEmpty())
-                setCursor(Qt::CrossCursor);
-            else if (h.Handle >= 0)
-                setCursor(isLine(h.View)        ? Qt::SizeAllCursor
-                          : (h.Handle % 4 == 0) ? Qt::SizeFDiagCursor
-                          : (h.Handle % 4 == 2) ? Qt::SizeBDiagCursor
-                          : (h.Handle % 4 == 1) ? Qt::SizeVerCursor
-                                                : Qt::SizeHorCursor);
-            else if (h.BandEdge)
-                setCursor(Qt::SizeVerCursor);
-            else if (h.View)
-                setCursor(Qt::SizeAllCursor);
-            else
-                setCursor(Qt::ArrowCursor);
-            return;
-        }
-        const QPointF d = (s - FPress) / z();
-        const Qt::KeyboardModifiers m = e->modifiers();
-        if (FMode == Insert || FMode == Frame) {
-            FInsertRect = QRectF(FPress, s);
-            update();
-            return;
-        }
-        if (FMode == BandHeight) {
-            FTarget->Height = std::max(0.0, snap(FOrigHeight + d.y(), m));
-            FChanged = true;
-        } else if (FMode == Move) {
-            // Crossing into another band takes the objects along.
-            if (const Place* to = bandAt(s, places)) {
-                TfrxBand* from = bandOf(FOrig.front().first);
-                if (to->Band != from && to->Band->Page() == from->Page()) {
-                    const Place* fp = placeOf(from, places);
-                    const double shift = (fp->Body.top() - to->Body.top()) / z();
-                    for (auto& [v, r] : FOrig) {
-                        v->SetParent(to->Band);
-                        r.translate(0, shift);
-                    }
-                }
-            }
-            const QRectF& first = FOrig.front().second;
-            const double left = std::max(0.0, snap(first.left() + d.x(), m));
-            const double top = std::max(0.0, snap(first.top() + d.y(), m));
-            const double dx = left - first.left(), dy = top - first.top();
-            for (auto& [v, r] : FOrig) {
-                v->Left = std::max(0.0, r.left() + dx);
-                v->Top = std::max(0.0, r.top() + dy);
-            }
-            FChanged = FChanged || dx != 0 || dy != 0;
-        } else if (FMode == Resize) {
-            auto& [v, r] = FOrig.front();
-            if (isLine(v)) {
-                QPointF a(r.left(), r.top()), b(r.left() + r.width(), r.top() + r.height());
-                QPointF& p = FHandle == 0 ? a : b;
-                p = QPointF(snap((FHandle == 0 ? a : b).x() + d.x(), m),
-                            snap((FHandle == 0 ? a : b).y() + d.y(), m));
-                v->Left = a.x();
-                v->Top = a.y();
-                v->Width = b.x() - a.x();
-                v->Height = b.y() - a.y();
-            } else {
-                double l = r.left(), t = r.top(), ri = r.right(), bo = r.bottom();
-                const int hnd = FHandle;
-                if (hnd == 0 || hnd == 6 || hnd == 7) l = std::min(snap(l + d.x(), m), ri - 1);
-                if (hnd == 2 || hnd == 3 || hnd == 4) ri = std::max(snap(ri + d.x(), m), l + 1);
-                if (hnd == 0 || hnd == 1 || hnd == 2) t = std::min(snap(t + d.y(), m), bo - 1);
-                if (hnd == 4 || hnd == 5 || hnd == 6) bo = std::max(snap(bo + d.y(), m), t + 1);
-                v->Left = std::max(0.0, l);
-                v->Top = std::max(0.0, t);
-                v->Width = ri - v->Left;
-                v->Height = bo - v->Top;
-            }
-            FChanged = true;
-        }
-        F->updateStatus();
-        resize(sizeHint());
-        update();
-    }
-
-    void mouseReleaseEvent(QMouseEvent* e) override {
-        if (e->button() != Qt::LeftButton) return;
-        RtDispatch([&] { release(e); });
-    }
-
-    void release(QMouseEvent* e) {
-        const Mode mode = FMode;
-        FMode = None;
-        if (mode == Frame) {
-            const QRectF frame = FInsertRect.normalized();
-            FInsertRect = QRectF();
-            if (frame.width() < 3 && frame.height() < 3) {
-                update();
-                return;
-            }
-            const auto places = layout();
-            QList<TfrxComponent*> chosen;
-            for (const Place& pl : places)
-                for (int i = 0; i < pl.Band->ObjectsCount(); ++i)
-                    if (auto* v = dynamic_cast<TfrxView*>(pl.Band->Objects(i));
-                        v && v->Visible && frame.intersects(viewRect(v, places).adjusted(-1, -1, 1, 1)))
-                        chosen << v;
-            if (!chosen.isEmpty()) {
-                F->Select(chosen.first());
-                for (int i = 1; i < chosen.size(); ++i)
-                    F->ToggleSelection(chosen[i]);
-            }
-            update();
-            return;
-        }
-        if (mode == Insert) {
-            const auto places = layout();
-            const Place* pl = placeOf(FTarget, places);
-            const QRectF sr = FInsertRect.normalized();
-            FInsertRect = QRectF();
-            const QString tool = F->FTool;
-            F->FTool.clear();
-            F->updateActions();
-            if (!pl) return;
-            const QPointF a = toUnits(*pl, sr.topLeft());
-            const QPointF b = toUnits(*pl, sr.bottomRight());
-            QRectF u(QPointF(F->Snap(a.x()), F->Snap(a.y())), QPointF(F->Snap(b.x()), F->Snap(b.y())));
-            if (tool == QLatin1String("TfrxLineView")) {
-                // A line goes from where the button went down to where it came up.
-                const QPointF p0 = toUnits(*pl, FPress), p1 = toUnits(*pl, e->position());
-                u = QRectF(QPointF(F->Snap(p0.x()), F->Snap(p0.y())),
-                           QSizeF(F->Snap(p1.x()) - F->Snap(p0.x()), F->Snap(p1.y()) - F->Snap(p0.y())));
-                if (u.width() == 0 && u.height() == 0) u.setWidth(94.49);
-            } else if (u.width() < F->FGrid || u.height() < F->FGrid) {
-                u.setSize(QSizeF(94.49, 18.9));
-            }
-            F->InsertObject(tool, FTarget, u);
-            return;
-        }
-        if (FChanged) {
-            F->pushUndo(FBefore);
-            F->changed(mode == Move);
-        }
-    }
-
-    void mouseDoubleClickEvent(QMouseEvent* e) override {
-        const auto places = layout();
-        const Hit h = hit(e->position(), places);
-        if (auto* m = dynamic_cast<TfrxMemoView*>(h.View)) {
-            F->Select(m);
-            F->FMemoText->setFocus();
-            F->FMemoText->selectAll();
-        }
-    }
-
-    bool event(QEvent* e) override {
-        // Tab walks the objects of the page instead of leaving the page.
-        if (e->type() == QEvent::KeyPress) {
-            auto* k = static_cast<QKeyEvent*>(e);
-            if (k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab) {
-                RtDispatch([&] { cycle(k->key() == Qt::Key_Tab ? 1 : -1); });
-                return true;
-            }
-        }
-        return QWidget::event(e);
-    }
-
-    void cycle(int step) {
-        QList<TfrxView*> views;
-        for (const Place& pl : layout())
-            for (int i = 0; i < pl.Band->ObjectsCount(); ++i)
-                if (auto* v = dynamic_cast<TfrxView*>(pl.Band->Objects(i))) views << v;
-        if (views.isEmpty()) return;
-        const int at = static_cast<int>(views.indexOf(dynamic_cast<TfrxView*>(F->Selected())));
-        const int n = static_cast<int>(views.size());
-        F->Select(views[at < 0 ? (step > 0 ? 0 : n - 1) : ((at + step) % n + n) % n]);
-    }
-
-    void keyPressEvent(QKeyEvent* k) override {
-        bool done = true;
-        RtDispatch([&] {
-            const double step = (k->modifiers() & Qt::ControlModifier) ? 1.0 : F->FGrid;
-            const bool size = k->modifiers() & Qt::ShiftModifier;
-            auto go = [&](double dx, double dy) {
-                if (size)
-                    F->ResizeSelection(dx, dy);
-                else
-                    F->MoveSelection(dx, dy);
-            };
-            switch (k->key()) {
-            case Qt::Key_Left:
-                go(-step, 0);
-                break;
-            case Qt::Key_Right:
-                go(step, 0);
-                break;
-            case Qt::Key_Up:
-                go(0, -step);
-                break;
-            case Qt::Key_Down:
-                go(0, step);
-                break;
-            case Qt::Key_Delete:
-                F->DeleteSelected();
-                break;
-            case Qt::Key_Return:
-            case Qt::Key_Enter:
-                if (dynamic_cast<TfrxMemoView*>(F->Selected())) {
-                    F->FMemoText->setFocus();
-                    F->FMemoText->selectAll();
-                }
-                break;
-            case Qt::Key_Escape:
-                if (!F->FTool.isEmpty()) {
-                    F->FTool.clear();
-                    F->updateActions();
-                } else if (F->Selected() && F->Selected()->Parent()) {
-                    F->Select(F->Selected()->Parent());
-                } else {
-                    done = false;
-                }
-                break;
-            default:
-                done = false;
-            }
-        });
-        if (!done) QWidget::keyPressEvent(k);
-    }
-
-    void wheelEvent(QWheelEvent* e) override {
-        // Ctrl and the wheel zoom; the plain wheel scrolls the page.
-        if (!(e->modifiers() & Qt::ControlModifier)) return QWidget::wheelEvent(e);
-        F->SetZoom(e->angleDelta().y() > 0 ? F->FZoom * 1.1 : F->FZoom / 1.1);
-        e->accept();
-    }
-
-    void dragEnterEvent(QDragEnterEvent* e) override {
-        if (e->mimeData()->hasFormat(QLatin1String(kMime))) e->acceptProposedAction();
-    }
-    void dragMoveEvent(QDragMoveEvent* e) override {
-        if (e->mimeData()->hasFormat(QLatin1String(kMime))) e->acceptProposedAction();
-    }
-    void dropEvent(QDropEvent* e) override {
-        const QString text = QString::fromUtf8(e->mimeData()->data(QLatin1String(kMime)));
-        bool ok = false;
-        RtDispatch([&] { ok = F->DropText(text, e->position().toPoint()); });
-        if (ok) e->acceptProposedAction();
-    }
-
-private:
-    enum Mode { None, Move, Resize, BandHeight, Insert, Frame };
-    TfrxDesignerForm* F;
-    Mode FMode = None;
-    QPointF FPress;
-    bool FChanged = false;
-    TfrxDesignerForm::Snapshot FBefore;
-    std::vector<std::pair<TfrxView*, QRectF>> FOrig;
-    int FHandle = -1;
-    TfrxBand* FTarget = nullptr;
-    double FOrigHeight = 0;
-    QRectF FInsertRect;
-
-    friend class TfrxDesignerForm;
-};
-
-namespace {
 
 // The data list: a field, a variable or a function dragged from here becomes a text on the band it lands on.
 class DataTree : public QTreeWidget {
@@ -887,15 +273,38 @@ TfrxDesignerForm::TfrxDesignerForm(TfrxReport* report, QWidget* parent) : QDialo
     setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint);
     setModal(true);
     resize(1280, 820);
-    QStyle* st = style();
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    layout->addWidget(buildToolBar());
+
+    auto* split = new QSplitter(this);
+    buildDataTabs(split);
+    FScroll = new QScrollArea(split);
+    FScroll->setBackgroundRole(QPalette::Dark);
+    FCanvas = new TfrxDesignCanvas(this);
+    FScroll->setWidget(FCanvas);
+    buildPropertyPanel(split);
+    split->setSizes({240, 760, 300});
+    split->setStretchFactor(1, 1);
+    layout->addWidget(split, 1);
+    layout->addLayout(buildStatusLine());
+
+    connectPanels();
+    connectMemoEditor();
+    FSaved = FReport->SaveToBytes();
+    if (FReport->PagesCount()) FSelection = {FReport->Pages(0)};
+    refresh(true);
+    FCanvas->setFocus();
+}
+
+// The toolbar: saving, preview and page set-up, undo and redo, the objects to place, zoom, the grid and
+// closing.
+QToolBar* TfrxDesignerForm::buildToolBar() {
+    QStyle* st = style();
     auto* bar = new QToolBar(this);
     bar->setIconSize(QSize(20, 20));
     bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    layout->addWidget(bar);
-
     bar->addAction(act(QStringLiteral("actSave"), QStringLiteral("Guardar"), QStringLiteral("Ctrl+S"),
                        st->standardIcon(QStyle::SP_DialogSaveButton), [this] { Save(); }));
     bar->addAction(act(QStringLiteral("actPreview"), QStringLiteral("Vista previa"), QStringLiteral("Ctrl+P"),
@@ -909,6 +318,33 @@ TfrxDesignerForm::TfrxDesignerForm(TfrxReport* report, QWidget* parent) : QDialo
     bar->addAction(act(QStringLiteral("actRedo"), QStringLiteral("Rehacer"), QStringLiteral("Ctrl+Y"),
                        st->standardIcon(QStyle::SP_ArrowForward), [this] { Redo(); }));
     bar->addSeparator();
+    addObjectTools(bar);
+    bar->addSeparator();
+    bar->addAction(act(QStringLiteral("actZoomIn"), QStringLiteral("Acercar"), QStringLiteral("Ctrl++"),
+                       letterIcon(QStringLiteral("+"), QColor(0x30, 0x30, 0x30)),
+                       [this] { SetZoom(FZoom * 1.25); }));
+    bar->addAction(act(QStringLiteral("actZoomOut"), QStringLiteral("Alejar"), QStringLiteral("Ctrl+-"),
+                       letterIcon(QStringLiteral("−"), QColor(0x30, 0x30, 0x30)),
+                       [this] { SetZoom(FZoom / 1.25); }));
+    QAction* grid = act(QStringLiteral("actSnap"), QStringLiteral("Ajustar a la cuadrícula"), QString(),
+                        glyph([](QPainter& p) {
+                            p.setPen(QColor(0x50, 0x50, 0x50));
+                            for (int x = 3; x < 20; x += 4)
+                                for (int y = 3; y < 20; y += 4)
+                                    p.drawPoint(x, y);
+                        }),
+                        [this] { SetSnapToGrid(!FSnap); });
+    grid->setCheckable(true);
+    bar->addAction(grid);
+    bar->addSeparator();
+    bar->addAction(act(QStringLiteral("actClose"), QStringLiteral("Cerrar"), QString(),
+                       st->standardIcon(QStyle::SP_DialogCloseButton), [this] { close(); }));
+    return bar;
+}
+
+// The tools that place an object with the next click on a band, the band menu, a new page and deleting.
+void TfrxDesignerForm::addObjectTools(QToolBar* bar) {
+    QStyle* st = style();
     auto tool = [this](const QString& cls) {
         FTool = FTool == cls ? QString() : cls;
         FMessage = FTool.isEmpty()
@@ -957,28 +393,10 @@ TfrxDesignerForm::TfrxDesignerForm(TfrxReport* report, QWidget* parent) : QDialo
                        st->standardIcon(QStyle::SP_FileIcon), [this] { AddPage(); }));
     bar->addAction(act(QStringLiteral("actDelete"), QStringLiteral("Eliminar"), QString(),
                        st->standardIcon(QStyle::SP_TrashIcon), [this] { DeleteSelected(); }));
-    bar->addSeparator();
-    bar->addAction(act(QStringLiteral("actZoomIn"), QStringLiteral("Acercar"), QStringLiteral("Ctrl++"),
-                       letterIcon(QStringLiteral("+"), QColor(0x30, 0x30, 0x30)),
-                       [this] { SetZoom(FZoom * 1.25); }));
-    bar->addAction(act(QStringLiteral("actZoomOut"), QStringLiteral("Alejar"), QStringLiteral("Ctrl+-"),
-                       letterIcon(QStringLiteral("−"), QColor(0x30, 0x30, 0x30)),
-                       [this] { SetZoom(FZoom / 1.25); }));
-    QAction* grid = act(QStringLiteral("actSnap"), QStringLiteral("Ajustar a la cuadrícula"), QString(),
-                        glyph([](QPainter& p) {
-                            p.setPen(QColor(0x50, 0x50, 0x50));
-                            for (int x = 3; x < 20; x += 4)
-                                for (int y = 3; y < 20; y += 4)
-                                    p.drawPoint(x, y);
-                        }),
-                        [this] { SetSnapToGrid(!FSnap); });
-    grid->setCheckable(true);
-    bar->addAction(grid);
-    bar->addSeparator();
-    bar->addAction(act(QStringLiteral("actClose"), QStringLiteral("Cerrar"), QString(),
-                       st->standardIcon(QStyle::SP_DialogCloseButton), [this] { close(); }));
+}
 
-    auto* split = new QSplitter(this);
+// Left of the page: the data list (dragged onto a band, an entry becomes a text) and the object tree.
+void TfrxDesignerForm::buildDataTabs(QSplitter* split) {
     auto* tabs = new QTabWidget(split);
     FTree = new QTreeWidget(tabs);
     FTree->setObjectName(QStringLiteral("tvObjects"));
@@ -990,12 +408,10 @@ TfrxDesignerForm::TfrxDesignerForm(TfrxReport* report, QWidget* parent) : QDialo
     FData->setDragDropMode(QAbstractItemView::DragOnly);
     tabs->addTab(FData, QStringLiteral("Datos"));
     tabs->addTab(FTree, QStringLiteral("Objetos"));
+}
 
-    FScroll = new QScrollArea(split);
-    FScroll->setBackgroundRole(QPalette::Dark);
-    FCanvas = new TfrxDesignCanvas(this);
-    FScroll->setWidget(FCanvas);
-
+// Right of the page: the property table over the text editor.
+void TfrxDesignerForm::buildPropertyPanel(QSplitter* split) {
     auto* right = new QSplitter(Qt::Vertical, split);
     FProps = new QTableWidget(0, 2, right);
     FProps->setObjectName(QStringLiteral("tblProperties"));
@@ -1003,7 +419,12 @@ TfrxDesignerForm::TfrxDesignerForm(TfrxReport* report, QWidget* parent) : QDialo
     FProps->horizontalHeader()->setStretchLastSection(true);
     FProps->verticalHeader()->hide();
     FProps->verticalHeader()->setDefaultSectionSize(22);
+    buildMemoEditor(right);
+    right->setSizes({420, 300});
+}
 
+// The text editor of the chosen texts: font, size, style, colour, alignment and the contents.
+void TfrxDesignerForm::buildMemoEditor(QSplitter* right) {
     FMemoBox = new QGroupBox(QStringLiteral("Texto"), right);
     auto* mb = new QVBoxLayout(FMemoBox);
     auto* fontRow = new QHBoxLayout;
@@ -1056,11 +477,10 @@ TfrxDesignerForm::TfrxDesignerForm(TfrxReport* report, QWidget* parent) : QDialo
     FMemoText->setPlaceholderText(QStringLiteral("Texto del objeto; las expresiones van entre [ ]"));
     FMemoText->installEventFilter(new FocusWatch(FMemoText, [this] { FTextSession = false; }));
     mb->addWidget(FMemoText, 1);
-    right->setSizes({420, 300});
-    split->setSizes({240, 760, 300});
-    split->setStretchFactor(1, 1);
-    layout->addWidget(split, 1);
+}
 
+// The status line: the last message and the selection's position and size.
+QHBoxLayout* TfrxDesignerForm::buildStatusLine() {
     auto* statusRow = new QHBoxLayout;
     statusRow->setContentsMargins(6, 3, 6, 3);
     FStatus = new QLabel(this);
@@ -1069,8 +489,11 @@ TfrxDesignerForm::TfrxDesignerForm(TfrxReport* report, QWidget* parent) : QDialo
     FPosition->setObjectName(QStringLiteral("lblPosition"));
     statusRow->addWidget(FStatus, 1);
     statusRow->addWidget(FPosition);
-    layout->addLayout(statusRow);
+    return statusRow;
+}
 
+// Choosing in the object tree, placing from the data list and editing in the property table.
+void TfrxDesignerForm::connectPanels() {
     connect(FTree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
         if (FFilling || !item) return;
         RtDispatch(
@@ -1102,6 +525,10 @@ TfrxDesignerForm::TfrxDesignerForm(TfrxReport* report, QWidget* parent) : QDialo
         if (FFilling) return;
         RtDispatch([&] { SetMemoText(FMemoText->toPlainText()); });
     });
+}
+
+// The text editor's changes reach every chosen text.
+void TfrxDesignerForm::connectMemoEditor() {
     auto fontFromEditor = [this] {
         if (FFilling) return;
         QList<TfrxMemoView*> memos = selectedMemos();
@@ -1137,11 +564,6 @@ TfrxDesignerForm::TfrxDesignerForm(TfrxReport* report, QWidget* parent) : QDialo
         if (FFilling) return;
         RtDispatch([&] { SetMemoAlignment(static_cast<TfrxHAlign>(i)); });
     });
-
-    FSaved = FReport->SaveToBytes();
-    if (FReport->PagesCount()) FSelection = {FReport->Pages(0)};
-    refresh(true);
-    FCanvas->setFocus();
 }
 
 TfrxDesignerForm::~TfrxDesignerForm() = default;

@@ -16,10 +16,13 @@ class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
 class QFontComboBox;
+class QHBoxLayout;
 class QLabel;
 class QPlainTextEdit;
 class QScrollArea;
+class QSplitter;
 class QTableWidget;
+class QToolBar;
 class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -161,6 +164,15 @@ private:
     QList<TfrxMemoView*> selectedMemos() const;
     QAction* act(const QString& name, const QString& text, const QString& shortcut, const QIcon& icon,
                  std::function<void()> fn);
+    // The window's parts, built once by the constructor in this order.
+    QToolBar* buildToolBar();
+    void addObjectTools(QToolBar* bar);
+    void buildDataTabs(QSplitter* split);
+    void buildPropertyPanel(QSplitter* split);
+    void buildMemoEditor(QSplitter* right);
+    QHBoxLayout* buildStatusLine();
+    void connectPanels();
+    void connectMemoEditor();
 
     TfrxReport* FReport;
     QList<TfrxComponent*> FSelection;

@@ -131,7 +131,6 @@ const char kApertura[] = "Se produjo un error durante la apertura de la combinac
 
 TEST_F(WordComandosTest, NewMergeThroughTheToolbarButton) {
     EXPECT_TRUE(forma->SpBAyuda->Enabled());
-    EXPECT_FALSE(forma->ComandoPendiente(QStringLiteral("SpBAyudaClick")));
     QString titulo;
     WhenModalOfClass<TFrmCrearWord>([&](TFrmCrearWord* d) {
         titulo = d->Caption();

@@ -153,14 +153,6 @@ class MarcoPantallaTest : public PantallaPermisosTest,
 
 TEST_P(MarcoPantallaTest, EveryEnabledCommandActsAndEveryToolbarButtonHasItsPicture) {
     Cargar(QString::fromLatin1(GetParam().first), QString::fromLatin1(GetParam().second));
-    for (const QString& pendiente : FrmNmTesal->ManejadoresPendientes())
-        for (const QString& nombre : FrmNmTesal->BoundComponents(pendiente)) {
-            QObject* o = FrmNmTesal->FindComponent(nombre);
-            if (auto* m = qobject_cast<TMenuItem*>(o)) EXPECT_FALSE(m->Enabled()) << nombre.toStdString();
-            if (auto* b = qobject_cast<TSpeedButton*>(o);
-                b && b->metaObject() == &TSpeedButton::staticMetaObject)
-                EXPECT_FALSE(b->Enabled()) << nombre.toStdString();
-        }
     for (QObject* o : FrmNmTesal->Components()) {
         if (auto* b = qobject_cast<TSpeedButton*>(o)) {
             if (b->parentWidget() != FrmNmTesal->PnlMenu) continue;

@@ -11,6 +11,8 @@
 #include "Graphics.h"
 #include "StdCtrls.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QTimer>
 
 namespace {
@@ -250,6 +252,30 @@ TEST_F(CrearWord, DataFileIsOneLinePerRecordAndReplacedOnlyWhenAsked) {
     d->Free();
 }
 
+TEST_F(CrearWord, AnExistingDataFileThatCannotBeReadIsReportedAndKept) {
+    TFrmCrearWord* d =
+        Abrir(Local(Application, {{Variant(1), Variant("x"), Variant("Uno"), Null(), Null(), Null()}}));
+    // A folder where the data file should be: it exists, and it cannot be read as a file.
+    const QString archivo = CarpetaWord() + QStringLiteral("/datos.txt");
+    ASSERT_TRUE(QDir().mkpath(archivo));
+    TStringList codigos, titulos;
+    d->GenerarListas(codigos, titulos, QStringLiteral("NOM_GRUT"));
+    dialogs.AnswerButton(mrYes);
+    const QString inicio =
+        QStringLiteral("Error Creando el Archivo de Datos. Verifique que el Directorio Exista y "
+                       "que el Nombre del Archivo este Correcto.\r\r");
+    try {
+        d->GenerarArchivoPlano(archivo, codigos, titulos);
+        ADD_FAILURE() << "an unreadable data file was replaced";
+    } catch (const EInOutError& e) {
+        EXPECT_TRUE(e.Message.startsWith(inicio)) << e.Message.toStdString();
+        EXPECT_GT(e.Message.size(), inicio.size()) << "the reason follows the two carriage returns";
+        EXPECT_FALSE(e.Message.contains(QLatin1Char('\n')));
+    }
+    EXPECT_TRUE(QFileInfo(archivo).isDir());
+    d->Free();
+}
+
 TEST_F(CrearWord, StopAfterFourOfTenRecordsKeepsWhatWasWritten) {
     std::vector<TVariantArray> filas;
     for (int i = 1; i <= 10; ++i)
@@ -335,13 +361,13 @@ TEST_F(CrearWord, EveryFailureToStartTheWordProcessorIsReported) {
         {{},
          true,
          false,
-         "No Fue Posible Abrir la Aplicación Word\nNo hay una aplicación que abra la plantilla.",
+         "No Fue Posible Abrir la Aplicación Word\rNo hay una aplicación que abra la plantilla.",
          0,
          1},
         {{"soffice"},
          false,
          true,
-         "No Fue Posible Abrir la Aplicación Word\nEl procesador de textos no se pudo iniciar (código 11).",
+         "No Fue Posible Abrir la Aplicación Word\rEl procesador de textos no se pudo iniciar (código 11).",
          1,
          0},
     };
