@@ -2,6 +2,7 @@
 // guard against appending rows, and the hint and exception handlers the screen puts on the application.
 #include "Ugnnorma.h"
 
+#include "CamposAuditoria.h"
 #include "DB.h"
 #include "Dialogs.h"
 #include "ExtCtrls.h"
@@ -218,15 +219,11 @@ void TfrmFormaMaestro::AbrirConsultaPrincipal() {
     if (ds && !ds->Active()) ds->Open();
     if (gBoUsuarioAuditor) {
         // Titled for the reader, the time wide enough for a whole date and time.
-        const struct {
-            const char* Campo;
-            const char* Titulo;
-        } auditoria[] = {{"act_usua", "Usuario"}, {"act_hora", "Fecha y Hora"}, {"act_esta", "Estado"}};
-        for (const auto& a : auditoria) {
+        for (const char* campo : {"act_usua", "act_hora", "act_esta"}) {
             TColumn* columna = DBGFrm->Columns().Add();
-            columna->SetFieldName(QString::fromLatin1(a.Campo));
-            columna->Title.SetCaption(QString::fromUtf8(a.Titulo));
-            if (qstrcmp(a.Campo, "act_hora") == 0)
+            columna->SetFieldName(QString::fromLatin1(campo));
+            columna->Title.SetCaption(TituloCampoAuditoria(QString::fromLatin1(campo)));
+            if (qstrcmp(campo, "act_hora") == 0)
                 columna->SetWidth(DBGFrm->fontMetrics().horizontalAdvance(FormatDateTime(
                                       FormatSettings().ShortDateFormat + QStringLiteral(" hh:mm:ss"),
                                       TDateTime(36888.99))) +
