@@ -1,8 +1,8 @@
-// Two servers on one database, as more application servers in front of one PostgreSQL database run: the second
-// starts while the first serves, a sign-on ticket one issued is good once at the other, a row changed through
-// one is refused to a stale edit through the other, and (where the database keeps the sign-on state) the
-// failures counted at one hold the user at the other. Each server is a core of its own on the same database;
-// the test reads the database back.
+// Two servers on one database, as more application servers in front of one PostgreSQL database run: the
+// second starts while the first serves, a sign-on ticket one issued is good once at the other, a row changed
+// through one is refused to a stale edit through the other, and (where the database keeps the sign-on state)
+// the failures counted at one hold the user at the other. Each server is a core of its own on the same
+// database; the test reads the database back.
 #include "AppServerIntf.h"
 #include "ServerFixture.h"
 #include "SignOn.h"
@@ -31,7 +31,8 @@ protected:
         auto s = core.NewSession(QStringLiteral("127.0.0.1:40000"));
         TVariantArray args;
         args = {SignOnDataArray(QStringLiteral("login"), user, password, QStringLiteral("C"), 1,
-                                QStringLiteral("MNmTesal"), QStringLiteral("127.0.0.1"), QStringLiteral("PG")),
+                                QStringLiteral("MNmTesal"), QStringLiteral("127.0.0.1"),
+                                QStringLiteral("PG")),
                 Variant(), Variant(QString())};
         const int r = s->Invoke(QStringLiteral("ProgramLogin"), args).AsInteger();
         error = args[SignOnArg::Error].AsString();
@@ -114,8 +115,9 @@ TEST_P(TwoServers, ASecondServerStartsWhileTheFirstServes) {
         std::unique_ptr<TServerSession> s;
         QString error;
         ASSERT_EQ(LoginAt(*core, "CONSULTA", "Consulta.2025", error, &s), 0) << error.toStdString();
-        EXPECT_EQ(Open(*s, "DtsPNmTesal", "SELECT * FROM NM_TESAL").Rows.size(),
-                  Open(*reader, "DtsPNmTesal", "SELECT * FROM NM_TESAL WHERE COD_EMPR IN (1, 2)").Rows.size());
+        EXPECT_EQ(
+            Open(*s, "DtsPNmTesal", "SELECT * FROM NM_TESAL").Rows.size(),
+            Open(*reader, "DtsPNmTesal", "SELECT * FROM NM_TESAL WHERE COD_EMPR IN (1, 2)").Rows.size());
     }
     EXPECT_EQ(Open(*reader, "DtsPNmTesal", kRow).Rows.size(), 1u);
 }
@@ -143,15 +145,15 @@ TEST_P(TwoServers, AnEditThroughOneServerRefusesAStaleEditThroughTheOther) {
         const TDataPacket readB = Open(*atB, "DtsPNmTesal", row);
         ASSERT_EQ(readA.Rows.size(), 1u);
         ASSERT_EQ(readB.Rows.size(), 1u);
-        auto first = Apply(*atA, "DtsPNmTesal", row,
-                           DeltaOf(readA, {c.DeleteAtA ? DeleteOf(readA, 0)
-                                                       : ModifyOf(readA, 0, {{"VAL_SEHO", 4321.5}})}),
-                           0);
+        auto first = Apply(
+            *atA, "DtsPNmTesal", row,
+            DeltaOf(readA, {c.DeleteAtA ? DeleteOf(readA, 0) : ModifyOf(readA, 0, {{"VAL_SEHO", 4321.5}})}),
+            0);
         ASSERT_TRUE(first.empty()) << first[0].Message.toStdString();
-        auto stale = Apply(*atB, "DtsPNmTesal", row,
-                           DeltaOf(readB, {c.DeleteAtB ? DeleteOf(readB, 0)
-                                                       : ModifyOf(readB, 0, {{"VAL_SEHO", 1234.5}})}),
-                           0);
+        auto stale = Apply(
+            *atB, "DtsPNmTesal", row,
+            DeltaOf(readB, {c.DeleteAtB ? DeleteOf(readB, 0) : ModifyOf(readB, 0, {{"VAL_SEHO", 1234.5}})}),
+            0);
         ASSERT_EQ(stale.size(), 1u);
         EXPECT_EQ(stale[0].ErrorCode, 5);
         EXPECT_TRUE(stale[0].Message.startsWith(
