@@ -74,6 +74,10 @@ QByteArray PreparePgFence(IDbBackend& db, bool allowSuperuser) {
                    "EXCLUDED.huella",
                    {print}, nullptr);
         }
+        // Entries left by a server that ended without closing its connections: their server processes are
+        // gone, and a new connection given such a number must not be taken for a client. The others' live
+        // connections are all in the activity view (each is open before its entry is written).
+        db.Exec(QStringLiteral("DELETE FROM sv_conex WHERE pid NOT IN (SELECT pid FROM pg_stat_activity)"));
         RunSql(db, "INSERT INTO sv_secre (id, valor) VALUES (1, :V) ON CONFLICT (id) DO NOTHING",
                {QString::fromLatin1(random.toHex())}, nullptr);
         tx.Commit();
