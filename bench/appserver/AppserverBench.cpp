@@ -243,6 +243,43 @@ struct CycleStats {
     QString firstFailure;
 };
 
+// One row of NM_TESAL by company and work group, through the provider.
+TDataPacket openRow(IAppServer& c, int company, int group) {
+    TPacketParams ps{{"COD_EMPR", ftInteger, ptInput, Variant(company)},
+                     {"COD_GRUT", ftInteger, ptInput, Variant(group)}};
+    return PacketFromVariant(
+        call(c, "AS_GetRecords",
+             {Variant("DtsPNmTesal"),
+              Variant("SELECT * FROM NM_TESAL WHERE COD_EMPR = :COD_EMPR AND COD_GRUT = :COD_GRUT"),
+              ParamsToVariant(ps)}));
+}
+
+int fieldOf(const TDataPacket& p, const char* name) {
+    for (size_t i = 0; i < p.Fields.size(); ++i)
+        if (p.Fields[i].Name.compare(QLatin1String(name), Qt::CaseInsensitive) == 0) return int(i);
+    throw Exception(QStringLiteral("%1 missing").arg(QLatin1String(name)));
+}
+
+double valueOf(const TDataPacket& p, int col) {
+    return p.Rows.at(0)[size_t(col)].IsNull() ? 0 : p.Rows.at(0)[size_t(col)].AsDouble();
+}
+
+// Posts the packet's one row with one column changed; the refusals come back.
+std::vector<TReconcileErrorInfo> postValue(IAppServer& c, const TDataPacket& p, const char* column,
+                                           double value) {
+    TDelta delta;
+    delta.Fields = p.Fields;
+    TDeltaRecord rec;
+    rec.Kind = ukModify;
+    rec.OldValues = p.Rows.at(0);
+    rec.NewValues.assign(p.Fields.size(), Variant());
+    rec.NewValues[size_t(fieldOf(p, column))] = Variant(value);
+    delta.Records.push_back(rec);
+    return ErrorsFromVariant(
+        call(c, "AS_ApplyUpdates",
+             {Variant("DtsPNmTesal"), Variant(QString()), DeltaToVariant(delta), Variant(0)}));
+}
+
 // One client: signs on, then for the given time opens one row of its own, changes NUM_HOME and posts it. The
 // clients of one company take turns over disjoint work groups (slot, slot + groupSlots, ...), so no cycle
 // ever meets another client's change.
@@ -263,33 +300,10 @@ void cycleClient(quint16 port, int index, const QList<int>& companies, int group
             QElapsedTimer t;
             t.start();
             try {
-                TPacketParams ps{{"COD_EMPR", ftInteger, ptInput, Variant(company)},
-                                 {"COD_GRUT", ftInteger, ptInput, Variant(group)}};
-                Variant packetV =
-                    call(c, "AS_GetRecords",
-                         {Variant("DtsPNmTesal"),
-                          Variant("SELECT * FROM NM_TESAL WHERE COD_EMPR = :COD_EMPR AND COD_GRUT = "
-                                  ":COD_GRUT"),
-                          ParamsToVariant(ps)});
-                TDataPacket packet = PacketFromVariant(packetV);
+                const TDataPacket packet = openRow(c, company, group);
                 if (packet.Rows.size() != 1) throw Exception(QStringLiteral("row not found"));
-                int col = -1;
-                for (size_t i = 0; i < packet.Fields.size(); ++i)
-                    if (packet.Fields[i].Name.compare("NUM_HOME", Qt::CaseInsensitive) == 0) col = int(i);
-                if (col < 0) throw Exception(QStringLiteral("NUM_HOME missing"));
-                TDelta delta;
-                delta.Fields = packet.Fields;
-                TDeltaRecord rec;
-                rec.Kind = ukModify;
-                rec.OldValues = packet.Rows[0];
-                rec.NewValues.assign(packet.Fields.size(), Variant());
-                double old = packet.Rows[0][col].IsNull() ? 0 : packet.Rows[0][col].AsDouble();
-                rec.NewValues[size_t(col)] = Variant(old >= 400 ? 100.0 : old + 1);
-                delta.Records.push_back(rec);
-                Variant errs =
-                    call(c, "AS_ApplyUpdates",
-                         {Variant("DtsPNmTesal"), Variant(QString()), DeltaToVariant(delta), Variant(0)});
-                auto refused = ErrorsFromVariant(errs);
+                const double old = valueOf(packet, fieldOf(packet, "NUM_HOME"));
+                auto refused = postValue(c, packet, "NUM_HOME", old >= 400 ? 100.0 : old + 1);
                 if (!refused.empty()) throw Exception(QStringLiteral("refused: ") + refused[0].Message);
                 out.latencies.push_back(t.nsecsElapsed() / 1e6);
                 ++out.cycles;
@@ -380,42 +394,6 @@ double pgRatio(const Config& cfg, const QString& serverExe, const QString& logFi
 
 // The scale-out leg (--pg with --servers N): N mirelo-appserver processes on the one PostgreSQL database.
 
-// One row of NM_TESAL by company and work group, through the provider.
-TDataPacket openRow(IAppServer& c, int company, int group) {
-    TPacketParams ps{{"COD_EMPR", ftInteger, ptInput, Variant(company)},
-                     {"COD_GRUT", ftInteger, ptInput, Variant(group)}};
-    return PacketFromVariant(
-        call(c, "AS_GetRecords",
-             {Variant("DtsPNmTesal"),
-              Variant("SELECT * FROM NM_TESAL WHERE COD_EMPR = :COD_EMPR AND COD_GRUT = :COD_GRUT"),
-              ParamsToVariant(ps)}));
-}
-
-int fieldOf(const TDataPacket& p, const char* name) {
-    for (size_t i = 0; i < p.Fields.size(); ++i)
-        if (p.Fields[i].Name.compare(QLatin1String(name), Qt::CaseInsensitive) == 0) return int(i);
-    throw Exception(QStringLiteral("%1 missing").arg(QLatin1String(name)));
-}
-
-double valueOf(const TDataPacket& p, int col) {
-    return p.Rows.at(0)[size_t(col)].IsNull() ? 0 : p.Rows.at(0)[size_t(col)].AsDouble();
-}
-
-// Posts the packet's one row with VAL_SEHO changed; the refusals come back.
-std::vector<TReconcileErrorInfo> postValue(IAppServer& c, const TDataPacket& p, double value) {
-    TDelta delta;
-    delta.Fields = p.Fields;
-    TDeltaRecord rec;
-    rec.Kind = ukModify;
-    rec.OldValues = p.Rows.at(0);
-    rec.NewValues.assign(p.Fields.size(), Variant());
-    rec.NewValues[size_t(fieldOf(p, "VAL_SEHO"))] = Variant(value);
-    delta.Records.push_back(rec);
-    return ErrorsFromVariant(
-        call(c, "AS_ApplyUpdates",
-             {Variant("DtsPNmTesal"), Variant(QString()), DeltaToVariant(delta), Variant(0)}));
-}
-
 bool changedByAnother(const std::vector<TReconcileErrorInfo>& refused) {
     return refused.size() == 1 && refused[0].ErrorCode == 5 &&
            refused[0].Message.startsWith(
@@ -490,8 +468,9 @@ void sameRows(const std::vector<quint16>& ports, int company, const std::vector<
         signOn(b, company);
         const TDataPacket atA = openRow(a, company, groups[0]), atB = openRow(b, company, groups[0]);
         const int col = fieldOf(atA, "VAL_SEHO");
-        if (!postValue(a, atA, valueOf(atA, col) + 1).empty()) fail(QStringLiteral("first post refused"));
-        const auto stale = postValue(b, atB, valueOf(atB, col) + 1);
+        if (!postValue(a, atA, "VAL_SEHO", valueOf(atA, col) + 1).empty())
+            fail(QStringLiteral("first post refused"));
+        const auto stale = postValue(b, atB, "VAL_SEHO", valueOf(atB, col) + 1);
         if (stale.empty())
             ++out.lost;
         else if (!changedByAnother(stale))
@@ -529,7 +508,8 @@ void sameRows(const std::vector<quint16>& ports, int company, const std::vector<
                     for (size_t turn = size_t(i); run.elapsed() < qint64(seconds) * 1000; ++turn) {
                         const size_t r = turn % rows;
                         const TDataPacket p = openRow(c, company, groups[r]);
-                        const auto refusals = postValue(c, p, valueOf(p, fieldOf(p, "VAL_SEHO")) + 1);
+                        const auto refusals =
+                            postValue(c, p, "VAL_SEHO", valueOf(p, fieldOf(p, "VAL_SEHO")) + 1);
                         if (refusals.empty())
                             ++accepted[r];
                         else if (changedByAnother(refusals))
