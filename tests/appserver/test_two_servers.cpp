@@ -4,11 +4,13 @@
 // the failures counted at one hold the user at the other. Each server is a core of its own on the same
 // database; the test reads the database back.
 #include "AppServerIntf.h"
+#include "PgCluster.h"
 #include "ServerFixture.h"
 #include "SignOn.h"
 #include "SqlDialect.h"
 #include "TestSupport.h"
 
+#include <QTemporaryDir>
 #include <atomic>
 #include <future>
 #include <thread>
@@ -120,6 +122,29 @@ TEST_P(TwoServers, ASecondServerStartsWhileTheFirstServes) {
             Open(*reader, "DtsPNmTesal", "SELECT * FROM NM_TESAL WHERE COD_EMPR IN (1, 2)").Rows.size());
     }
     EXPECT_EQ(Open(*reader, "DtsPNmTesal", kRow).Rows.size(), 1u);
+}
+
+TEST_P(TwoServers, ServersStartingAtOnceOnAnEmptyDatabaseMakeOneSchema) {
+    QTemporaryDir dir;
+    TServerOptions o = Opts;
+    o.DbSpec = GetParam() == Engine::Pg
+                   ? PgCluster::Get()->CreateDatabase()
+                   : QStringLiteral("sqlite:") + dir.filePath(QStringLiteral("vacia.db"));
+    std::vector<std::future<std::unique_ptr<TServerCore>>> starting;
+    for (int i = 0; i < 3; ++i)
+        starting.push_back(std::async(std::launch::async, [&o] { return TServerCore::Create(o); }));
+    std::vector<std::unique_ptr<TServerCore>> cores;
+    for (auto& f : starting)
+        ASSERT_NO_THROW(cores.push_back(f.get()));
+    // One set of program rows, and every server serves it.
+    EXPECT_EQ(
+        RunSql(cores[0]->AdminDb(), "SELECT COUNT(*) FROM gn_progr", {}, nullptr).Rows.at(0)[0].AsInteger(),
+        3);
+    FillDemo(*cores[1]);
+    for (auto& core : cores) {
+        QString error;
+        EXPECT_EQ(LoginAt(*core, "ADMIN", "Admin.2025", error), 0) << error.toStdString();
+    }
 }
 
 TEST_P(TwoServers, AnEditThroughOneServerRefusesAStaleEditThroughTheOther) {

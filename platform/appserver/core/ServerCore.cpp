@@ -54,6 +54,11 @@ void createSchema(IDbBackend& db) {
     const TSqlDialect& d = db.Dialect();
     {
         TDbTransaction tx(db);
+        // Servers starting at once on an empty database: one creates the schema, the others find it made.
+        if (!d.StartupLock().isEmpty()) {
+            RunSql(db, d.StartupLock(), {}, nullptr);
+            if (!RunSql(db, d.SchemaProbe(), {}, nullptr).Rows.empty()) return;
+        }
         for (const auto& t : SchemaTables()) {
             for (const auto& s : d.CreateTable(t))
                 db.Exec(s);
