@@ -264,12 +264,18 @@ void TServerCore::ThrottleFailure(const QString& key, IDbBackend& db) {
         // Bounded as the core's table is: the quiet entries go, then those with the fewest failures.
         const qint64 count = RunSql(db, "SELECT count(*) FROM sv_fallo", {}, nullptr).Rows.at(0)[0].AsInt64();
         if (count > bound) {
-            RunSql(db, "DELETE FROM sv_fallo WHERE ultimo < :U AND hasta <= :N AND clave <> :K",
-                   {Variant(now - m_options.FailureWindowMs), Variant(now), key}, nullptr);
+            // Rows another server's failure holds are passed over: two servers making room at once never
+            // wait for each other.
+            RunSql(
+                db,
+                "DELETE FROM sv_fallo WHERE clave IN (SELECT clave FROM sv_fallo WHERE ultimo < :U AND hasta "
+                "<= :N AND clave <> :K FOR UPDATE SKIP LOCKED)",
+                {Variant(now - m_options.FailureWindowMs), Variant(now), key}, nullptr);
             RunSql(
                 db,
                 "DELETE FROM sv_fallo WHERE clave IN (SELECT clave FROM sv_fallo WHERE clave <> :K ORDER BY "
-                "fallos, ultimo LIMIT GREATEST((SELECT count(*) FROM sv_fallo) - :B, 0))",
+                "fallos, ultimo LIMIT GREATEST((SELECT count(*) FROM sv_fallo) - :B, 0) FOR UPDATE SKIP "
+                "LOCKED)",
                 {key, Variant(bound)}, nullptr);
         }
         tx.Commit();
