@@ -202,6 +202,15 @@ TEST_P(Definiciones, TheServerStampsUserAndTimeAndKeepsThemToTheProgram) {
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_TRUE(Report(70).Found);
     EXPECT_EQ(Report(70).User, QStringLiteral("ADMIN"));
+    // And by statement, alone or beside one of the program's own: nothing is deleted.
+    for (const char* sql :
+         {"DELETE FROM GN_DREPO WHERE RMT_DREP = 70", "DELETE FROM GN_DREPO WHERE RMT_DREP IN (82, 70)"}) {
+        SCOPED_TRACE(sql);
+        EXPECT_EQ(EjecutarSQL(*digita, {Variant(sql)}, error), 1);
+        EXPECT_TRUE(error.contains("solo puede guardar sus propias definiciones")) << error.toStdString();
+        EXPECT_TRUE(Report(70).Found);
+        EXPECT_TRUE(Report(82).Found);
+    }
 }
 
 TEST_P(Definiciones, StoredContentIsBoundedEachAndInTotal) {
