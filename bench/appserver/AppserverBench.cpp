@@ -6,10 +6,19 @@
 // that grows faster than the rows.
 //
 //   appserver_bench [--rows N] [--seconds S] [--clients N] [--repeat N] [--scale N,N,...|0] [--pg CONNINFO]
+//                   [--servers N]
 //
 // With --pg (a libpq connection string of an empty database whose user may create roles, and psql on the
 // path) the whole-table open through a mirelo-appserver on that database is timed beside psql writing the
-// same SELECT to /dev/null.
+// same SELECT to /dev/null. With --servers N (2 and more) as well, N mirelo-appserver processes serve that
+// database: the others are started while the first serves a load, then the concurrent clients' cycles run
+// on one of them beside the same clients spread over all N (each the best of two turns, taken alternately),
+// and clients at every server edit the same rows at once ("RESULT appserver_scaleout": the throughput ratio,
+// the failed cycles, and the lost updates, a change kept that another's kept change overwrote). On one
+// machine the servers share its cores with the database and the clients, so a second server gains only what
+// the first one could not use; --server-cpus K gives each server K CPUs of its own (server n the CPUs n*K to
+// n*K+K-1), as servers on machines of their own would have, and each turn prints the servers' CPU time a
+// cycle and how idle the whole machine was.
 //
 // The opens take their rows as they arrive (InvokeInto), as a client dataset fills its store. Against the
 // real mirelo-appserver with its default limits it also measures, each from a fresh peak of the server's
@@ -19,6 +28,7 @@
 #include "AppServerService.h"
 #include "BenchSupport.h"
 #include "DataPacket.h"
+#include "DbBackend.h"
 #include "DemoData.h"
 #include "LocalServerRegistry.h"
 #include "NetAppServerClient.h"
@@ -40,7 +50,9 @@
 #include <csignal>
 #include <cstdio>
 #include <mutex>
+#include <sched.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -57,6 +69,9 @@ struct Config {
     int repeat = 3;
     QList<qint64> scale = {10000, 100000, 1000000};
     QString pg;
+    int servers = 1;
+    int serverCpus =
+        0; // the scale-out's servers each on CPUs of their own (0: wherever the system puts them)
 };
 
 Config parseArgs(const QStringList& a) {
@@ -73,6 +88,10 @@ Config parseArgs(const QStringList& a) {
             c.repeat = int(v);
         else if (a[i] == "--pg")
             c.pg = a[i + 1];
+        else if (a[i] == "--server-cpus")
+            c.serverCpus = int(qBound(qint64(0), v, qint64(64)));
+        else if (a[i] == "--servers")
+            c.servers = int(qBound(qint64(1), v, qint64(8)));
         else if (a[i] == "--scale") {
             c.scale.clear();
             for (const QString& n : a[i + 1].split(QLatin1Char(','), Qt::SkipEmptyParts))
@@ -225,6 +244,43 @@ struct CycleStats {
     QString firstFailure;
 };
 
+// One row of NM_TESAL by company and work group, through the provider.
+TDataPacket openRow(IAppServer& c, int company, int group) {
+    TPacketParams ps{{"COD_EMPR", ftInteger, ptInput, Variant(company)},
+                     {"COD_GRUT", ftInteger, ptInput, Variant(group)}};
+    return PacketFromVariant(
+        call(c, "AS_GetRecords",
+             {Variant("DtsPNmTesal"),
+              Variant("SELECT * FROM NM_TESAL WHERE COD_EMPR = :COD_EMPR AND COD_GRUT = :COD_GRUT"),
+              ParamsToVariant(ps)}));
+}
+
+int fieldOf(const TDataPacket& p, const char* name) {
+    for (size_t i = 0; i < p.Fields.size(); ++i)
+        if (p.Fields[i].Name.compare(QLatin1String(name), Qt::CaseInsensitive) == 0) return int(i);
+    throw Exception(QStringLiteral("%1 missing").arg(QLatin1String(name)));
+}
+
+double valueOf(const TDataPacket& p, int col) {
+    return p.Rows.at(0)[size_t(col)].IsNull() ? 0 : p.Rows.at(0)[size_t(col)].AsDouble();
+}
+
+// Posts the packet's one row with one column changed; the refusals come back.
+std::vector<TReconcileErrorInfo> postValue(IAppServer& c, const TDataPacket& p, const char* column,
+                                           double value) {
+    TDelta delta;
+    delta.Fields = p.Fields;
+    TDeltaRecord rec;
+    rec.Kind = ukModify;
+    rec.OldValues = p.Rows.at(0);
+    rec.NewValues.assign(p.Fields.size(), Variant());
+    rec.NewValues[size_t(fieldOf(p, column))] = Variant(value);
+    delta.Records.push_back(rec);
+    return ErrorsFromVariant(
+        call(c, "AS_ApplyUpdates",
+             {Variant("DtsPNmTesal"), Variant(QString()), DeltaToVariant(delta), Variant(0)}));
+}
+
 // One client: signs on, then for the given time opens one row of its own, changes NUM_HOME and posts it. The
 // clients of one company take turns over disjoint work groups (slot, slot + groupSlots, ...), so no cycle
 // ever meets another client's change.
@@ -245,33 +301,10 @@ void cycleClient(quint16 port, int index, const QList<int>& companies, int group
             QElapsedTimer t;
             t.start();
             try {
-                TPacketParams ps{{"COD_EMPR", ftInteger, ptInput, Variant(company)},
-                                 {"COD_GRUT", ftInteger, ptInput, Variant(group)}};
-                Variant packetV =
-                    call(c, "AS_GetRecords",
-                         {Variant("DtsPNmTesal"),
-                          Variant("SELECT * FROM NM_TESAL WHERE COD_EMPR = :COD_EMPR AND COD_GRUT = "
-                                  ":COD_GRUT"),
-                          ParamsToVariant(ps)});
-                TDataPacket packet = PacketFromVariant(packetV);
+                const TDataPacket packet = openRow(c, company, group);
                 if (packet.Rows.size() != 1) throw Exception(QStringLiteral("row not found"));
-                int col = -1;
-                for (size_t i = 0; i < packet.Fields.size(); ++i)
-                    if (packet.Fields[i].Name.compare("NUM_HOME", Qt::CaseInsensitive) == 0) col = int(i);
-                if (col < 0) throw Exception(QStringLiteral("NUM_HOME missing"));
-                TDelta delta;
-                delta.Fields = packet.Fields;
-                TDeltaRecord rec;
-                rec.Kind = ukModify;
-                rec.OldValues = packet.Rows[0];
-                rec.NewValues.assign(packet.Fields.size(), Variant());
-                double old = packet.Rows[0][col].IsNull() ? 0 : packet.Rows[0][col].AsDouble();
-                rec.NewValues[size_t(col)] = Variant(old >= 400 ? 100.0 : old + 1);
-                delta.Records.push_back(rec);
-                Variant errs =
-                    call(c, "AS_ApplyUpdates",
-                         {Variant("DtsPNmTesal"), Variant(QString()), DeltaToVariant(delta), Variant(0)});
-                auto refused = ErrorsFromVariant(errs);
+                const double old = valueOf(packet, fieldOf(packet, "NUM_HOME"));
+                auto refused = postValue(c, packet, "NUM_HOME", old >= 400 ? 100.0 : old + 1);
                 if (!refused.empty()) throw Exception(QStringLiteral("refused: ") + refused[0].Message);
                 out.latencies.push_back(t.nsecsElapsed() / 1e6);
                 ++out.cycles;
@@ -292,8 +325,10 @@ quint16 startServer(QProcess& server, const QString& exe, const QString& db, con
                     int clients) {
     // The server's log would mix with the figures, and an unread pipe would stall it once full.
     server.setStandardErrorFile(log);
+    // All clients sign on at once: room for them in the pool of connections not signed on too.
     server.start(exe, {"--db", db, "--listen", "127.0.0.1:0", "--max-connections",
-                       QString::number(clients + 8), "--max-per-peer", QString::number(clients + 8)});
+                       QString::number(clients + 8), "--max-per-peer", QString::number(clients + 8),
+                       "--max-unsigned", QString::number(clients + 8)});
     QByteArray out;
     static const QRegularExpression re(QStringLiteral("listening on [^:]+:(\\d+)"));
     while (server.waitForReadyRead(20000)) {
@@ -356,6 +391,265 @@ double pgRatio(const Config& cfg, const QString& serverExe, const QString& logFi
     std::printf("PostgreSQL: psql %s > /dev/null: %.1f ms; TCP client, open all: %.1f ms (%lld rows)\n",
                 kSelect, psqlMs, tcpMs, rows);
     return psqlMs > 0 && tcpMs > 0 ? tcpMs / psqlMs : 0;
+}
+
+// The scale-out leg (--pg with --servers N): N mirelo-appserver processes on the one PostgreSQL database.
+
+bool changedByAnother(const std::vector<TReconcileErrorInfo>& refused) {
+    return refused.size() == 1 && refused[0].ErrorCode == 5 &&
+           refused[0].Message.startsWith(
+               QStringLiteral("El registro fue modificado o borrado por otro usuario"));
+}
+
+// The cycles of cfg.clients clients for seconds, client i at ports[i % ports.size()]; adds to all.
+void cycleRun(const std::vector<quint16>& ports, const QList<int>& companies, const std::vector<int>& groups,
+              int clients, int seconds, CycleStats& all) {
+    const int groupSlots = (clients + int(companies.size()) - 1) / int(companies.size());
+    std::vector<CycleStats> stats(static_cast<size_t>(clients));
+    std::vector<std::thread> threads;
+    for (int i = 0; i < clients; ++i)
+        threads.emplace_back([&, i] {
+            cycleClient(ports[size_t(i) % ports.size()], i, companies, groupSlots, groups, seconds,
+                        stats[size_t(i)]);
+        });
+    for (auto& t : threads)
+        t.join();
+    for (auto& s : stats) {
+        all.cycles += s.cycles;
+        all.failed += s.failed;
+        all.latencies.insert(all.latencies.end(), s.latencies.begin(), s.latencies.end());
+        if (all.firstFailure.isEmpty()) all.firstFailure = s.firstFailure;
+    }
+}
+
+// CPU time in seconds: of one process (user and system), or the machine's busy and idle time.
+double processCpuS(qint64 pid) {
+    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    const QByteArray text = f.readAll();
+    // The fields after the command's closing parenthesis: utime and stime are the 12th and 13th.
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    return fields.size() > 12 ? (fields[11].toDouble() + fields[12].toDouble()) / double(sysconf(_SC_CLK_TCK))
+                              : 0;
+}
+
+void machineCpuS(double& busy, double& idle) {
+    QFile f(QStringLiteral("/proc/stat"));
+    busy = idle = 0;
+    if (!f.open(QIODevice::ReadOnly)) return;
+    const QList<QByteArray> v = f.readLine().simplified().split(' ');
+    for (int i = 1; i < v.size(); ++i)
+        (i == 4 || i == 5 ? idle : busy) += v[i].toDouble() / double(sysconf(_SC_CLK_TCK));
+}
+
+struct ScaleOutStats {
+    double onePerS = 0, manyPerS = 0;
+    qint64 failed = 0, lost = 0, accepted = 0, refused = 0;
+    double secondStartMs = 0;
+    QString firstFailure;
+};
+
+// Clients at every server editing the same few rows at once: each reads a row, adds 1 to VAL_SEHO and posts
+// it; a post that meets another's change must be refused with the changed-by-another message (the client
+// reads again). A row's growth must then be the posts accepted for it: what falls short is a lost update.
+// First the plain case: the same row read at two servers, changed through the first, posted stale through
+// the second.
+void sameRows(const std::vector<quint16>& ports, int company, const std::vector<int>& groups, int seconds,
+              ScaleOutStats& out) {
+    auto fail = [&](const QString& why) {
+        ++out.failed;
+        if (out.firstFailure.isEmpty()) out.firstFailure = why;
+    };
+    try {
+        TNetAppServerClient a(QStringLiteral("127.0.0.1"), ports[0]),
+            b(QStringLiteral("127.0.0.1"), ports[1]);
+        a.Connect();
+        b.Connect();
+        signOn(a, company);
+        signOn(b, company);
+        const TDataPacket atA = openRow(a, company, groups[0]), atB = openRow(b, company, groups[0]);
+        const int col = fieldOf(atA, "VAL_SEHO");
+        if (!postValue(a, atA, "VAL_SEHO", valueOf(atA, col) + 1).empty())
+            fail(QStringLiteral("first post refused"));
+        const auto stale = postValue(b, atB, "VAL_SEHO", valueOf(atB, col) + 1);
+        if (stale.empty())
+            ++out.lost;
+        else if (!changedByAnother(stale))
+            fail(QStringLiteral("stale post: ") + stale[0].Message);
+    } catch (const Exception& e) {
+        fail(e.Message);
+    }
+
+    const size_t rows = std::min<size_t>(4, groups.size());
+    const int clients = 4 * int(ports.size());
+    std::vector<double> before(rows), after(rows);
+    std::vector<std::atomic<qint64>> accepted(rows);
+    std::atomic<qint64> refused{0};
+    std::mutex failLock;
+    auto readAll = [&](std::vector<double>& into) {
+        TNetAppServerClient c(QStringLiteral("127.0.0.1"), ports[0]);
+        c.Connect();
+        signOn(c, company);
+        for (size_t r = 0; r < rows; ++r) {
+            const TDataPacket p = openRow(c, company, groups[r]);
+            into[r] = valueOf(p, fieldOf(p, "VAL_SEHO"));
+        }
+    };
+    try {
+        readAll(before);
+        std::vector<std::thread> threads;
+        for (int i = 0; i < clients; ++i)
+            threads.emplace_back([&, i] {
+                try {
+                    TNetAppServerClient c(QStringLiteral("127.0.0.1"), ports[size_t(i) % ports.size()]);
+                    c.Connect();
+                    signOn(c, company);
+                    QElapsedTimer run;
+                    run.start();
+                    for (size_t turn = size_t(i); run.elapsed() < qint64(seconds) * 1000; ++turn) {
+                        const size_t r = turn % rows;
+                        const TDataPacket p = openRow(c, company, groups[r]);
+                        const auto refusals =
+                            postValue(c, p, "VAL_SEHO", valueOf(p, fieldOf(p, "VAL_SEHO")) + 1);
+                        if (refusals.empty())
+                            ++accepted[r];
+                        else if (changedByAnother(refusals))
+                            ++refused;
+                        else
+                            throw Exception(QStringLiteral("post refused: ") + refusals[0].Message);
+                    }
+                } catch (const Exception& e) {
+                    std::lock_guard<std::mutex> g(failLock);
+                    fail(e.Message);
+                }
+            });
+        for (auto& t : threads)
+            t.join();
+        readAll(after);
+    } catch (const Exception& e) {
+        fail(e.Message);
+        return;
+    }
+    for (size_t r = 0; r < rows; ++r) {
+        out.accepted += accepted[r];
+        out.lost += qMax<qint64>(0, accepted[r] - qint64(after[r] - before[r] + 0.5));
+    }
+    out.refused = refused;
+}
+
+// The cycles at one server beside the same load spread over `servers`, each the best of two turns taken
+// alternately; before them the second server is started while the first one serves a load; then the edits
+// of the same rows through all of them.
+bool pgScaleOut(const Config& cfg, const QString& serverExe, const QTemporaryDir& dir, ScaleOutStats& out) {
+    QList<int> companies;
+    std::vector<int> groups;
+    try {
+        TServerOptions o;
+        o.DbSpec = cfg.pg;
+        auto core = TServerCore::Create(o);
+        companies = core->UserGet(QLatin1String(kUser)).Companies;
+        if (companies.isEmpty()) throw Exception(QStringLiteral("the benchmark's user has no companies"));
+        auto r = RunSql(core->AdminDb(),
+                        QStringLiteral("SELECT COD_GRUT FROM NM_TESAL WHERE COD_EMPR > 100 GROUP BY COD_GRUT "
+                                       "HAVING COUNT(*) = %1 ORDER BY COD_GRUT LIMIT 2000")
+                            .arg(companies.size()),
+                        {}, nullptr);
+        for (const auto& row : r.Rows)
+            groups.push_back(row[0].AsInteger());
+    } catch (const Exception& e) {
+        std::fprintf(stderr, "appserver_bench: scale-out: %s\n", qPrintable(e.Message));
+        return false;
+    }
+    const int groupSlots = (cfg.clients + int(companies.size()) - 1) / int(companies.size());
+    if (groups.size() < size_t(groupSlots) + 4) {
+        std::fprintf(stderr, "appserver_bench: scale-out: too few work groups for %d clients\n", cfg.clients);
+        return false;
+    }
+    // The contention rows are the last work groups, which no cycle client uses.
+    const std::vector<int> contended(groups.end() - 4, groups.end());
+    groups.resize(groups.size() - 4);
+
+    std::vector<std::unique_ptr<QProcess>> servers;
+    std::vector<quint16> ports;
+    auto start = [&](int n) {
+        servers.push_back(std::make_unique<QProcess>());
+        if (cfg.serverCpus > 0) {
+            // Server n on CPUs n * k to n * k + k - 1, as if each had a machine of k cores.
+            const int first = n * cfg.serverCpus, count = cfg.serverCpus;
+            servers.back()->setChildProcessModifier([first, count] {
+                cpu_set_t set;
+                CPU_ZERO(&set);
+                for (int c = first; c < first + count; ++c)
+                    CPU_SET(c, &set);
+                sched_setaffinity(0, sizeof set, &set);
+            });
+        }
+        const quint16 port =
+            startServer(*servers.back(), serverExe, cfg.pg,
+                        dir.filePath(QStringLiteral("server-pg-%1.log").arg(n)), cfg.clients);
+        if (port) ports.push_back(port);
+        return port != 0;
+    };
+    auto stopAll = [&] {
+        for (auto& s : servers)
+            stopServer(*s);
+    };
+    bool ok = start(0);
+    if (ok) {
+        // The others start while the first serves a load of half the clients.
+        CycleStats warm;
+        std::thread load([&] { cycleRun({ports[0]}, companies, groups, cfg.clients / 2, 3, warm); });
+        QThread::msleep(1000);
+        QElapsedTimer t;
+        t.start();
+        for (int n = 1; ok && n < cfg.servers; ++n)
+            ok = start(n);
+        out.secondStartMs = t.nsecsElapsed() / 1e6 / qMax(1, cfg.servers - 1);
+        load.join();
+        out.failed += warm.failed;
+        if (out.firstFailure.isEmpty()) out.firstFailure = warm.firstFailure;
+    }
+    if (!ok) {
+        std::fprintf(stderr, "appserver_bench: scale-out: a server did not start\n");
+        stopAll();
+        return false;
+    }
+    for (int turn = 0; turn < 2; ++turn) {
+        for (bool spread : {false, true}) {
+            CycleStats s;
+            // What the servers and the whole machine (the database, the clients, anything else) spend.
+            auto serversCpu = [&] {
+                double sum = 0;
+                for (auto& p : servers)
+                    sum += processCpuS(p->processId());
+                return sum;
+            };
+            double busy0 = 0, idle0 = 0, busy1 = 0, idle1 = 0;
+            const double cpu0 = serversCpu();
+            machineCpuS(busy0, idle0);
+            cycleRun(spread ? ports : std::vector<quint16>{ports[0]}, companies, groups, cfg.clients,
+                     cfg.seconds, s);
+            const double cpu1 = serversCpu();
+            machineCpuS(busy1, idle1);
+            const double perS = double(s.cycles) / cfg.seconds;
+            const double idleShare = (idle1 - idle0) / qMax(1e-9, busy1 - busy0 + idle1 - idle0);
+            std::printf(
+                "PostgreSQL, %d TCP clients on %d server(s), open + edit + post for %d s: %lld cycles "
+                "(%.0f/s), %lld failed, p50 %.2f ms, p99 %.2f ms; servers' CPU %.2f ms a cycle, "
+                "machine %.0f%% idle\n",
+                cfg.clients, spread ? cfg.servers : 1, cfg.seconds, s.cycles, perS, s.failed,
+                median(s.latencies), percentile(s.latencies, 0.99),
+                s.cycles ? (cpu1 - cpu0) * 1000 / double(s.cycles) : 0, idleShare * 100);
+            std::fflush(stdout);
+            double& best = spread ? out.manyPerS : out.onePerS;
+            best = std::max(best, perS);
+            out.failed += s.failed;
+            if (out.firstFailure.isEmpty()) out.firstFailure = s.firstFailure;
+        }
+    }
+    sameRows(ports, companies.first(), contended, qMax(2, cfg.seconds / 2), out);
+    stopAll();
+    return true;
 }
 
 // The scale: at each size a database of its own, read whole by the sqlite3 client, by a session called in
@@ -587,6 +881,24 @@ int main(int argc, char** argv) {
         pgTcpRatio = pgRatio(cfg, serverExe, dir.filePath(QStringLiteral("server-pg.log")));
         std::printf("PostgreSQL TCP open beside psql: %.2f (target <= 2: %s)\n", pgTcpRatio,
                     pgTcpRatio > 0 && pgTcpRatio <= 2 ? "met" : "missed");
+        if (cfg.servers > 1 && pgTcpRatio > 0) {
+            ScaleOutStats so;
+            if (!pgScaleOut(cfg, serverExe, dir, so)) return 1;
+            const double ratio = so.onePerS > 0 ? so.manyPerS / so.onePerS : 0;
+            std::printf(
+                "scale-out: %d servers started beside a serving one in %.0f ms each; cycles %.0f/s on "
+                "one, %.0f/s on %d (ratio %.2f, target >= 1.5: %s); same rows through all: %lld posts "
+                "kept, %lld refused as changed by another, %lld lost, %lld failed\n",
+                cfg.servers - 1, so.secondStartMs, so.onePerS, so.manyPerS, cfg.servers, ratio,
+                ratio >= 1.5 ? "met" : "missed", so.accepted, so.refused, so.lost, so.failed);
+            if (!so.firstFailure.isEmpty()) std::printf("first failure: %s\n", qPrintable(so.firstFailure));
+            std::printf(
+                "RESULT appserver_scaleout servers=%d throughput_ratio=%.2f failed=%lld lost_updates=%lld "
+                "one_per_s=%.0f many_per_s=%.0f refused_stale=%lld start_ms=%.0f server_cpus=%d\n",
+                cfg.servers, ratio, so.failed, so.lost, so.onePerS, so.manyPerS, so.refused, so.secondStartMs,
+                cfg.serverCpus);
+            std::fflush(stdout);
+        }
     }
     if (!scaleRun(cfg, cli, dir)) return 1;
     double localRatio = cliMs > 0 ? localMs / cliMs : 0, tcpRatio = cliMs > 0 ? tcpMs / cliMs : 0;

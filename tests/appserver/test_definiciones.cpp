@@ -120,9 +120,6 @@ TEST_P(Definiciones, TheServerStampsUserAndTimeAndKeepsThemToTheProgram) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);
-        // The client's program check on PostgreSQL is the apply's; a statement there is stamped only.
-        const bool statementCheck = c.How == Via::Statement && c.Refused;
-        if (statementCheck && Pg()) continue;
         const Stored before = Report(c.Number);
         const bool change = before.Found && c.S == digita.get();
         bool refused = false;
@@ -205,6 +202,15 @@ TEST_P(Definiciones, TheServerStampsUserAndTimeAndKeepsThemToTheProgram) {
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_TRUE(Report(70).Found);
     EXPECT_EQ(Report(70).User, QStringLiteral("ADMIN"));
+    // And by statement, alone or beside one of the program's own: nothing is deleted.
+    for (const char* sql :
+         {"DELETE FROM GN_DREPO WHERE RMT_DREP = 70", "DELETE FROM GN_DREPO WHERE RMT_DREP IN (82, 70)"}) {
+        SCOPED_TRACE(sql);
+        EXPECT_EQ(EjecutarSQL(*digita, {Variant(sql)}, error), 1);
+        EXPECT_TRUE(error.contains("solo puede guardar sus propias definiciones")) << error.toStdString();
+        EXPECT_TRUE(Report(70).Found);
+        EXPECT_TRUE(Report(82).Found);
+    }
 }
 
 TEST_P(Definiciones, StoredContentIsBoundedEachAndInTotal) {
@@ -294,6 +300,73 @@ TEST_P(Definiciones, StoredContentIsBoundedEachAndInTotal) {
             1);
         EXPECT_TRUE(error.contains("total máximo de " + total)) << error.toStdString();
         EXPECT_FALSE(Report(95).Found);
+    }
+    // By statement with the content as a parameter, on both engines: each value and the program's total,
+    // on insert and update, several rows of one statement counted together; what fits is kept.
+    {
+        struct StatementCase {
+            const char* Sql;
+            std::vector<int> Bytes; // the parameters' sizes
+            const char* Refusal;    // part of the message; null: kept
+            int Kept;               // 95's design size afterwards (-1: no row 95)
+        };
+        const StatementCase statements[] = {
+            {"INSERT INTO GN_DREPO (ACT_USUA, ACT_HORA, ACT_ESTA, FOR_DREP, RMT_DREP, NOM_DREP, RUT_DREP, "
+             "REP_PLAN) VALUES ('ADMIN', :H, 'A', 'MNmTesal', 95, 'x', 'x', :P)",
+             {1001},
+             "1000 bytes por definición",
+             -1},
+            {"INSERT INTO GN_DREPO (ACT_USUA, ACT_HORA, ACT_ESTA, FOR_DREP, RMT_DREP, NOM_DREP, RUT_DREP, "
+             "REP_PLAN) VALUES ('ADMIN', :H, 'A', 'MNmTesal', 95, 'x', 'x', :P)",
+             {41},
+             "total máximo de ",
+             -1},
+            {"INSERT INTO GN_DREPO (ACT_USUA, ACT_HORA, ACT_ESTA, FOR_DREP, RMT_DREP, NOM_DREP, RUT_DREP, "
+             "REP_PLAN) VALUES ('ADMIN', :H, 'A', 'MNmTesal', 95, 'x', 'x', :P), ('ADMIN', :I, 'A', "
+             "'MNmTesal', "
+             "96, 'x', 'x', :Q)",
+             {20, 21},
+             "total máximo de ",
+             -1},
+            {"INSERT INTO GN_DREPO (ACT_USUA, ACT_HORA, ACT_ESTA, FOR_DREP, RMT_DREP, NOM_DREP, RUT_DREP, "
+             "REP_PLAN) VALUES ('ADMIN', :H, 'A', 'MNmTesal', 95, 'x', 'x', :P)",
+             {40},
+             nullptr,
+             40},
+            {"UPDATE GN_DREPO SET ACT_HORA = :H, REP_PLAN = :P WHERE RMT_DREP = 95",
+             {41},
+             "total máximo de ",
+             40},
+            {"UPDATE GN_DREPO SET ACT_HORA = :H, REP_PLAN = :P WHERE RMT_DREP = 95",
+             {1001},
+             "1000 bytes por definición",
+             40},
+            {"UPDATE GN_DREPO SET ACT_HORA = :H, REP_PLAN = :P WHERE RMT_DREP = 95", {10}, nullptr, 10},
+        };
+        for (const StatementCase& c : statements) {
+            SCOPED_TRACE(c.Sql);
+            // Each row's time as sent, then its design.
+            TVariantArray values{Variant(QString::fromLatin1(c.Sql))};
+            for (int n : c.Bytes) {
+                values.push_back(Variant(kOld));
+                values.push_back(design(n));
+            }
+            const int r = EjecutarSQL(*s, values, error);
+            if (c.Refusal) {
+                EXPECT_EQ(r, 1);
+                EXPECT_TRUE(error.contains(QString::fromUtf8(c.Refusal))) << error.toStdString();
+                if (QByteArray(c.Refusal).startsWith("total"))
+                    EXPECT_TRUE(error.contains("total máximo de " + total)) << error.toStdString();
+            } else {
+                EXPECT_EQ(r, 0) << error.toStdString();
+            }
+            EXPECT_EQ(Report(95).Found, c.Kept >= 0);
+            if (c.Kept >= 0) EXPECT_EQ(Report(95).Bytes, c.Kept);
+            EXPECT_FALSE(Report(96).Found);
+        }
+        // Room again for what follows.
+        ASSERT_EQ(EjecutarSQL(*s, {Variant("DELETE FROM GN_DREPO WHERE RMT_DREP = 95")}, error), 0)
+            << error.toStdString();
     }
 
     // Notes: 100 bytes each (UTF-8: "ñ" takes two); notes and attachments of a company 5000 together;

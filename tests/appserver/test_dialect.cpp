@@ -219,12 +219,16 @@ TEST(appserverDialect, EveryCompanyTableOnPostgreSqlHasThePolicy) {
                 << s.toStdString();
         }
     EXPECT_EQ(definers, 3);
-    for (const char* t : {"gn_drepo", "gn_dgraf", "gn_cword"})
+    // A definition's trigger sees deletes too, and is told its table's program column and content columns.
+    const std::pair<const char*, const char*> definitions[] = {{"gn_drepo", "'for_drep', 'rep_plan'"},
+                                                               {"gn_dgraf", "'for_dgra', 'def_dgra'"},
+                                                               {"gn_cword", "'for_cwor'"}};
+    for (const auto& [t, args] : definitions)
         EXPECT_TRUE(
             f.contains(QStringLiteral("CREATE OR REPLACE TRIGGER sv_definicion_sello BEFORE INSERT OR "
-                                      "UPDATE ON %1 FOR EACH ROW EXECUTE FUNCTION "
-                                      "sv_definicion_sello()")
-                           .arg(QLatin1String(t))))
+                                      "UPDATE OR DELETE ON %1 FOR EACH ROW EXECUTE FUNCTION "
+                                      "sv_definicion_sello(%2)")
+                           .arg(QLatin1String(t), QLatin1String(args))))
             << t;
     EXPECT_TRUE(f.contains(QStringLiteral("CREATE OR REPLACE TRIGGER sv_logbo_sello BEFORE INSERT OR UPDATE "
                                           "ON gn_logbo FOR EACH ROW EXECUTE FUNCTION sv_logbo_sello()")));

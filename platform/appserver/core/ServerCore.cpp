@@ -8,6 +8,7 @@
 
 #include <sodium.h>
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QHash>
 #include <QRegularExpression>
@@ -22,10 +23,42 @@ struct TThrottleEntry {
     qint64 LockedUntil = 0;
 };
 
+// An entry whose failures are older than the window and whose lock is over: as good as none.
+bool quietEntry(const TThrottleEntry& e, qint64 now, const TServerOptions& o) {
+    return now - e.LastFailure > o.FailureWindowMs && now >= e.LockedUntil;
+}
+
+// The entry after one more failure at now: counted afresh after a quiet window, locked from the
+// FailuresBeforeLock-th on, the lock doubling with each further failure.
+TThrottleEntry afterFailure(TThrottleEntry e, qint64 now, const TServerOptions& o) {
+    if (e.Failures > 0 && now - e.LastFailure > o.FailureWindowMs) e = {};
+    ++e.Failures;
+    e.LastFailure = now;
+    if (e.Failures >= o.FailuresBeforeLock) {
+        int doublings = qMin(e.Failures - o.FailuresBeforeLock, 30);
+        e.LockedUntil = now + qMin(o.LockMaxMs, o.LockBaseMs << doublings);
+    }
+    return e;
+}
+
+TThrottleEntry entryOf(const TVariantArray& row) {
+    return {row[0].AsInteger(), row[1].AsInt64(), row[2].AsInt64()};
+}
+
+// The time of what servers on one database share: the test's clock when given, else the wall clock.
+qint64 sharedNowMs(const TServerOptions& o) {
+    return o.ClockMs ? o.ClockMs() : QDateTime::currentMSecsSinceEpoch();
+}
+
 void createSchema(IDbBackend& db) {
     const TSqlDialect& d = db.Dialect();
     {
         TDbTransaction tx(db);
+        // Servers starting at once on an empty database: one creates the schema, the others find it made.
+        if (!d.StartupLock().isEmpty()) {
+            RunSql(db, d.StartupLock(), {}, nullptr);
+            if (!RunSql(db, d.SchemaProbe(), {}, nullptr).Rows.empty()) return;
+        }
         for (const auto& t : SchemaTables()) {
             for (const auto& s : d.CreateTable(t))
                 db.Exec(s);
@@ -187,37 +220,76 @@ QString TServerCore::ThrottleKey(const QString& user, const QString& peerHost) {
     return user.left(9) + QLatin1Char('|') + peerHost.left(64);
 }
 
-qint64 TServerCore::ThrottleWait(const QString& key) {
+qint64 TServerCore::ThrottleWait(const QString& key, IDbBackend& db) {
+    if (db.Dialect().SharedSignOnState()) {
+        const qint64 now = sharedNowMs(m_options);
+        auto r = RunSql(db, "SELECT fallos, ultimo, hasta FROM sv_fallo WHERE clave = :K", {key}, nullptr);
+        if (r.Rows.empty()) return 0;
+        const TThrottleEntry e = entryOf(r.Rows[0]);
+        if (quietEntry(e, now, m_options)) {
+            RunSql(db, "DELETE FROM sv_fallo WHERE clave = :K AND ultimo = :U", {key, Variant(e.LastFailure)},
+                   nullptr);
+            return 0;
+        }
+        return qMax<qint64>(0, e.LockedUntil - now);
+    }
     std::lock_guard<std::mutex> g(d->ThrottleLock);
     auto it = d->Throttle.find(key);
     if (it == d->Throttle.end()) return 0;
     qint64 now = NowMs();
-    if (now - it->LastFailure > m_options.FailureWindowMs && now >= it->LockedUntil) {
+    if (quietEntry(*it, now, m_options)) {
         d->Throttle.erase(it);
         return 0;
     }
     return qMax<qint64>(0, it->LockedUntil - now);
 }
 
-void TServerCore::ThrottleFailure(const QString& key) {
+void TServerCore::ThrottleFailure(const QString& key, IDbBackend& db) {
+    const int bound = qMax(1, m_options.ThrottleEntries);
+    if (db.Dialect().SharedSignOnState()) {
+        const qint64 now = sharedNowMs(m_options);
+        TDbTransaction tx(db);
+        // Failures at several servers at once count one after another.
+        RunSql(
+            db,
+            "INSERT INTO sv_fallo (clave, fallos, ultimo, hasta) VALUES (:K, 0, :N, 0) ON CONFLICT (clave) "
+            "DO NOTHING",
+            {key, Variant(now)}, nullptr);
+        auto r = RunSql(db, "SELECT fallos, ultimo, hasta FROM sv_fallo WHERE clave = :K FOR UPDATE", {key},
+                        nullptr);
+        const TThrottleEntry e =
+            afterFailure(r.Rows.empty() ? TThrottleEntry() : entryOf(r.Rows[0]), now, m_options);
+        RunSql(db, "UPDATE sv_fallo SET fallos = :F, ultimo = :U, hasta = :H WHERE clave = :K",
+               {e.Failures, Variant(e.LastFailure), Variant(e.LockedUntil), key}, nullptr);
+        // Bounded as the core's table is: the quiet entries go, then those with the fewest failures.
+        const qint64 count = RunSql(db, "SELECT count(*) FROM sv_fallo", {}, nullptr).Rows.at(0)[0].AsInt64();
+        if (count > bound) {
+            // Rows another server's failure holds are passed over: two servers making room at once never
+            // wait for each other.
+            RunSql(
+                db,
+                "DELETE FROM sv_fallo WHERE clave IN (SELECT clave FROM sv_fallo WHERE ultimo < :U AND hasta "
+                "<= :N AND clave <> :K FOR UPDATE SKIP LOCKED)",
+                {Variant(now - m_options.FailureWindowMs), Variant(now), key}, nullptr);
+            RunSql(
+                db,
+                "DELETE FROM sv_fallo WHERE clave IN (SELECT clave FROM sv_fallo WHERE clave <> :K ORDER BY "
+                "fallos, ultimo LIMIT GREATEST((SELECT count(*) FROM sv_fallo) - :B, 0) FOR UPDATE SKIP "
+                "LOCKED)",
+                {key, Variant(bound)}, nullptr);
+        }
+        tx.Commit();
+        return;
+    }
     std::lock_guard<std::mutex> g(d->ThrottleLock);
     qint64 now = NowMs();
     TThrottleEntry& e = d->Throttle[key];
-    if (e.Failures > 0 && now - e.LastFailure > m_options.FailureWindowMs) e = {};
-    ++e.Failures;
-    e.LastFailure = now;
-    if (e.Failures >= m_options.FailuresBeforeLock) {
-        int doublings = qMin(e.Failures - m_options.FailuresBeforeLock, 30);
-        qint64 lock = qMin(m_options.LockMaxMs, m_options.LockBaseMs << doublings);
-        e.LockedUntil = now + lock;
-    }
+    e = afterFailure(e, now, m_options);
     // Bounded memory against a flood of invented keys: forget the quiet entries, then the least of the rest.
-    if (d->Throttle.size() > qMax(1, m_options.ThrottleEntries)) {
+    if (d->Throttle.size() > bound) {
         for (auto i = d->Throttle.begin(); i != d->Throttle.end();)
-            i = (now - i->LastFailure > m_options.FailureWindowMs && now >= i->LockedUntil)
-                    ? d->Throttle.erase(i)
-                    : std::next(i);
-        while (d->Throttle.size() > qMax(1, m_options.ThrottleEntries)) {
+            i = quietEntry(*i, now, m_options) ? d->Throttle.erase(i) : std::next(i);
+        while (d->Throttle.size() > bound) {
             // A flood of invented names must not wash a lock out: the entries with the fewest failures go
             // first, the oldest of them.
             auto victim = d->Throttle.end();
@@ -232,7 +304,11 @@ void TServerCore::ThrottleFailure(const QString& key) {
     }
 }
 
-void TServerCore::ThrottleSuccess(const QString& key) {
+void TServerCore::ThrottleSuccess(const QString& key, IDbBackend& db) {
+    if (db.Dialect().SharedSignOnState()) {
+        RunSql(db, "DELETE FROM sv_fallo WHERE clave = :K", {key}, nullptr);
+        return;
+    }
     std::lock_guard<std::mutex> g(d->ThrottleLock);
     d->Throttle.remove(key);
 }

@@ -149,11 +149,13 @@ public:
     // the time of one hash verification either way. False for an unknown user.
     bool VerifySignOnPassword(const QByteArray& storedHash, const QString& password) const;
     // Throttle: milliseconds still to wait before key may try again (0 = may try), and the bookkeeping.
-    // ThrottleKey bounds what a client's user name can make the key hold.
+    // ThrottleKey bounds what a client's user name can make the key hold. db: the session's own connection;
+    // where its dialect shares sign-on state the failures are kept in the database (`sv_fallo`, on the wall
+    // clock), so that every server on it holds a user alike, else in the core.
     static QString ThrottleKey(const QString& user, const QString& peerHost);
-    qint64 ThrottleWait(const QString& key);
-    void ThrottleFailure(const QString& key);
-    void ThrottleSuccess(const QString& key);
+    qint64 ThrottleWait(const QString& key, IDbBackend& db);
+    void ThrottleFailure(const QString& key, IDbBackend& db);
+    void ThrottleSuccess(const QString& key, IDbBackend& db);
     qint64 NowMs() const;
     // PostgreSQL restricted roles: create runs once per role and core, never two at once (concurrent GRANTs
     // on the catalogue fail); a failure is retried on the next call.

@@ -9,6 +9,7 @@
 #include "SqlText.h"
 
 #include <QDateTime>
+#include <optional>
 
 namespace {
 
@@ -150,8 +151,14 @@ TStmtRights TSessionState::Rights(const QString& writeTable, TWriteOp op, bool w
     r.PgRole = dialect.RoleName(Db->DatabaseName(), Program, role);
     Core.EnsureRole(r.PgRole, [&] {
         const QString stored = Db->EncryptPassword(Core.RolePassword(r.PgRole), r.PgRole);
+        // In one transaction, so that the role's sessions at another server on the database never meet it
+        // between its REVOKE and its GRANTs; the servers take turns at it.
+        std::optional<TDbTransaction> tx;
+        if (!Db->InTransaction()) tx.emplace(*Db);
+        RunSql(*Db, dialect.StartupLock(), {}, nullptr);
         for (const QString& sql : dialect.RoleStatements(r.PgRole, stored, role))
             RunSql(*Db, sql, {}, nullptr);
+        if (tx) tx->Commit();
     });
     return r;
 }
@@ -380,7 +387,7 @@ std::optional<TSignOnUser> TServerSession::Impl::VerifySignOn(const TSignOnReque
     // to the password check, so it costs what a wrong password costs.
     const bool ticket =
         known && TSignOnTickets::LooksLikeTicket(req.Password) &&
-        TSignOnTickets::Process().Redeem(req.Password, TicketBinding(req.User, req.Program), TicketNow());
+        TSignOnTickets::Redeem(*S.Db, req.Password, TicketBinding(req.User, req.Program), TicketNow());
     if (!ticket && !(S.Core.VerifySignOnPassword(hash, req.Password) && known)) return std::nullopt;
     TicketAllowed = !ticket;
     const auto& row = u.Rows[0];
@@ -426,14 +433,14 @@ Variant TServerSession::Impl::ProgramLogin(TVariantArray& args) {
     // One key per user and address: a stranger's guesses hold only his own address, never the user
     // elsewhere nor the address's other users.
     const QString key = TServerCore::ThrottleKey(req->User, peerHost(S.Peer));
-    if (const qint64 wait = core.ThrottleWait(key); wait > 0) return refuse(ThrottleRefusal(wait));
+    if (const qint64 wait = core.ThrottleWait(key, *S.Db); wait > 0) return refuse(ThrottleRefusal(wait));
 
     const std::optional<TSignOnUser> user = VerifySignOn(*req);
     if (!user) {
-        core.ThrottleFailure(key);
+        core.ThrottleFailure(key, *S.Db);
         return refuse(QStringLiteral("Usuario o contraseña incorrectos."));
     }
-    core.ThrottleSuccess(key);
+    core.ThrottleSuccess(key, *S.Db);
 
     if (req->Program.isEmpty() ||
         RunSql(*S.Db, "SELECT 1 FROM gn_progr WHERE UPPER(cod_prog) = UPPER(:P)", {req->Program}, nullptr)
@@ -494,7 +501,7 @@ Variant TServerSession::Impl::EmitirTicketInicio() {
     if (!TicketAllowed)
         throw EDatabaseError(QStringLiteral("Esta sesión no puede emitir un boleto de inicio de sesión."));
     TicketAllowed = false;
-    return Variant(TSignOnTickets::Process().Issue(TicketBinding(S.User, S.Program), TicketNow()));
+    return Variant(TSignOnTickets::Issue(*S.Db, TicketBinding(S.User, S.Program), TicketNow()));
 }
 
 Variant TServerSession::Impl::AsignaEmpresa(TVariantArray& args) {

@@ -1,6 +1,8 @@
 #include "SignOn.h"
 
 #include "AppServerIntf.h"
+#include "DbBackend.h"
+#include "SqlDialect.h"
 #include "SqlText.h"
 #include "SysUtils.h"
 
@@ -75,7 +77,7 @@ QByteArray TSignOnTickets::hashOf(const QString& ticket) {
     return h;
 }
 
-QString TSignOnTickets::Issue(const TBinding& binding, qint64 nowMs) {
+QString TSignOnTickets::newTicket() {
     if (sodium_init() < 0)
         throw EDatabaseError(QStringLiteral("No se pudo iniciar la biblioteca criptográfica."));
     unsigned char random[32];
@@ -84,6 +86,11 @@ QString TSignOnTickets::Issue(const TBinding& binding, qint64 nowMs) {
         Prefix() +
         QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(random), sizeof random).toHex());
     sodium_memzero(random, sizeof random);
+    return ticket;
+}
+
+QString TSignOnTickets::Issue(const TBinding& binding, qint64 nowMs) {
+    const QString ticket = newTicket();
     QMutexLocker lock(&m_lock);
     for (auto it = m_tickets.begin(); it != m_tickets.end();)
         it = it->Expires <= nowMs ? m_tickets.erase(it) : std::next(it);
@@ -111,4 +118,31 @@ bool TSignOnTickets::Redeem(const QString& ticket, const TBinding& binding, qint
 TSignOnTickets& TSignOnTickets::Process() {
     static TSignOnTickets store;
     return store;
+}
+
+QString TSignOnTickets::Issue(IDbBackend& db, const TBinding& binding, qint64 nowMs) {
+    if (!db.Dialect().SharedSignOnState()) return Process().Issue(binding, nowMs);
+    const QString ticket = newTicket();
+    // The expired ones go, and beyond the bound the oldest, in the statement that stores the new one.
+    RunSql(db,
+           "WITH viejos AS (DELETE FROM sv_bolet WHERE vence <= :N OR huella IN (SELECT huella FROM sv_bolet "
+           "ORDER BY vence DESC OFFSET :K)) INSERT INTO sv_bolet (huella, cod_usua, programa, direccion, "
+           "vence) VALUES (:H, :U, :P, :D, :V)",
+           {Variant(nowMs), Variant(kMaxTickets - 1), Variant::FromBytes(hashOf(ticket)), binding.User,
+            binding.Program, binding.Peer, Variant(nowMs + kLifeMs)},
+           nullptr);
+    return ticket;
+}
+
+bool TSignOnTickets::Redeem(IDbBackend& db, const QString& ticket, const TBinding& binding, qint64 nowMs) {
+    if (!db.Dialect().SharedSignOnState()) return Process().Redeem(ticket, binding, nowMs);
+    if (!LooksLikeTicket(ticket)) return false;
+    // Of servers presenting one ticket at once, the database gives its row to one.
+    auto r =
+        RunSql(db, "DELETE FROM sv_bolet WHERE huella = :H RETURNING cod_usua, programa, direccion, vence",
+               {Variant::FromBytes(hashOf(ticket))}, nullptr);
+    if (r.Rows.empty()) return false;
+    const auto& row = r.Rows[0];
+    return row[3].AsInt64() > nowMs && VarToStr(row[0]) == binding.User &&
+           VarToStr(row[1]) == binding.Program && VarToStr(row[2]) == binding.Peer;
 }

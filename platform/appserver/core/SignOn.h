@@ -12,6 +12,8 @@
 #include <QStringList>
 #include <optional>
 
+class IDbBackend;
+
 // What a sign-on asks for, as read from the eight-element data array.
 struct TSignOnRequest {
     QString User; // upper case, blanks trimmed
@@ -50,8 +52,10 @@ TVariantArray SignOnResultArray(const TSignOnReply& r);
 // program it starts then signs on with the ticket in the password's place, and the server checks no second
 // password hash. A ticket is 32 random bytes; the server keeps only their hash, bound to the user, the
 // program, the client's address and the database, for kLifeMs and for one use: a ticket presented once is
-// gone, whatever the answer. One store serves every session of the process, so the local server objects of
-// one process share it as the sessions of one network server do.
+// gone, whatever the answer. Where the database is shared by several servers (PostgreSQL) the hashes are kept
+// in it (`sv_bolet`), so a ticket one server issued is good at every other, and the database's DELETE lets
+// exactly one of them take it; elsewhere one store serves every session of the process, so the local server
+// objects of one process share it as the sessions of one network server do.
 class TSignOnTickets {
 public:
     static constexpr qint64 kLifeMs = 20000;
@@ -72,12 +76,18 @@ public:
     static bool LooksLikeTicket(const QString& text);
 
     static TSignOnTickets& Process();
+    // The same on the store of the database db is open on: its table when its dialect shares sign-on state
+    // (the binding's database is then the table's), else the process's store. nowMs: a clock every server
+    // of the database shares (the wall clock).
+    static QString Issue(IDbBackend& db, const TBinding& binding, qint64 nowMs);
+    static bool Redeem(IDbBackend& db, const QString& ticket, const TBinding& binding, qint64 nowMs);
 
 private:
     struct TEntry {
         TBinding Binding;
         qint64 Expires = 0;
     };
+    static QString newTicket();
     static QByteArray hashOf(const QString& ticket);
     QMutex m_lock;
     QHash<QByteArray, TEntry> m_tickets;

@@ -413,9 +413,21 @@ QStringList TPgDialect::FenceStatements(const QString& schema) const {
     out << QStringLiteral("CREATE TABLE IF NOT EXISTS sv_conex (pid INTEGER PRIMARY KEY, cod_usua VARCHAR(8) "
                           "NOT NULL, empresas SMALLINT[] NOT NULL, sin_consulta TEXT[] NOT NULL, desfase "
                           "INTEGER NOT NULL)");
+    // What the definitions' trigger holds a client connection to: its session's program (upper case), the
+    // bounds of the content and the refusals as the server words them, per table.
+    out << QStringLiteral("ALTER TABLE sv_conex ADD COLUMN IF NOT EXISTS programa TEXT NOT NULL DEFAULT '', "
+                          "ADD COLUMN IF NOT EXISTS tope_definicion BIGINT NOT NULL DEFAULT 0, ADD COLUMN IF "
+                          "NOT EXISTS tope_programa BIGINT NOT NULL DEFAULT 0, ADD COLUMN IF NOT EXISTS "
+                          "textos JSONB NOT NULL DEFAULT '{}'");
     out << QStringLiteral("CREATE TABLE IF NOT EXISTS sv_secre (id INTEGER PRIMARY KEY, valor TEXT NOT "
                           "NULL)");
-    out << QStringLiteral("REVOKE ALL ON sv_conex, sv_secre FROM PUBLIC");
+    // What every server on the database shares: the one-time sign-on tickets (their hashes) and the sign-on
+    // failures of each user and address.
+    out << QStringLiteral("CREATE TABLE IF NOT EXISTS sv_bolet (huella BYTEA PRIMARY KEY, cod_usua TEXT NOT "
+                          "NULL, programa TEXT NOT NULL, direccion TEXT NOT NULL, vence BIGINT NOT NULL)");
+    out << QStringLiteral("CREATE TABLE IF NOT EXISTS sv_fallo (clave TEXT PRIMARY KEY, fallos INTEGER NOT "
+                          "NULL, ultimo BIGINT NOT NULL, hasta BIGINT NOT NULL)");
+    out << QStringLiteral("REVOKE ALL ON sv_conex, sv_secre, sv_bolet, sv_fallo FROM PUBLIC");
     out << QStringLiteral("CREATE OR REPLACE FUNCTION sv_empresas_sesion(tabla TEXT, lectura BOOLEAN) "
                           "RETURNS SETOF SMALLINT LANGUAGE sql STABLE SECURITY DEFINER SET search_path = "
                           "%1 AS 'SELECT unnest(empresas) FROM sv_conex WHERE pid = pg_backend_pid() "
@@ -443,26 +455,61 @@ QStringList TPgDialect::FenceStatements(const QString& schema) const {
         out << QStringLiteral("CREATE OR REPLACE TRIGGER sv_logbo_sello BEFORE INSERT OR UPDATE ON "
                               "gn_logbo FOR EACH ROW EXECUTE FUNCTION sv_logbo_sello()");
     }
-    // A definition's user and time too, when a client connection writes it by statement.
-    QStringList definitions;
+    // A definition a client connection writes: refused when it is, or was, another program's, or when its
+    // content is beyond the bounds (each value, and the program's total in the table: an update counts the
+    // row's old content out again, and the writers of one program and table take turns at the count), and
+    // stamped with the user and the server's time. The trigger's arguments are the table's program column
+    // and its content columns. The server's own connections (applies) have no entry and check for
+    // themselves.
+    QList<const TTableDef*> definitions;
     for (const auto& r : DefaultProgramTables()) {
         const TTableDef* t = FindTable(QString::fromLatin1(r.Table));
         if (r.Access != 'D' || !t || DefinitionColumnsOf(*t).Program.isEmpty()) continue;
-        if (!definitions.contains(t->Name.toLower())) definitions << t->Name.toLower();
+        if (!definitions.contains(t)) definitions << t;
     }
     if (!definitions.isEmpty()) {
         out << QStringLiteral(
                    "CREATE OR REPLACE FUNCTION sv_definicion_sello() RETURNS trigger LANGUAGE plpgsql "
-                   "SECURITY DEFINER SET search_path = %1 AS $f$ DECLARE u VARCHAR(8); d INTEGER; "
-                   "BEGIN SELECT cod_usua, desfase INTO u, d FROM sv_conex WHERE pid = pg_backend_pid(); "
-                   "IF FOUND THEN NEW.act_usua := u; NEW.act_hora := (clock_timestamp() AT TIME ZONE "
-                   "'UTC') + make_interval(secs => d); END IF; RETURN NEW; END $f$")
+                   "SECURITY DEFINER SET search_path = %1 AS $f$ DECLARE c sv_conex%ROWTYPE; t JSONB; "
+                   "p TEXT; n BIGINT; total BIGINT; i INTEGER; "
+                   "BEGIN SELECT * INTO c FROM sv_conex WHERE pid = pg_backend_pid(); "
+                   "IF NOT FOUND THEN IF TG_OP = 'DELETE' THEN RETURN OLD; END IF; RETURN NEW; END IF; "
+                   "t := c.textos -> TG_TABLE_NAME; "
+                   "IF t IS NULL THEN RAISE EXCEPTION USING ERRCODE = '42501', MESSAGE = format("
+                   "'La tabla %s no es de definiciones del programa.', upper(TG_TABLE_NAME)); END IF; "
+                   "IF TG_OP <> 'INSERT' THEN EXECUTE format('SELECT upper(coalesce(($1).%I, ''''))', "
+                   "TG_ARGV[0]) INTO p USING OLD; IF p <> c.programa THEN RAISE EXCEPTION USING ERRCODE "
+                   "= '42501', MESSAGE = t ->> 'programa'; END IF; END IF; "
+                   "IF TG_OP = 'DELETE' THEN RETURN OLD; END IF; "
+                   "EXECUTE format('SELECT upper(coalesce(($1).%I, ''''))', TG_ARGV[0]) INTO p USING NEW; "
+                   "IF p <> c.programa THEN RAISE EXCEPTION USING ERRCODE = '42501', MESSAGE = t ->> "
+                   "'programa'; END IF; "
+                   "FOR i IN 1 .. TG_NARGS - 1 LOOP "
+                   "EXECUTE format('SELECT coalesce(octet_length(($1).%I), 0)', TG_ARGV[i]) INTO n USING "
+                   "NEW; "
+                   "IF c.tope_definicion > 0 AND n > c.tope_definicion THEN RAISE EXCEPTION USING "
+                   "ERRCODE = '22001', MESSAGE = t ->> 'tamano'; END IF; "
+                   "IF c.tope_programa > 0 THEN "
+                   "PERFORM pg_advisory_xact_lock(7405219, hashtext(TG_TABLE_NAME || '|' || c.programa)); "
+                   "EXECUTE format('SELECT coalesce(sum(octet_length(%I)), 0) FROM %I WHERE upper(%I) = "
+                   "$1', TG_ARGV[i], TG_TABLE_NAME, TG_ARGV[0]) INTO total USING c.programa; "
+                   "total := total + n; "
+                   "IF TG_OP = 'UPDATE' THEN EXECUTE format('SELECT coalesce(octet_length(($1).%I), 0)', "
+                   "TG_ARGV[i]) INTO n USING OLD; total := total - n; END IF; "
+                   "IF total > c.tope_programa THEN RAISE EXCEPTION USING ERRCODE = '22001', MESSAGE = "
+                   "t ->> 'total'; END IF; END IF; END LOOP; "
+                   "NEW.act_usua := c.cod_usua; NEW.act_hora := (clock_timestamp() AT TIME ZONE 'UTC') + "
+                   "make_interval(secs => c.desfase); RETURN NEW; END $f$")
                    .arg(path);
-        for (const QString& t : definitions)
-            out << QStringLiteral(
-                       "CREATE OR REPLACE TRIGGER sv_definicion_sello BEFORE INSERT OR UPDATE ON %1 "
-                       "FOR EACH ROW EXECUTE FUNCTION sv_definicion_sello()")
-                       .arg(t);
+        for (const TTableDef* t : definitions) {
+            const TDefinitionColumns def = DefinitionColumnsOf(*t);
+            QStringList args{TextLiteral(def.Program.toLower())};
+            for (const QString& c : def.Content)
+                args << TextLiteral(c.toLower());
+            out << QStringLiteral("CREATE OR REPLACE TRIGGER sv_definicion_sello BEFORE INSERT OR UPDATE OR "
+                                  "DELETE ON %1 FOR EACH ROW EXECUTE FUNCTION sv_definicion_sello(%2)")
+                       .arg(t->Name.toLower(), args.join(QStringLiteral(", ")));
+        }
     }
     // Without these the restricted roles could still make tables of their own (only the owner of the
     // database and schema may take them away; for anyone else they change nothing).

@@ -70,6 +70,9 @@ public:
     // A statement that makes the servers starting on one database take turns until the end of the
     // transaction; empty where the engine's write transaction does that already.
     virtual QString StartupLock() const { return {}; }
+    // Whether the servers on one database keep their sign-on tickets and failures in it (several servers
+    // share one PostgreSQL database), rather than each process its own.
+    virtual bool SharedSignOnState() const { return false; }
     // A column check the engine does not do by itself (SQLite ignores VARCHAR sizes).
     virtual QString SizeCheck(const TColumnDef& c) const { return {}; }
     // The real table, past the session's company fence (SQLite's views of the same name).
@@ -143,6 +146,7 @@ public:
     QString SchemaProbe() const override;
     QString TableProbe() const override;
     QString StartupLock() const override;
+    bool SharedSignOnState() const override { return true; }
     QString ResultName(const QString& engineName) const override;
     QString ByteLength(const QString& expr) const override {
         return QStringLiteral("octet_length(%1)").arg(expr);
