@@ -1,6 +1,6 @@
-// A start on SQLite never maps PostgreSQL's client library: the host's sign-on on the demo database (the local
-// server object and the server core loaded, the database opened and the password verified) leaves libpq out of
-// the process.
+// A start on SQLite never maps PostgreSQL's client library: the host's sign-on on the demo database (the
+// local server object and the server core loaded, the database opened and the password verified) leaves libpq
+// out of the process.
 #include "DemoDatabase.h"
 #include "HostSession.h"
 
