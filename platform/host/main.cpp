@@ -8,6 +8,7 @@
 // sign-in window; --password on the command line is accepted but other users of the machine can read it.
 #include "FileUtils.h"
 #include "Forms.h"
+#include "Graphics.h"
 #include "HostSession.h"
 #include "HostWindow.h"
 #include "IniFiles.h"
@@ -19,12 +20,16 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
 #include <QMessageBox>
+#include <QStyle>
 #include <QTextStream>
 #include <QTimer>
 #include <cstdio>
 #include <dlfcn.h>
 #include <iostream>
+#include <memory>
+#include <thread>
 
 namespace {
 
@@ -62,6 +67,29 @@ QString PrepararBaseDemo() {
         return QStringLiteral("La biblioteca de demostración %1 no tiene MireloPrepararDemo").arg(ruta);
     const char* error = preparar();
     return error ? QString::fromUtf8(error) : QString();
+}
+
+// What the module's screen needs first, made while the sign-on runs: the module's library mapped and
+// relocated (the host's own load of it then finds it loaded), the font engines of its texts (the
+// application's font, bold, and the larger sizes of its titles), the style's standard icons with the image
+// plug-ins they load, and the glyphs the module brings (read once into the pixmap cache, where the forms'
+// loads find them). Nothing here fails: a module that cannot be loaded is reported when the host loads it.
+void PrepararPantalla(const QString& carpeta) {
+    const QString modulo = QDir(carpeta).filePath(QStringLiteral("CNmTesal.pvml"));
+    // Kept loaded for the process, as the host keeps the module.
+    dlopen(QFile::encodeName(modulo).constData(), RTLD_NOW | RTLD_LOCAL);
+    const QString muestra = QStringLiteral("Parámetros Disponibles ÁÉÍÓÚÑáéíóúñ 0123456789");
+    for (const int puntos : {0, 10, 12, 15})
+        for (const bool negrita : {false, true}) {
+            QFont f = QApplication::font();
+            if (puntos) f.setPointSize(puntos);
+            f.setBold(negrita);
+            QFontMetrics(f).boundingRect(muestra);
+        }
+    QApplication::style()->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton).pixmap(16, 16);
+    const QDir glifos(QStringLiteral(":/glyphs"));
+    for (const QString& archivo : glifos.entryList(QDir::Files))
+        FindResourceBitmap(archivo.section(QLatin1Char('.'), 0, 0));
 }
 
 QString LeerLineaEntrada() {
@@ -113,12 +141,6 @@ int main(int argc, char** argv) {
     if (p.isSet(demo)) {
         s.Protocolo = QStringLiteral("SQLITE");
         s.Servidor = QDir(MireloHome()).filePath(QStringLiteral("Demo/mirelo-demo.db"));
-        const QString errorDemo = PrepararBaseDemo();
-        if (!errorDemo.isEmpty()) {
-            std::cerr << "mirelo-host: " << errorDemo.toStdString() << std::endl;
-            if (!p.isSet(captura)) QMessageBox::critical(nullptr, QStringLiteral("Mirelo QTV"), errorDemo);
-            return 1;
-        }
         PrepararTextosDemo();
         // Another demo user brings its own password.
         if (!p.isSet(usuario) || p.value(usuario).trimmed().toUpper() == QLatin1String(kDemoUsuario)) {
@@ -144,18 +166,42 @@ int main(int argc, char** argv) {
     s.CliFecha = p.isSet(fecha) ? p.value(fecha) : DateTimeToStr(Now());
     if (s.Protocolo.isEmpty()) s.Protocolo = QStringLiteral("SQLITE");
 
-    // The host's own check first: with everything given on the command line no window is shown.
+    // The demo database made ready, then the host's own check (with everything given on the command line no
+    // window is shown), on a worker thread of the host: the one password verification takes most of a start,
+    // and meanwhile this thread loads the module and makes the fonts and icons its screen needs first. The
+    // worker has ended before the module signs on or anything else reads the session.
+    const QString carpeta = QCoreApplication::applicationDirPath();
+    const bool conClave = !s.Usuario.isEmpty() && !s.Clave.isEmpty();
+    QString errorDemo, errorFirma;
+    std::thread trabajador([&] {
+        try {
+            if (p.isSet(demo)) errorDemo = PrepararBaseDemo();
+            if (errorDemo.isEmpty() && conClave) errorFirma = IniciarSesionHost(s);
+        } catch (const std::exception& e) {
+            errorFirma = QString::fromLocal8Bit(e.what());
+        } catch (...) {
+            errorFirma = QStringLiteral("El inicio de sesión falló por un error inesperado.");
+        }
+    });
+    PrepararPantalla(carpeta);
+    // The host's window too, so only the module's own start follows the sign-on.
+    auto ventanaHost = std::make_unique<THostWindow>();
+    trabajador.join();
+    if (!errorDemo.isEmpty()) {
+        std::cerr << "mirelo-host: " << errorDemo.toStdString() << std::endl;
+        if (!p.isSet(captura)) QMessageBox::critical(nullptr, QStringLiteral("Mirelo QTV"), errorDemo);
+        return 1;
+    }
     bool firmado = false;
-    if (!s.Usuario.isEmpty() && !s.Clave.isEmpty()) {
-        const QString error = IniciarSesionHost(s);
-        if (error.isEmpty()) {
+    if (conClave) {
+        if (errorFirma.isEmpty()) {
             firmado = true;
         } else if (p.isSet(captura)) {
-            std::cerr << "mirelo-host: " << error.toStdString() << std::endl;
+            std::cerr << "mirelo-host: " << errorFirma.toStdString() << std::endl;
             return 1;
         } else {
             s.Clave.clear();
-            QMessageBox::warning(nullptr, QStringLiteral("Mirelo QTV"), error);
+            QMessageBox::warning(nullptr, QStringLiteral("Mirelo QTV"), errorFirma);
         }
     }
     if (!firmado) {
@@ -168,14 +214,13 @@ int main(int argc, char** argv) {
         if (!p.isSet(captura)) QMessageBox::warning(nullptr, QStringLiteral("Mirelo QTV"), avisoFiltro);
     }
 
-    const QString carpeta = QCoreApplication::applicationDirPath();
     DejarTokenLanzamiento(carpeta);
 
     // The application object of the shared runtime is the module's as well.
     Application->SetTitle(QStringLiteral("Mirelo QTV"));
     int rc = 0;
     {
-        THostWindow ventana;
+        THostWindow& ventana = *ventanaHost;
         QString error;
         const bool cargado = ventana.CargarModulo(carpeta, s, error);
         s.Clave.clear();
@@ -207,6 +252,7 @@ int main(int argc, char** argv) {
         }
         ventana.DescargarModulo();
     }
+    ventanaHost.reset();
     DestroyApplication();
     return rc;
 }

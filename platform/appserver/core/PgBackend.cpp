@@ -1,5 +1,7 @@
 // PostgreSQL back end over libpq: every statement through PQexecParams with bound parameters (so a statement
-// text can never carry a second command), text results decoded by the column's type.
+// text can never carry a second command), text results decoded by the column's type. libpq (and the dozen
+// libraries it brings) is loaded the first time a PostgreSQL database is opened, so a process on SQLite never
+// maps it: the header gives the types, the functions are looked up in the library.
 #include "DbBackend.h"
 #include "PgStatementCheck.h"
 #include "SqlDialect.h"
@@ -9,8 +11,82 @@
 #include <QHash>
 #include <atomic>
 #include <cmath>
+#include <dlfcn.h>
 
 namespace {
+
+// The functions of libpq this back end calls.
+#define MIRELO_LIBPQ_FUNCIONES(X)                                                                            \
+    X(PQbackendPID)                                                                                          \
+    X(PQcancel)                                                                                              \
+    X(PQclear)                                                                                               \
+    X(PQcmdTuples)                                                                                           \
+    X(PQconnectdbParams)                                                                                     \
+    X(PQdb)                                                                                                  \
+    X(PQdescribePrepared)                                                                                    \
+    X(PQencryptPasswordConn)                                                                                 \
+    X(PQerrorMessage)                                                                                        \
+    X(PQexec)                                                                                                \
+    X(PQexecParams)                                                                                          \
+    X(PQfinish)                                                                                              \
+    X(PQfname)                                                                                               \
+    X(PQfreeCancel)                                                                                          \
+    X(PQfreemem)                                                                                             \
+    X(PQftable)                                                                                              \
+    X(PQftablecol)                                                                                           \
+    X(PQftype)                                                                                               \
+    X(PQgetCancel)                                                                                           \
+    X(PQgetResult)                                                                                           \
+    X(PQgetisnull)                                                                                           \
+    X(PQgetlength)                                                                                           \
+    X(PQgetvalue)                                                                                            \
+    X(PQhost)                                                                                                \
+    X(PQnfields)                                                                                             \
+    X(PQntuples)                                                                                             \
+    X(PQprepare)                                                                                             \
+    X(PQresultErrorField)                                                                                    \
+    X(PQresultErrorMessage)                                                                                  \
+    X(PQresultStatus)                                                                                        \
+    X(PQsendQueryParams)                                                                                     \
+    X(PQsetClientEncoding)                                                                                   \
+    X(PQsetNoticeProcessor)                                                                                  \
+    X(PQsetSingleRowMode)                                                                                    \
+    X(PQstatus)                                                                                              \
+    X(PQtransactionStatus)
+
+struct TLibPq {
+#define X(f) decltype(&::f) f = nullptr;
+    MIRELO_LIBPQ_FUNCIONES(X)
+#undef X
+};
+
+// The library by its soname (the same since PostgreSQL 8.2), loaded once and kept for the process. Raises
+// EDbError of kind Connection when it or one of its functions is missing; the next open tries again.
+const TLibPq& CargarLibPq() {
+    void* h = dlopen("libpq.so.5", RTLD_NOW | RTLD_LOCAL);
+    if (!h)
+        throw EDbError(TDbErrorKind::Connection,
+                       QStringLiteral("No se pudo cargar la biblioteca de PostgreSQL (libpq): %1")
+                           .arg(QString::fromLocal8Bit(dlerror())));
+    auto lib = std::make_unique<TLibPq>();
+    QStringList faltan;
+#define X(f)                                                                                                 \
+    lib->f = reinterpret_cast<decltype(&::f)>(dlsym(h, #f));                                                 \
+    if (!lib->f) faltan << QStringLiteral(#f);
+    MIRELO_LIBPQ_FUNCIONES(X)
+#undef X
+    if (!faltan.isEmpty())
+        throw EDbError(TDbErrorKind::Connection,
+                       QStringLiteral("La biblioteca de PostgreSQL (libpq) no tiene %1.")
+                           .arg(faltan.join(QStringLiteral(", "))));
+    return *lib.release(); // kept for the process, as the library is
+}
+
+// Thread-safe; once loaded, a call costs one check.
+const TLibPq& Pq() {
+    static const TLibPq& lib = CargarLibPq();
+    return lib;
+}
 
 // Type oids of the catalogue; stable across versions.
 constexpr Oid kBool = 16, kBytea = 17, kInt8 = 20, kInt2 = 21, kInt4 = 23, kText = 25, kFloat4 = 700,
@@ -66,8 +142,8 @@ QByteArray hexDecode(const char* p, int len) {
 class TPgBackend : public IDbBackend {
 public:
     ~TPgBackend() override {
-        if (m_cancel) PQfreeCancel(m_cancel);
-        if (m_conn) PQfinish(m_conn);
+        if (m_cancel) Pq().PQfreeCancel(m_cancel);
+        if (m_conn) Pq().PQfinish(m_conn);
     }
     QString EngineName() const override { return QStringLiteral("PG"); }
     const TSqlDialect& Dialect() const override { return m_dialect; }
@@ -121,16 +197,16 @@ public:
         m_interrupted = true;
         if (m_cancel) {
             char err[256];
-            PQcancel(m_cancel, err, sizeof err);
+            Pq().PQcancel(m_cancel, err, sizeof err);
         }
     }
-    qint64 BackendPid() const override { return m_conn ? PQbackendPID(m_conn) : 0; }
+    qint64 BackendPid() const override { return m_conn ? Pq().PQbackendPID(m_conn) : 0; }
     QString EncryptPassword(const QString& password, const QString& role) override {
-        char* v =
-            PQencryptPasswordConn(m_conn, password.toUtf8().constData(), role.toUtf8().constData(), nullptr);
-        if (!v) throw EDbError(TDbErrorKind::Other, QString::fromUtf8(PQerrorMessage(m_conn)).trimmed());
+        char* v = Pq().PQencryptPasswordConn(m_conn, password.toUtf8().constData(), role.toUtf8().constData(),
+                                             nullptr);
+        if (!v) throw EDbError(TDbErrorKind::Other, QString::fromUtf8(Pq().PQerrorMessage(m_conn)).trimmed());
         QString out = QString::fromLatin1(v);
-        PQfreemem(v);
+        Pq().PQfreemem(v);
         return out;
     }
 
@@ -143,7 +219,7 @@ public:
         m_inTx = false;
     }
     void Rollback() override {
-        if (m_conn && PQtransactionStatus(m_conn) != PQTRANS_IDLE) simple("ROLLBACK");
+        if (m_conn && Pq().PQtransactionStatus(m_conn) != PQTRANS_IDLE) simple("ROLLBACK");
         m_inTx = false;
     }
     void Savepoint(const QString& n) override { simple("SAVEPOINT " + n.toUtf8()); }
@@ -151,10 +227,12 @@ public:
     void Release(const QString& n) override { simple("RELEASE SAVEPOINT " + n.toUtf8()); }
     bool InTransaction() const override { return m_inTx; }
     QString LastError() const override { return m_lastError; }
-    QString DatabaseName() const override { return m_conn ? QString::fromUtf8(PQdb(m_conn)) : QString(); }
+    QString DatabaseName() const override {
+        return m_conn ? QString::fromUtf8(Pq().PQdb(m_conn)) : QString();
+    }
     QString ServerName() const override {
         if (!m_conn) return {};
-        QString h = QString::fromUtf8(PQhost(m_conn));
+        QString h = QString::fromUtf8(Pq().PQhost(m_conn));
         return h.startsWith(QLatin1Char('/')) ? QStringLiteral("local") : h;
     }
 
@@ -181,21 +259,21 @@ private:
         }
         keys.push_back(nullptr);
         values.push_back(nullptr);
-        m_conn = PQconnectdbParams(keys.data(), values.data(), 1);
-        if (!m_conn || PQstatus(m_conn) != CONNECTION_OK) {
+        m_conn = Pq().PQconnectdbParams(keys.data(), values.data(), 1);
+        if (!m_conn || Pq().PQstatus(m_conn) != CONNECTION_OK) {
             // The connection string may hold a password: the message names only the engine's reason.
-            QString msg =
-                m_conn ? QString::fromUtf8(PQerrorMessage(m_conn)).trimmed() : QStringLiteral("sin memoria");
-            if (m_conn) PQfinish(m_conn);
+            QString msg = m_conn ? QString::fromUtf8(Pq().PQerrorMessage(m_conn)).trimmed()
+                                 : QStringLiteral("sin memoria");
+            if (m_conn) Pq().PQfinish(m_conn);
             m_conn = nullptr;
             throw EDbError(TDbErrorKind::Connection,
                            QStringLiteral("No se pudo conectar con PostgreSQL: %1").arg(msg));
         }
-        m_cancel = PQgetCancel(m_conn);
+        m_cancel = Pq().PQgetCancel(m_conn);
         // The engine's notices (a grant that changed nothing) are no concern of the server's output.
-        PQsetNoticeProcessor(
+        Pq().PQsetNoticeProcessor(
             m_conn, [](void*, const char*) {}, nullptr);
-        PQsetClientEncoding(m_conn, "UTF8");
+        Pq().PQsetClientEncoding(m_conn, "UTF8");
         simple("SET client_min_messages = warning");
         simple("SET datestyle = 'ISO, YMD'");
         simple("SET TIME ZONE 'UTC'");
@@ -203,17 +281,19 @@ private:
     }
 
     void simple(const QByteArray& sql) {
-        PGresult* r = PQexec(m_conn, sql.constData());
-        ExecStatusType st = PQresultStatus(r);
+        PGresult* r = Pq().PQexec(m_conn, sql.constData());
+        ExecStatusType st = Pq().PQresultStatus(r);
         if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) fail(r);
-        PQclear(r);
+        Pq().PQclear(r);
     }
 
     [[noreturn]] void fail(PGresult* r) {
-        m_lastError = QString::fromUtf8(r ? PQresultErrorMessage(r) : PQerrorMessage(m_conn)).trimmed();
-        TDbErrorKind k = r ? kindOfState(PQresultErrorField(r, PG_DIAG_SQLSTATE)) : TDbErrorKind::Connection;
-        if (r) PQclear(r);
-        if (PQstatus(m_conn) != CONNECTION_OK) k = TDbErrorKind::Connection;
+        m_lastError =
+            QString::fromUtf8(r ? Pq().PQresultErrorMessage(r) : Pq().PQerrorMessage(m_conn)).trimmed();
+        TDbErrorKind k =
+            r ? kindOfState(Pq().PQresultErrorField(r, PG_DIAG_SQLSTATE)) : TDbErrorKind::Connection;
+        if (r) Pq().PQclear(r);
+        if (Pq().PQstatus(m_conn) != CONNECTION_OK) k = TDbErrorKind::Connection;
         if (k == TDbErrorKind::Denied) throw EDbError(k, DeniedText(m_lastError));
         if (k == TDbErrorKind::Cancelled) throw EDbError(k, CancelledText(m_interrupted.load(), m_timeoutMs));
         throw EDbError(k, m_lastError);
@@ -279,16 +359,16 @@ private:
     TDbResult run(const QString& sql, const TVariantArray& params) {
         TPgParams p = pgParams(params);
         const QByteArray text = sql.toUtf8();
-        PGresult* r = PQexecParams(m_conn, text.constData(), p.Count(), p.Types.data(), p.Values.data(),
-                                   p.Lengths.data(), p.Formats.data(), 0);
-        ExecStatusType st = PQresultStatus(r);
+        PGresult* r = Pq().PQexecParams(m_conn, text.constData(), p.Count(), p.Types.data(), p.Values.data(),
+                                        p.Lengths.data(), p.Formats.data(), 0);
+        ExecStatusType st = Pq().PQresultStatus(r);
         if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) fail(r);
-        std::unique_ptr<PGresult, void (*)(PGresult*)> guard(r, PQclear);
+        std::unique_ptr<PGresult, void (*)(PGresult*)> guard(r, Pq().PQclear);
         TDbResult res;
         columns(r, res.Columns);
         rows(r, res);
         origins(res.Columns);
-        const char* tuples = PQcmdTuples(r);
+        const char* tuples = Pq().PQcmdTuples(r);
         if (tuples && *tuples && st == PGRES_COMMAND_OK) res.RowsAffected = QByteArray(tuples).toLongLong();
         return res;
     }
@@ -301,61 +381,62 @@ private:
         m_timeoutMs = rights.TimeoutMs;
         TPgParams p = pgParams(params);
         const QByteArray text = sql.toUtf8();
-        PGresult* prepared = PQprepare(m_conn, "", text.constData(), p.Count(), p.Types.data());
-        if (PQresultStatus(prepared) != PGRES_COMMAND_OK) fail(prepared);
-        PQclear(prepared);
-        PGresult* described = PQdescribePrepared(m_conn, "");
-        if (PQresultStatus(described) != PGRES_COMMAND_OK) fail(described);
+        PGresult* prepared = Pq().PQprepare(m_conn, "", text.constData(), p.Count(), p.Types.data());
+        if (Pq().PQresultStatus(prepared) != PGRES_COMMAND_OK) fail(prepared);
+        Pq().PQclear(prepared);
+        PGresult* described = Pq().PQdescribePrepared(m_conn, "");
+        if (Pq().PQresultStatus(described) != PGRES_COMMAND_OK) fail(described);
         std::vector<TDbColumn> cols;
         columns(described, cols);
-        PQclear(described);
+        Pq().PQclear(described);
         origins(cols);
         sink.Columns(cols);
 
         // Sent as text again: the catalogue's answers took the place of the statement prepared above.
-        if (!PQsendQueryParams(m_conn, text.constData(), p.Count(), p.Types.data(), p.Values.data(),
-                               p.Lengths.data(), p.Formats.data(), 0))
+        if (!Pq().PQsendQueryParams(m_conn, text.constData(), p.Count(), p.Types.data(), p.Values.data(),
+                                    p.Lengths.data(), p.Formats.data(), 0))
             fail(nullptr);
-        PQsetSingleRowMode(m_conn);
+        Pq().PQsetSingleRowMode(m_conn);
         qint64 affected = 0;
         PGresult* error = nullptr;
         std::exception_ptr stopped; // what ended the rows early: a bound, the sink
         TResultMeter meter(&rights);
         TVariantArray row;
-        while (PGresult* r = PQgetResult(m_conn)) {
-            std::unique_ptr<PGresult, void (*)(PGresult*)> guard(r, PQclear);
-            ExecStatusType st = PQresultStatus(r);
+        while (PGresult* r = Pq().PQgetResult(m_conn)) {
+            std::unique_ptr<PGresult, void (*)(PGresult*)> guard(r, Pq().PQclear);
+            ExecStatusType st = Pq().PQresultStatus(r);
             if (st == PGRES_SINGLE_TUPLE || st == PGRES_TUPLES_OK) {
-                if (stopped || PQntuples(r) == 0) continue;
+                if (stopped || Pq().PQntuples(r) == 0) continue;
                 try {
-                    const int ncol = PQnfields(r);
+                    const int ncol = Pq().PQnfields(r);
                     qint64 bytes = 0;
                     for (int c = 0; c < ncol; ++c)
-                        bytes += PQgetisnull(r, 0, c) ? TResultMeter::kNull
-                                                      : TResultMeter::kTextHead + PQgetlength(r, 0, c);
+                        bytes += Pq().PQgetisnull(r, 0, c)
+                                     ? TResultMeter::kNull
+                                     : TResultMeter::kTextHead + Pq().PQgetlength(r, 0, c);
                     meter.Row(bytes);
                     row.clear();
                     row.reserve(ncol);
                     for (int c = 0; c < ncol; ++c)
-                        row.push_back(PQgetisnull(r, 0, c)
-                                          ? Variant::Null()
-                                          : decode(m_ctype[c], PQgetvalue(r, 0, c), PQgetlength(r, 0, c)));
+                        row.push_back(Pq().PQgetisnull(r, 0, c) ? Variant::Null()
+                                                                : decode(m_ctype[c], Pq().PQgetvalue(r, 0, c),
+                                                                         Pq().PQgetlength(r, 0, c)));
                     sink.Row(row);
                 } catch (...) {
                     stopped = std::current_exception();
                     // The rest is not wanted: the server stops sending it, and what it sent is read away.
                     char err[256];
-                    if (m_cancel) PQcancel(m_cancel, err, sizeof err);
+                    if (m_cancel) Pq().PQcancel(m_cancel, err, sizeof err);
                 }
             } else if (st == PGRES_COMMAND_OK) {
-                const char* tuples = PQcmdTuples(r);
+                const char* tuples = Pq().PQcmdTuples(r);
                 if (tuples && *tuples) affected = QByteArray(tuples).toLongLong();
             } else if (!error && !stopped) {
                 error = guard.release();
             }
         }
         if (stopped) {
-            if (error) PQclear(error);
+            if (error) Pq().PQclear(error);
             std::rethrow_exception(stopped);
         }
         if (error) fail(error);
@@ -364,16 +445,16 @@ private:
     }
 
     void columns(PGresult* r, std::vector<TDbColumn>& cols) {
-        const int ncol = PQnfields(r);
+        const int ncol = Pq().PQnfields(r);
         m_ctype.assign(ncol, 0);
         m_origin.assign(ncol, {InvalidOid, 0});
         cols.resize(ncol);
         for (int c = 0; c < ncol; ++c) {
             auto& col = cols[c];
-            m_ctype[c] = PQftype(r, c);
-            col.Name = QString::fromUtf8(PQfname(r, c));
+            m_ctype[c] = Pq().PQftype(r, c);
+            col.Name = QString::fromUtf8(Pq().PQfname(r, c));
             col.EngineType = fieldTypeOf(m_ctype[c]);
-            m_origin[c] = {PQftable(r, c), PQftablecol(r, c)};
+            m_origin[c] = {Pq().PQftable(r, c), Pq().PQftablecol(r, c)};
         }
     }
 
@@ -385,18 +466,18 @@ private:
     }
 
     void rows(PGresult* r, TDbResult& res) {
-        const int ncol = PQnfields(r);
-        const int nrow = PQntuples(r);
+        const int ncol = Pq().PQnfields(r);
+        const int nrow = Pq().PQntuples(r);
         if (nrow > 1) res.Rows.reserve(res.Rows.size() + nrow); // row by row: let the vector grow
         for (int row = 0; row < nrow; ++row) {
             TVariantArray vals;
             vals.reserve(ncol);
             for (int c = 0; c < ncol; ++c) {
-                if (PQgetisnull(r, row, c)) {
+                if (Pq().PQgetisnull(r, row, c)) {
                     vals.push_back(Variant::Null());
                     continue;
                 }
-                vals.push_back(decode(m_ctype[c], PQgetvalue(r, row, c), PQgetlength(r, row, c)));
+                vals.push_back(decode(m_ctype[c], Pq().PQgetvalue(r, row, c), Pq().PQgetlength(r, row, c)));
             }
             res.Rows.push_back(std::move(vals));
         }
@@ -446,11 +527,12 @@ private:
                 "SELECT c.relname, a.attname FROM pg_class c JOIN pg_attribute a ON a.attrelid = c.oid "
                 "WHERE c.oid = " +
                 QByteArray::number(table) + " AND a.attnum = " + QByteArray::number(attnum);
-            PGresult* r = PQexec(m_conn, q.constData());
+            PGresult* r = Pq().PQexec(m_conn, q.constData());
             QPair<QString, QString> v;
-            if (PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1)
-                v = {QString::fromUtf8(PQgetvalue(r, 0, 0)), QString::fromUtf8(PQgetvalue(r, 0, 1))};
-            PQclear(r);
+            if (Pq().PQresultStatus(r) == PGRES_TUPLES_OK && Pq().PQntuples(r) == 1)
+                v = {QString::fromUtf8(Pq().PQgetvalue(r, 0, 0)),
+                     QString::fromUtf8(Pq().PQgetvalue(r, 0, 1))};
+            Pq().PQclear(r);
             it = m_origins.insert(key, v);
         }
         col.OriginTable = it->first;
