@@ -178,6 +178,10 @@ TEST_P(Definiciones, TheServerStampsUserAndTimeAndKeepsThemToTheProgram) {
             if (refused) {
                 EXPECT_TRUE(error.contains("solo puede guardar sus propias definiciones"))
                     << error.toStdString();
+                // The system's sentence as the user reads it: no engine head or trace of the trigger.
+                EXPECT_FALSE(error.contains("ERROR:") || error.contains("CONTEXT") ||
+                             error.contains("PL/pgSQL"))
+                    << error.toStdString();
             }
         }
         EXPECT_EQ(refused, c.Refused);

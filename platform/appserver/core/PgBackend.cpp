@@ -288,8 +288,13 @@ private:
     }
 
     [[noreturn]] void fail(PGresult* r) {
-        m_lastError =
-            QString::fromUtf8(r ? Pq().PQresultErrorMessage(r) : Pq().PQerrorMessage(m_conn)).trimmed();
+        // The engine's own sentence, without its "ERROR:" head and the CONTEXT lines of a function that
+        // raised it (the server's triggers raise the system's Spanish messages).
+        const char* primary = r ? Pq().PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
+        m_lastError = QString::fromUtf8(primary && *primary ? primary
+                                        : r                 ? Pq().PQresultErrorMessage(r)
+                                                            : Pq().PQerrorMessage(m_conn))
+                          .trimmed();
         TDbErrorKind k =
             r ? kindOfState(Pq().PQresultErrorField(r, PG_DIAG_SQLSTATE)) : TDbErrorKind::Connection;
         if (r) Pq().PQclear(r);
