@@ -25,6 +25,11 @@ void EngineTest::SetUp() {
     FillDemo(*Core);
 }
 
+void EngineTest::AddPartialUser() {
+    Core->UserAdd("PARCIAL", "Parcial.2025", QLatin1Char('C'), "Usuario parcial", {1, 3}, 1);
+    Core->UserSetPermissions("PARCIAL", "MNmTesal", "SSSSSSSSS");
+}
+
 int EngineTest::Login(TServerSession& s, const QString& user, const QString& password, int company,
                       TVariantArray& args, const QString& program) {
     args = {SignOnDataArray(QStringLiteral("login"), user, password, QStringLiteral("C"), company, program,

@@ -22,6 +22,8 @@ protected:
     // A session signed on as user, or a test failure.
     std::unique_ptr<TServerSession> SignOn(const QString& user, const QString& password, int company = 1,
                                            const QString& program = QStringLiteral("MNmTesal"));
+    // The user PARCIAL (password "Parcial.2025"): every right on MNmTesal, but only companies 1 and 3.
+    void AddPartialUser();
     // ProgramLogin with the eight-element array; args receive the outputs.
     int Login(TServerSession& s, const QString& user, const QString& password, int company,
               TVariantArray& args, const QString& program = QStringLiteral("MNmTesal"));

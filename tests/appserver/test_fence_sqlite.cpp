@@ -21,9 +21,7 @@ protected:
     void SetUp() override {
         EngineTest::SetUp();
         if (IsSkipped()) return;
-        // Every right, but only companies 1 and 3.
-        Core->UserAdd("PARCIAL", "Parcial.2025", QLatin1Char('C'), "Usuario parcial", {1, 3}, 1);
-        Core->UserSetPermissions("PARCIAL", "MNmTesal", "SSSSSSSSS");
+        AddPartialUser();
         Admin = SignOn("ADMIN", "Admin.2025", 2);
         // Company 2 keeps a note and an attachment, so the server's tables of them exist and hold its rows.
         TVariantArray nota{Variant("FrmNmTesal"), Variant("GENERAL"),

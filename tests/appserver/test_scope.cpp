@@ -13,9 +13,7 @@ protected:
     void SetUp() override {
         EngineTest::SetUp();
         if (IsSkipped()) return;
-        // Every right, but only companies 1 and 3.
-        Core->UserAdd("PARCIAL", "Parcial.2025", QLatin1Char('C'), "Usuario parcial", {1, 3}, 1);
-        Core->UserSetPermissions("PARCIAL", "MNmTesal", "SSSSSSSSS");
+        AddPartialUser();
         Admin = SignOn("ADMIN", "Admin.2025");
     }
     // Rows of NM_TESAL per company, and one value, as ADMIN reads them.
