@@ -1,6 +1,7 @@
 #include "HostSession.h"
 
 #include "AppServerIntf.h"
+#include "PluginExports.h"
 #include "ServerIdentities.h"
 #include "SysUtils.h"
 #include "Variant.h"
@@ -83,7 +84,7 @@ bool DejarTokenLanzamiento(const QString& carpeta) {
     const QByteArray ruta = QFile::encodeName(QDir(carpeta).filePath(QStringLiteral("MOpParams.so")));
     void* lib = dlopen(ruta.constData(), RTLD_NOW | RTLD_LOCAL);
     if (!lib) return false;
-    auto set = reinterpret_cast<void (*)(BSTR)>(dlsym(lib, "SetParams"));
+    auto set = reinterpret_cast<TSetParams>(dlsym(lib, "SetParams"));
     if (set) {
         quint32 bits[4];
         QRandomGenerator::system()->fillRange(bits);
