@@ -357,12 +357,13 @@ public:
         m_turn = writeTurnOf(canonical.isEmpty() ? QFileInfo(path).absoluteFilePath() : canonical);
     }
 
-    // A client statement: no name of the fence in its text, its write in its turn, and a write of a fenced
-    // table carried from the rows its view's triggers kept to the real table, in one transaction.
     TDbResult Exec(const QString& sql, const TVariantArray& params, const TStmtRights* rights) override {
         return QueryWhole(*this, sql, params, rights);
     }
 
+    // A client statement: no name of the fence in its text, its write in its turn, and a write of a fenced
+    // table carried from the rows its view's triggers kept to the real table, in one transaction. The
+    // server's own statements wait only for the client write in progress.
     qint64 Query(const QString& sql, const TVariantArray& params, const TStmtRights* rights,
                  IDbRowSink& sink) override {
         if (!m_db) throw EDbError(TDbErrorKind::Connection, NotOpenText());
