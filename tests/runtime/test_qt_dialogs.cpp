@@ -6,9 +6,12 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
 
 namespace {
 
@@ -101,6 +104,47 @@ TEST_F(QtDialogs, FileFolderAndColourDialogsSpeakSpanish) {
         EXPECT_NE(QCoreApplication::translate("QAbstractFileIconProvider", kind), QLatin1String(kind))
             << kind;
     EXPECT_EQ(QCoreApplication::translate("QAbstractFileIconProvider", "Folder"), "Carpeta");
+}
+
+// The file dialog's list writes a file's date day first whatever the machine's locale, and the dialog starts
+// in the folder given with the file name given; the name typed comes back whole.
+TEST_F(QtDialogs, FileDialogListsDatesDayFirstAndKeepsTheGivenName) {
+    QTemporaryDir dir;
+    QFile f(dir.filePath("nomina.xml"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("<x/>");
+    f.flush();
+    f.setFileTime(QDateTime(QDate(2026, 2, 15), QTime(10, 30)), QFileDevice::FileModificationTime);
+    f.close();
+    QString fecha, tipo, nombre;
+    WhenDialog<QFileDialog>([&](QFileDialog* d) {
+        auto* lista = d->findChild<QTreeView*>();
+        const bool listado = QTest::qWaitFor(
+            [&] {
+                QAbstractItemModel* m = lista->model();
+                const QModelIndex raiz = lista->rootIndex();
+                for (int i = 0; i < m->rowCount(raiz); ++i)
+                    if (m->index(i, 0, raiz).data().toString() == "nomina.xml")
+                        fecha = m->index(i, 3, raiz).data().toString(),
+                        tipo = m->index(i, 2, raiz).data().toString();
+                return !fecha.isEmpty();
+            },
+            5000);
+        EXPECT_TRUE(listado) << "the file is not in the dialog's list";
+        auto* edit = d->findChild<QLineEdit*>("fileNameEdit");
+        nombre = edit ? edit->text() : QString();
+        edit->setText("salida.xml");
+        QTest::keyClick(edit, Qt::Key_Return);
+    });
+    TSaveDialog d;
+    d.InitialDir = dir.path();
+    d.FileName = "nomina.xml";
+    ASSERT_TRUE(d.Execute());
+    EXPECT_EQ(fecha, "15/02/2026 10:30");
+    // The kind of file from the desktop's list of types, in Spanish where the list has it.
+    EXPECT_NE(tipo, "XML document");
+    EXPECT_EQ(nombre, "nomina.xml");
+    EXPECT_EQ(d.FileName, dir.filePath("salida.xml"));
 }
 
 TEST_F(QtDialogs, StandardButtonsOfAnyDialogAreSpanish) {

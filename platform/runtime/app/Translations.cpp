@@ -1,6 +1,8 @@
 // Qt's own texts in Spanish: the file, folder and colour dialogs, the standard buttons and the text editors'
 // menus of every program that uses the runtime. Qt's Spanish catalogue is loaded when the application object
-// is constructed (or at once when the runtime is loaded into a program whose application object exists).
+// is constructed (or at once when the runtime is loaded into a program whose application object exists), and
+// Spanish becomes Qt's default locale, whatever the machine's: the kinds of file the file dialog names and
+// the numbers Qt's own editors show (decimal comma, as the system writes them) follow it.
 #include <QCoreApplication>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -25,6 +27,8 @@ public:
 void LoadQtSpanishTranslations() {
     QCoreApplication* app = QCoreApplication::instance();
     if (!app) return;
+    if (QLocale().language() != QLocale::Spanish)
+        QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Spain));
     auto* t = new QTranslator(app);
     if (!t->load(QLocale(QLocale::Spanish, QLocale::Spain), QStringLiteral("qtbase"), QStringLiteral("_"),
                  QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {

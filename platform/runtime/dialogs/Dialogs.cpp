@@ -7,10 +7,15 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QIdentityProxyModel>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTimer>
+#include <QTreeView>
 #include <cstdio>
 
 // ---- vocabulary -------------------------------------------------------------------------------------------
@@ -231,6 +236,44 @@ int TQtDialogService::ChooseOption(const TDialogRequest& r) {
     return ok ? static_cast<int>(r.Options.indexOf(chosen)) : -1;
 }
 
+namespace {
+
+// The file dialog's list as a Spanish-speaking user reads it: Qt takes the dates of its "modified" column
+// from the system's locale, which on a machine set up in English (or in the plain C locale) writes English
+// month names; here they are written day first, as the rest of the system writes dates.
+class TFechasDeArchivos : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (role == Qt::DisplayRole && index.column() == 3)
+            if (auto* archivos = qobject_cast<QFileSystemModel*>(sourceModel())) {
+                const QDateTime cuando = archivos->lastModified(mapToSource(index));
+                return cuando.isValid() ? cuando.toString(QStringLiteral("dd/MM/yyyy HH:mm")) : QString();
+            }
+        return QIdentityProxyModel::data(index, role);
+    }
+};
+
+// Shows the dialog (Qt's own, so that its texts and its list are Spanish whatever the desktop) and answers
+// the path chosen, or nothing when it was closed without one.
+QString ElegirEnDialogo(QFileDialog& box) {
+    box.setOption(QFileDialog::DontUseNativeDialog);
+    box.setProxyModel(new TFechasDeArchivos(&box));
+    // Room for long names and a whole date.
+    box.resize(qMax(box.width(), 860), qMax(box.height(), 520));
+    if (auto* lista = box.findChild<QTreeView*>()) {
+        QTimer::singleShot(0, lista, [lista] {
+            lista->header()->resizeSection(0, 380);
+            lista->header()->resizeSection(
+                3, lista->fontMetrics().horizontalAdvance(QStringLiteral("00/00/0000 00:00")) + 24);
+        });
+    }
+    if (box.exec() != QDialog::Accepted) return QString();
+    return box.selectedFiles().value(0);
+}
+
+} // namespace
+
 TDialogAnswer TQtDialogService::Query(const TDialogRequest& r) {
     TDialogAnswer a;
     QWidget* parent = dialogParent();
@@ -261,20 +304,25 @@ TDialogAnswer TQtDialogService::Query(const TDialogRequest& r) {
         if (!r.FileName.isEmpty()) dir = QDir(dir).filePath(r.FileName);
         const QString filter = FilterToQt(r.Filter);
         const QStringList filters = filter.split(QStringLiteral(";;"));
-        QString selected =
-            r.FilterIndex >= 1 && r.FilterIndex <= filters.size() ? filters[r.FilterIndex - 1] : QString();
-        QFileDialog::Options opts;
-        if (!r.OverwritePrompt) opts |= QFileDialog::DontConfirmOverwrite;
-        a.Text = r.Kind == TDialogKind::OpenFile
-                     ? QFileDialog::getOpenFileName(parent, r.Title, dir, filter, &selected, opts)
-                     : QFileDialog::getSaveFileName(parent, r.Title, dir, filter, &selected, opts);
+        QFileDialog box(parent, r.Title, dir, filter);
+        box.setAcceptMode(r.Kind == TDialogKind::OpenFile ? QFileDialog::AcceptOpen
+                                                          : QFileDialog::AcceptSave);
+        box.setFileMode(r.Kind == TDialogKind::OpenFile ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+        if (!r.OverwritePrompt) box.setOption(QFileDialog::DontConfirmOverwrite);
+        if (r.FilterIndex >= 1 && r.FilterIndex <= filters.size())
+            box.selectNameFilter(filters[r.FilterIndex - 1]);
+        a.Text = ElegirEnDialogo(box);
         a.Result = a.Text.isEmpty() ? mrCancel : mrOk;
         break;
     }
-    case TDialogKind::SelectDirectory:
-        a.Text = QFileDialog::getExistingDirectory(parent, r.Title, r.InitialDir);
+    case TDialogKind::SelectDirectory: {
+        QFileDialog box(parent, r.Title, r.InitialDir);
+        box.setFileMode(QFileDialog::Directory);
+        box.setOption(QFileDialog::ShowDirsOnly);
+        a.Text = ElegirEnDialogo(box);
         a.Result = a.Text.isEmpty() ? mrCancel : mrOk;
         break;
+    }
     case TDialogKind::ChooseColor: {
         const QColor c = QColorDialog::getColor(m_lastColor, parent, r.Title);
         if (c.isValid()) {
