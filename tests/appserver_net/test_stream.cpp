@@ -153,6 +153,64 @@ TEST_P(NetStream, ThePiecesOnTheWireAndAClientThatAsksForNone) {
     EXPECT_EQ(PacketFromVariant(r.Result).Rows.size(), 33u);
 }
 
+// EjecutarSQL as the suite's screens call it: [statement, values...], output, error.
+TVariantArray statementArgs(const QString& sql) {
+    return {VarArrayOf({Variant(sql)}), Variant(), Variant(QString())};
+}
+
+TEST_P(NetStream, AClientStatementsRowsComeInPiecesAndGiveExactlyTheWholeOnes) {
+    Start();
+    auto local = SignOn("ADMIN", "Admin.2025");
+    auto client = Client();
+    const char* cases[] = {
+        "SELECT * FROM NM_TESAL ORDER BY COD_EMPR, COD_GRUT",
+        "SELECT COD_EMPR, NOM_EMPR, BMP_REPO FROM GN_EMPRE ORDER BY COD_EMPR", // logos
+        "SELECT COD_EMPR, CASE WHEN COD_GRUT > 6 THEN 'Grupo ' || COD_GRUT END AS NOMBRE, "
+        "CASE WHEN COD_GRUT > 3 THEN COD_GRUT * 1.5 END AS FACTOR, ACT_HORA FROM NM_TESAL "
+        "ORDER BY COD_EMPR, COD_GRUT",
+        "SELECT * FROM NM_TESAL WHERE COD_EMPR = 99",
+    };
+    for (const char* sql : cases) {
+        SCOPED_TRACE(sql);
+        TVariantArray whole = statementArgs(sql);
+        ASSERT_EQ(local->Invoke("EjecutarSQL", whole).AsInteger(), 0) << VarToStr(whole[2]).toStdString();
+        // The client's call puts the pieces together into the output a whole response would carry.
+        TVariantArray remote = statementArgs(sql);
+        ASSERT_EQ(client->Invoke("EjecutarSQL", remote).AsInteger(), 0) << VarToStr(remote[2]).toStdString();
+        EXPECT_EQ(VarToStr(remote[2]), QString());
+        ExpectSamePacket(PacketFromVariant(whole[1]), PacketFromVariant(remote[1]));
+    }
+    // A write gives its count.
+    TVariantArray write = statementArgs("UPDATE NM_TESAL SET NUM_HOME = NUM_HOME WHERE COD_EMPR = 1");
+    ASSERT_EQ(client->Invoke("EjecutarSQL", write).AsInteger(), 0) << VarToStr(write[2]).toStdString();
+    EXPECT_EQ(write[1].AsInt64(), 11);
+
+    // On the wire: the head, pieces of rows, then the response with the result, and the output holding the
+    // final fields without rows.
+    auto p = RawSignedOn();
+    p->SendFrame(EncodeRequest(Request(2, "EjecutarSQL", statementArgs("SELECT * FROM NM_TESAL"), true)));
+    TWireResponse r;
+    ASSERT_TRUE(p->ReadResponse(r, 10000));
+    ASSERT_EQ(r.Part, TWirePart::Head);
+    int pieces = 0;
+    size_t rows = 0;
+    for (;;) {
+        ASSERT_TRUE(p->ReadResponse(r, 10000));
+        if (r.Part != TWirePart::Rows) break;
+        ++pieces;
+        rows += r.Result.Items().size();
+    }
+    ASSERT_EQ(r.Part, TWirePart::Whole);
+    ASSERT_FALSE(r.HasError) << r.ErrorMessage.toStdString();
+    EXPECT_EQ(r.Result.AsInteger(), 0);
+    EXPECT_EQ(rows, 33u);
+    EXPECT_GE(pieces, 2);
+    ASSERT_EQ(r.Args.size(), 3u);
+    EXPECT_TRUE(PacketFromVariant(r.Args[1]).Rows.empty());
+    EXPECT_EQ(PacketFromVariant(r.Args[1]).Fields.size(), 13u); // the columns of NM_TESAL
+    EXPECT_EQ(m_service->ResponseMemoryInUse(), 0);
+}
+
 TEST_P(NetStream, AClientThatStopsMidStreamFreesTheServersWork) {
     Start();
     for (bool reads : {true, false}) {
@@ -192,6 +250,12 @@ TEST_P(NetStream, ABudgetSpentRefusesWithAClearMessage) {
     EXPECT_TRUE(why.contains("reserva como máximo 16 KB para todas las respuestas en curso"))
         << why.toStdString();
     EXPECT_TRUE(why.contains("Restrinja la consulta con un filtro")) << why.toStdString();
+    // A client statement's rows are refused the same way, told as its failure.
+    TVariantArray statement = statementArgs("SELECT * FROM NM_TESAL");
+    EXPECT_EQ(client->Invoke("EjecutarSQL", statement).AsInteger(), 1);
+    EXPECT_TRUE(
+        VarToStr(statement[2]).contains("reserva como máximo 16 KB para todas las respuestas en curso"))
+        << VarToStr(statement[2]).toStdString();
     // The connection stays usable and the budget whole.
     TVariantArray now;
     EXPECT_EQ(client->Invoke("BuscarFechaServidor", now).VarType(), varDate);
