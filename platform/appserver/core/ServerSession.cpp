@@ -376,11 +376,13 @@ Variant TServerSession::invoke(const QString& method, TVariantArray& args, IPack
         return ProviderGetRecords(s, VarToStr(arg(args, 0, method)), VarToStr(elem(Variant::Array(args), 1)),
                                   ParamsFromVariant(elem(Variant::Array(args), 2)), rows);
     if (method == QLatin1String("AS_ApplyUpdates")) {
-        Variant all = Variant::Array(args);
-        Variant maxErr = elem(all, 3);
-        return ProviderApply(s, VarToStr(arg(args, 0, method)), VarToStr(elem(all, 1)),
-                             DeltaFromVariant(arg(args, 2, method)),
-                             maxErr.IsEmpty() ? -1 : maxErr.AsInteger());
+        const QString provider = VarToStr(arg(args, 0, method));
+        const QString command = args.size() > 1 ? VarToStr(args[1]) : QString();
+        const Variant maxErr = args.size() > 3 ? args[3] : Variant();
+        // The change log is taken, not copied (a group's may hold many rows), and does not come back.
+        TDelta delta = DeltaFromVariant(std::move(arg(args, 2, method)));
+        args[2] = Variant();
+        return ProviderApply(s, provider, command, delta, maxErr.IsEmpty() ? -1 : maxErr.AsInteger());
     }
     if (method == QLatin1String("AS_Execute")) {
         Variant all = Variant::Array(args);
