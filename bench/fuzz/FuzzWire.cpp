@@ -10,6 +10,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TWireLimits limits;
     limits.MaxFrame = 1 << 20;
     limits.MaxItems = 100000;
+    // Small enough that the larger inputs are measured before they are read, as a server's requests are.
+    limits.MaxMemory = 64 * 1024;
     try {
         TWireRequest r = DecodeRequest(bytes, limits);
         TWireRequest again = DecodeRequest(EncodeRequest(r), limits);

@@ -76,6 +76,58 @@ TEST_P(Stream, AStreamedOpenGivesExactlyTheWholeOne) {
     }
 }
 
+// EjecutarSQL with its SELECT's rows handed on: the result and the error as a whole call gives them, the
+// packet's final fields in the output and its rows in the receiver.
+int streamedStatement(IAppServer& s, const QString& sql, Recorder& into, QString& error, Variant& output) {
+    TVariantArray a{VarArrayOf({Variant(sql)}), Variant(), Variant(QString())};
+    const int r = s.InvokeInto(QStringLiteral("EjecutarSQL"), a, into).AsInteger();
+    error = VarToStr(a[2]);
+    output = a[1];
+    return r;
+}
+
+TEST_P(Stream, AClientStatementsStreamedRowsAreExactlyItsWholeOnes) {
+    auto s = SignOn("ADMIN", "Admin.2025");
+    const char* cases[] = {
+        "SELECT * FROM NM_TESAL ORDER BY COD_EMPR, COD_GRUT",
+        "SELECT COD_EMPR, NOM_EMPR, BMP_REPO FROM GN_EMPRE ORDER BY COD_EMPR", // logos: blobs
+        // Expressions whose first values are nulls, a number column of integers and reals, a date.
+        "SELECT COD_EMPR, CASE WHEN COD_GRUT > 6 THEN 'Grupo largo ' || COD_GRUT END AS NOMBRE, "
+        "CASE WHEN COD_GRUT > 3 THEN COD_GRUT * 1.5 END AS FACTOR, ACT_HORA "
+        "FROM NM_TESAL ORDER BY COD_EMPR, COD_GRUT",
+        "SELECT * FROM NM_TESAL WHERE COD_EMPR = 99", // no row at all
+    };
+    for (const char* sql : cases) {
+        SCOPED_TRACE(sql);
+        QString error;
+        Variant whole;
+        ASSERT_EQ(EjecutarSQL(*s, {Variant(sql)}, error, &whole), 0) << error.toStdString();
+        Recorder rec;
+        Variant closing;
+        ASSERT_EQ(streamedStatement(*s, sql, rec, error, closing), 0) << error.toStdString();
+        EXPECT_TRUE(error.isEmpty());
+        EXPECT_EQ(rec.Begins, 1);
+        EXPECT_EQ(rec.Ends, 1);
+        ASSERT_TRUE(closing.IsArray());
+        ASSERT_EQ(closing.ArrayLength(), 2);
+        EXPECT_EQ(closing[1].ArrayLength(), 0); // the rows went to the receiver
+        const TDataPacket expected = PacketFromVariant(whole);
+        ExpectSamePacket(expected, rec.Packet);
+        ExpectSamePacket(TDataPacket{expected.Fields, {}}, PacketFromVariant(closing));
+        EXPECT_EQ(rec.Head.size(), expected.Fields.size());
+    }
+    // A write with a receiver gives its count as ever, and nothing reaches the receiver.
+    Recorder none;
+    QString error;
+    Variant count;
+    const QString write = "UPDATE NM_TESAL SET NUM_HOME = NUM_HOME WHERE COD_EMPR = 1";
+    TVariantArray a{VarArrayOf({Variant(write)}), Variant(), Variant(QString())};
+    ASSERT_EQ(s->InvokeInto(QStringLiteral("EjecutarSQL"), a, none).AsInteger(), 0)
+        << VarToStr(a[2]).toStdString();
+    EXPECT_EQ(a[1].AsInt64(), 11);
+    EXPECT_EQ(none.Begins, 0);
+}
+
 TEST_P(Stream, AReceiverThatStopsEndsTheStatementAndTheSessionGoesOn) {
     auto s = SignOn("ADMIN", "Admin.2025");
     // Some 39 million rows: only stopping ends this in time.
@@ -87,9 +139,15 @@ TEST_P(Stream, AReceiverThatStopsEndsTheStatementAndTheSessionGoesOn) {
         EXPECT_THROW(streamedOpen(*s, "DtsPTemporal", huge, {}, rec), EAbort);
         EXPECT_EQ(rec.Packet.Rows.size(), 1000u);
         EXPECT_EQ(rec.Ends, 0);
+        // A client statement's receiver that stops ends the call the same way.
+        Recorder statement;
+        statement.StopAfter = 1000;
+        QString error;
+        Variant output;
+        EXPECT_THROW(streamedStatement(*s, huge, statement, error, output), EAbort);
+        EXPECT_EQ(statement.Packet.Rows.size(), 1000u);
         // The session's connection is free again at once: the next open and a write go through.
         EXPECT_EQ(Open(*s, "DtsPNmTesal", "SELECT * FROM NM_TESAL WHERE COD_EMPR = 1").Rows.size(), 11u);
-        QString error;
         EXPECT_EQ(EjecutarSQL(*s,
                               {Variant("UPDATE NM_TESAL SET NUM_HOME = NUM_HOME WHERE COD_EMPR = 1 AND "
                                        "COD_GRUT = 1")},
@@ -121,6 +179,14 @@ TEST_P(StreamBounds, TheBoundsOfAResponseHoldForAStreamedOpen) {
     Recorder fits;
     streamedOpen(*s, "DtsPNmTesal", "SELECT * FROM NM_TESAL WHERE COD_EMPR = 1", {}, fits);
     EXPECT_EQ(fits.Packet.Rows.size(), 11u);
+    // A client statement's rows too: the call fails with the bound's message, past what was handed on.
+    Recorder statement;
+    QString error;
+    Variant output;
+    EXPECT_EQ(streamedStatement(*s, "SELECT * FROM NM_TESAL", statement, error, output), 1);
+    EXPECT_TRUE(error.contains("demasiados datos")) << error.toStdString();
+    EXPECT_EQ(statement.Packet.Rows.size(), 20u);
+    EXPECT_EQ(statement.Ends, 0);
 }
 
 INSTANTIATE_ENGINES(Stream);

@@ -5,6 +5,7 @@
 #include "LocalAppServer.h"
 #include "LocalServerRegistry.h"
 #include "NetTestSupport.h"
+#include "PacketCompare.h"
 #include "PgCluster.h"
 #include "ServerCore.h"
 #include "ServerIdentities.h"
@@ -130,6 +131,36 @@ TEST(LocalServer, TcpRelaysToANetworkServerThatServesTheModule) {
     }
     EXPECT_THROW(setAppserver(*s, "TCP", QStringLiteral("127.0.0.1:%1").arg(closed)), EDatabaseError);
     EXPECT_THROW(setAppserver(*s, "TCP", "127.0.0.1:notaport"), EConvertError);
+}
+
+TEST(LocalServer, AClientStatementsOutputIsTheSameInProcessAndThroughTheRelay) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("local.db");
+    TServerOptions o;
+    o.DbSpec = QStringLiteral("sqlite:") + path;
+    auto core = TServerCore::Create(o);
+    FillDemo(*core);
+    // Pieces of a kilobyte: the relay's statements come in several.
+    TServiceOptions so = ShortTimeoutOptions();
+    so.StreamPieceBytes = 1024;
+    auto svc = StartEchoService(so, [&core](const QString& peer) { return core->NewSession(peer); });
+    auto inProcess = create();
+    setAppserver(*inProcess, "SQLITE", path);
+    auto relay = create();
+    setAppserver(*relay, "TCP", QStringLiteral("127.0.0.1:%1").arg(svc->Port()));
+    ASSERT_EQ(signOnAdmin(*inProcess), 0);
+    ASSERT_EQ(signOnAdmin(*relay), 0);
+    for (const char* sql : {"SELECT * FROM NM_TESAL ORDER BY COD_EMPR, COD_GRUT",
+                            "SELECT COD_EMPR, NOM_EMPR, BMP_REPO FROM GN_EMPRE ORDER BY COD_EMPR",
+                            "SELECT * FROM NM_TESAL WHERE COD_EMPR = 99", "SELECT * FROM NO_EXISTE"}) {
+        SCOPED_TRACE(sql);
+        TVariantArray here{VarArrayOf({Variant(sql)}), Variant(), Variant(QString())};
+        TVariantArray there = here;
+        const int r = inProcess->Invoke(QStringLiteral("EjecutarSQL"), here).AsInteger();
+        EXPECT_EQ(relay->Invoke(QStringLiteral("EjecutarSQL"), there).AsInteger(), r);
+        EXPECT_EQ(VarToStr(there[2]), VarToStr(here[2]));
+        if (r == 0) ExpectSamePacket(PacketFromVariant(here[1]), PacketFromVariant(there[1]));
+    }
 }
 
 TEST(LocalServer, DemoUsersComeOnlyFromTheDemoLibraryAndOnlyIntoTheDemoFile) {

@@ -13,7 +13,12 @@
 
 #include <QElapsedTimer>
 #include <QThread>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -153,6 +158,64 @@ TEST_P(NetStream, ThePiecesOnTheWireAndAClientThatAsksForNone) {
     EXPECT_EQ(PacketFromVariant(r.Result).Rows.size(), 33u);
 }
 
+// EjecutarSQL as the suite's screens call it: [statement, values...], output, error.
+TVariantArray statementArgs(const QString& sql) {
+    return {VarArrayOf({Variant(sql)}), Variant(), Variant(QString())};
+}
+
+TEST_P(NetStream, AClientStatementsRowsComeInPiecesAndGiveExactlyTheWholeOnes) {
+    Start();
+    auto local = SignOn("ADMIN", "Admin.2025");
+    auto client = Client();
+    const char* cases[] = {
+        "SELECT * FROM NM_TESAL ORDER BY COD_EMPR, COD_GRUT",
+        "SELECT COD_EMPR, NOM_EMPR, BMP_REPO FROM GN_EMPRE ORDER BY COD_EMPR", // logos
+        "SELECT COD_EMPR, CASE WHEN COD_GRUT > 6 THEN 'Grupo ' || COD_GRUT END AS NOMBRE, "
+        "CASE WHEN COD_GRUT > 3 THEN COD_GRUT * 1.5 END AS FACTOR, ACT_HORA FROM NM_TESAL "
+        "ORDER BY COD_EMPR, COD_GRUT",
+        "SELECT * FROM NM_TESAL WHERE COD_EMPR = 99",
+    };
+    for (const char* sql : cases) {
+        SCOPED_TRACE(sql);
+        TVariantArray whole = statementArgs(sql);
+        ASSERT_EQ(local->Invoke("EjecutarSQL", whole).AsInteger(), 0) << VarToStr(whole[2]).toStdString();
+        // The client's call puts the pieces together into the output a whole response would carry.
+        TVariantArray remote = statementArgs(sql);
+        ASSERT_EQ(client->Invoke("EjecutarSQL", remote).AsInteger(), 0) << VarToStr(remote[2]).toStdString();
+        EXPECT_EQ(VarToStr(remote[2]), QString());
+        ExpectSamePacket(PacketFromVariant(whole[1]), PacketFromVariant(remote[1]));
+    }
+    // A write gives its count.
+    TVariantArray write = statementArgs("UPDATE NM_TESAL SET NUM_HOME = NUM_HOME WHERE COD_EMPR = 1");
+    ASSERT_EQ(client->Invoke("EjecutarSQL", write).AsInteger(), 0) << VarToStr(write[2]).toStdString();
+    EXPECT_EQ(write[1].AsInt64(), 11);
+
+    // On the wire: the head, pieces of rows, then the response with the result, and the output holding the
+    // final fields without rows.
+    auto p = RawSignedOn();
+    p->SendFrame(EncodeRequest(Request(2, "EjecutarSQL", statementArgs("SELECT * FROM NM_TESAL"), true)));
+    TWireResponse r;
+    ASSERT_TRUE(p->ReadResponse(r, 10000));
+    ASSERT_EQ(r.Part, TWirePart::Head);
+    int pieces = 0;
+    size_t rows = 0;
+    for (;;) {
+        ASSERT_TRUE(p->ReadResponse(r, 10000));
+        if (r.Part != TWirePart::Rows) break;
+        ++pieces;
+        rows += r.Result.Items().size();
+    }
+    ASSERT_EQ(r.Part, TWirePart::Whole);
+    ASSERT_FALSE(r.HasError) << r.ErrorMessage.toStdString();
+    EXPECT_EQ(r.Result.AsInteger(), 0);
+    EXPECT_EQ(rows, 33u);
+    EXPECT_GE(pieces, 2);
+    ASSERT_EQ(r.Args.size(), 3u);
+    EXPECT_TRUE(PacketFromVariant(r.Args[1]).Rows.empty());
+    EXPECT_EQ(PacketFromVariant(r.Args[1]).Fields.size(), 13u); // the columns of NM_TESAL
+    EXPECT_EQ(m_service->ResponseMemoryInUse(), 0);
+}
+
 TEST_P(NetStream, AClientThatStopsMidStreamFreesTheServersWork) {
     Start();
     for (bool reads : {true, false}) {
@@ -192,6 +255,12 @@ TEST_P(NetStream, ABudgetSpentRefusesWithAClearMessage) {
     EXPECT_TRUE(why.contains("reserva como máximo 16 KB para todas las respuestas en curso"))
         << why.toStdString();
     EXPECT_TRUE(why.contains("Restrinja la consulta con un filtro")) << why.toStdString();
+    // A client statement's rows are refused the same way, told as its failure.
+    TVariantArray statement = statementArgs("SELECT * FROM NM_TESAL");
+    EXPECT_EQ(client->Invoke("EjecutarSQL", statement).AsInteger(), 1);
+    EXPECT_TRUE(
+        VarToStr(statement[2]).contains("reserva como máximo 16 KB para todas las respuestas en curso"))
+        << VarToStr(statement[2]).toStdString();
     // The connection stays usable and the budget whole.
     TVariantArray now;
     EXPECT_EQ(client->Invoke("BuscarFechaServidor", now).VarType(), varDate);
@@ -266,6 +335,175 @@ TEST_P(NetStream, AClientDatasetFillsFromTheStreamAsFromTheWholePacket) {
         EXPECT_EQ(r, whole.Rows.size());
     }
     EXPECT_EQ(provider.Streamed, 2);
+}
+
+// A client on a socket of its own with a small receive buffer, that reads a few kilobytes at a time.
+class TSlowReader {
+public:
+    explicit TSlowReader(quint16 port) : m_fd(::socket(AF_INET, SOCK_STREAM, 0)) {
+        int small = 16 * 1024;
+        ::setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(port);
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        Connected = ::connect(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    }
+    ~TSlowReader() { ::close(m_fd); }
+    TSlowReader(const TSlowReader&) = delete;
+    TSlowReader& operator=(const TSlowReader&) = delete;
+    void Send(const QByteArray& payload) {
+        const QByteArray frame = FrameHeader(payload.size()) + payload;
+        ASSERT_EQ(::send(m_fd, frame.constData(), size_t(frame.size()), MSG_NOSIGNAL), frame.size());
+    }
+    // One response, read chunk bytes at a time with pauseMs after each; false when the connection ended.
+    bool ReadResponse(TWireResponse& out, int chunk = 1 << 20, int pauseMs = 0) {
+        char head[4];
+        if (!read(head, 4, chunk, pauseMs)) return false;
+        QByteArray payload(qsizetype(ParseFrameHeader(head)), '\0');
+        if (!read(payload.data(), payload.size(), chunk, pauseMs)) return false;
+        out = DecodeResponse(payload);
+        return true;
+    }
+    bool Connected = false;
+
+private:
+    bool read(char* out, qint64 n, int chunk, int pauseMs) {
+        for (qint64 got = 0; got < n;) {
+            pollfd p{m_fd, POLLIN, 0};
+            if (::poll(&p, 1, 20000) <= 0) return false;
+            const ssize_t r = ::recv(m_fd, out + got, size_t(qMin<qint64>(chunk, n - got)), 0);
+            if (r <= 0) return false;
+            got += r;
+            if (pauseMs > 0) QThread::msleep(pauseMs);
+        }
+        return true;
+    }
+    int m_fd;
+};
+
+TEST_P(NetStream, ASlowReaderIsServedToTheEndAndAStalledOneIsCut) {
+    // Short limits: the statement's time, and a client's taking nothing of a response.
+    Opts.StatementTimeoutMs = 1000;
+    Core = TServerCore::Create(Opts);
+    TServiceOptions so = PieceOptions();
+    so.StreamPieceBytes = 1024 * 1024;
+    so.WriteTimeoutMs = 1500;
+    Start(so);
+    const auto signOn = [](TSlowReader& c) {
+        c.Send(EncodeRequest(
+            Request(1, "ProgramLogin",
+                    {SignOnDataArray("", "ADMIN", "Admin.2025", "C", 1, "MNmTesal", "127.0.0.1", "DCOM"),
+                     Variant(), Variant(QString())},
+                    false)));
+        TWireResponse r;
+        ASSERT_TRUE(c.ReadResponse(r));
+        ASSERT_FALSE(r.HasError) << r.ErrorMessage.toStdString();
+    };
+    {
+        // Some 9 MB, more than the sockets hold, read 32 KB at a time every 10 ms: the server waits for the
+        // reader for seconds, longer than the statement's limit, but never as long as the reader's.
+        const char* sql = "SELECT a.*, b.*, c.COD_GRUT AS OTRO FROM NM_TESAL a, NM_TESAL b, NM_TESAL c";
+        TSlowReader slow(m_service->Port());
+        ASSERT_TRUE(slow.Connected);
+        signOn(slow);
+        slow.Send(EncodeRequest(Request(2, "AS_GetRecords", OpenArgs("DtsPTemporal", sql), true)));
+        QElapsedTimer t;
+        t.start();
+        size_t rows = 0;
+        TWireResponse r;
+        do {
+            ASSERT_TRUE(slow.ReadResponse(r, 32 * 1024, 10)) << "the server cut a reader that kept reading";
+            if (r.Part == TWirePart::Rows) rows += r.Result.Items().size();
+        } while (r.Part != TWirePart::Whole);
+        ASSERT_FALSE(r.HasError) << r.ErrorMessage.toStdString();
+        EXPECT_EQ(rows, 33u * 33u * 33u);
+        EXPECT_GT(t.elapsed(), 2 * Opts.StatementTimeoutMs);
+    }
+    ASSERT_TRUE(WaitIdle(10000));
+    // One that takes the head and then nothing: cut once it has taken nothing for the time, its statement
+    // ended, its session gone and its share of the budget given back, long before the statement's limit
+    // could end it (its engine's own time hardly runs while it waits).
+    TSlowReader stalled(m_service->Port());
+    ASSERT_TRUE(stalled.Connected);
+    signOn(stalled);
+    stalled.Send(EncodeRequest(Request(2, "AS_GetRecords", OpenArgs("DtsPTemporal", kHuge), true)));
+    TWireResponse head;
+    ASSERT_TRUE(stalled.ReadResponse(head));
+    EXPECT_EQ(head.Part, TWirePart::Head);
+    EXPECT_GT(m_service->ResponseMemoryInUse(), 0);
+    QElapsedTimer t;
+    t.start();
+    EXPECT_TRUE(WaitIdle(20000));
+    EXPECT_GE(t.elapsed(), so.WriteTimeoutMs - 100);
+    EXPECT_EQ(m_service->ResponseMemoryInUse(), 0);
+    // The server goes on serving.
+    auto client = Client();
+    TVariantArray a = OpenArgs("DtsPNmTesal", "SELECT * FROM NM_TESAL WHERE COD_EMPR = 1");
+    EXPECT_EQ(PacketFromVariant(client->Invoke("AS_GetRecords", a)).Rows.size(), 11u);
+}
+
+// A session that takes an apply's change log as the server's session does and answers how many rows it
+// holds.
+class TChangeLogCounter : public IAppServer {
+public:
+    Variant Invoke(const QString&, TVariantArray& args) override {
+        const TDelta delta = DeltaFromVariant(std::move(args.at(2)));
+        args.clear();
+        return Variant(int(delta.Records.size()));
+    }
+};
+
+TEST_P(NetStream, AGroupsChangeLogOfManyRowsIsReadWhereEmptyArraysAreNot) {
+    if (GetParam() != Engine::Sqlite) GTEST_SKIP() << "el decodificador no depende del motor";
+    const TDataPacket table = Open(*SignOn("ADMIN", "Admin.2025"), "DtsPNmTesal", "");
+    ASSERT_FALSE(table.Rows.empty());
+    constexpr int kRows = 100000;
+    QByteArray frame;
+    {
+        TWireRequest apply = Request(2, "AS_ApplyUpdates", {}, false);
+        {
+            std::vector<TDeltaRecord> records;
+            records.reserve(kRows);
+            for (int i = 0; i < kRows; ++i)
+                records.push_back(
+                    ModifyOf(table, size_t(i) % table.Rows.size(), {{"NUM_HOME", Variant(i * 0.5)}}));
+            apply.Args = {Variant("DtsPNmTesal"), Variant(QString()),
+                          DeltaToVariant(DeltaOf(table, std::move(records))), Variant(-1)};
+        }
+        frame = EncodeRequest(apply);
+    }
+    const TServiceOptions defaults;
+    ASSERT_LE(frame.size(), defaults.MaxFrame);
+    // The service as it runs, but for its addresses and time-outs.
+    TServiceOptions so = ShortTimeoutOptions();
+    so.MaxFrame = defaults.MaxFrame;
+    so.ReadTimeoutMs = 20000;
+    so.WriteTimeoutMs = 20000;
+    m_service = StartEchoService(so, [](const QString&) { return std::make_unique<TChangeLogCounter>(); });
+    RawPeer p(m_service->Port());
+    p.SendFrame(frame);
+    TWireResponse r;
+    ASSERT_TRUE(p.ReadResponse(r, 60000));
+    ASSERT_FALSE(r.HasError) << r.ErrorMessage.toStdString();
+    EXPECT_EQ(r.Result.AsInteger(), kRows);
+
+    // A frame of empty arrays of a few megabytes would take some hundred times its size: refused, with the
+    // connection.
+    TWireRequest empties =
+        Request(3, "BuscarFechaServidor", TVariantArray(2 * 1024 * 1024, Variant::Array({})), false);
+    RawPeer q(m_service->Port());
+    q.SendFrame(EncodeRequest(empties));
+    ASSERT_TRUE(q.ReadResponse(r, 20000));
+    EXPECT_TRUE(r.HasError);
+    EXPECT_TRUE(r.ErrorMessage.contains("demasiada memoria")) << r.ErrorMessage.toStdString();
+    EXPECT_TRUE(q.WaitClosed(5000));
+    // So is one of nulls, a Variant of 64 bytes for each byte.
+    const QByteArray nulls =
+        EncodeRequest(Request(4, "X", TVariantArray(2 * 1024 * 1024, Variant::Null()), false));
+    EXPECT_TRUE(messageOf<EWireError>([&] {
+                    DecodeRequest(nulls, RequestLimits(defaults, nulls.size(), true));
+                }).contains("demasiada memoria"));
 }
 
 INSTANTIATE_ENGINES(NetStream);

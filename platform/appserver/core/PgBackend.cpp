@@ -8,10 +8,12 @@
 
 #include <libpq-fe.h>
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <atomic>
 #include <cmath>
 #include <dlfcn.h>
+#include <poll.h>
 
 namespace {
 
@@ -22,6 +24,7 @@ namespace {
     X(PQclear)                                                                                               \
     X(PQcmdTuples)                                                                                           \
     X(PQconnectdbParams)                                                                                     \
+    X(PQconsumeInput)                                                                                        \
     X(PQdb)                                                                                                  \
     X(PQdescribePrepared)                                                                                    \
     X(PQencryptPasswordConn)                                                                                 \
@@ -41,6 +44,7 @@ namespace {
     X(PQgetlength)                                                                                           \
     X(PQgetvalue)                                                                                            \
     X(PQhost)                                                                                                \
+    X(PQisBusy)                                                                                              \
     X(PQnfields)                                                                                             \
     X(PQntuples)                                                                                             \
     X(PQprepare)                                                                                             \
@@ -51,6 +55,7 @@ namespace {
     X(PQsetClientEncoding)                                                                                   \
     X(PQsetNoticeProcessor)                                                                                  \
     X(PQsetSingleRowMode)                                                                                    \
+    X(PQsocket)                                                                                              \
     X(PQstatus)                                                                                              \
     X(PQtransactionStatus)
 
@@ -157,10 +162,12 @@ public:
     }
 
     // A connection for client statements: logged in as the role that holds the program's rights, so there is
-    // no other role to return to, and cut off after the time limit.
+    // no other role to return to. Its statements' time limit is kept here (stream), not by the engine's
+    // statement_timeout: that one would count the time rows wait for a slow client to read them.
     void OpenClient(const QString& spec, const QString& role, const QString& password, int timeoutMs) {
+        (void)timeoutMs;
         m_client = true;
-        connect(spec, role, password, timeoutMs);
+        connect(spec, role, password, 0);
     }
 
     TDbResult Exec(const QString& sql, const TVariantArray& params, const TStmtRights* rights) override {
@@ -384,6 +391,8 @@ private:
     qint64 stream(const QString& sql, const TVariantArray& params, const TStmtRights& rights,
                   IDbRowSink& sink) {
         m_timeoutMs = rights.TimeoutMs;
+        QElapsedTimer preparing;
+        preparing.start();
         TPgParams p = pgParams(params);
         const QByteArray text = sql.toUtf8();
         PGresult* prepared = Pq().PQprepare(m_conn, "", text.constData(), p.Count(), p.Types.data());
@@ -395,6 +404,7 @@ private:
         columns(described, cols);
         Pq().PQclear(described);
         origins(cols);
+        const qint64 preparedMs = preparing.elapsed();
         sink.Columns(cols);
 
         // Sent as text again: the catalogue's answers took the place of the statement prepared above.
@@ -407,7 +417,8 @@ private:
         std::exception_ptr stopped; // what ended the rows early: a bound, the sink
         TResultMeter meter(&rights);
         TVariantArray row;
-        while (PGresult* r = Pq().PQgetResult(m_conn)) {
+        TEngineClock clock{rights.TimeoutMs, preparedMs};
+        while (PGresult* r = next(clock)) {
             std::unique_ptr<PGresult, void (*)(PGresult*)> guard(r, Pq().PQclear);
             ExecStatusType st = Pq().PQresultStatus(r);
             if (st == PGRES_SINGLE_TUPLE || st == PGRES_TUPLES_OK) {
@@ -447,6 +458,35 @@ private:
         if (error) fail(error);
         sink.Done();
         return affected;
+    }
+
+    // The time a client statement has taken in the engine: waiting for its results, not handing its rows on.
+    struct TEngineClock {
+        int LimitMs = 0; // 0: none
+        qint64 SpentMs = 0;
+        bool Cancelled = false;
+    };
+
+    // The statement's next result, waited for while its time lasts; past it the engine is told to stop (it
+    // answers with the cancellation, which reads as the time limit).
+    PGresult* next(TEngineClock& clock) {
+        if (clock.LimitMs > 0) {
+            QElapsedTimer waited;
+            waited.start();
+            while (Pq().PQisBusy(m_conn)) {
+                const qint64 left = clock.LimitMs - clock.SpentMs - waited.elapsed();
+                if (left <= 0 && !clock.Cancelled) {
+                    clock.Cancelled = true;
+                    char err[256];
+                    if (m_cancel) Pq().PQcancel(m_cancel, err, sizeof err);
+                }
+                pollfd p{Pq().PQsocket(m_conn), POLLIN, 0};
+                ::poll(&p, 1, clock.Cancelled ? 1000 : int(qMin<qint64>(left, 1000)));
+                if (!Pq().PQconsumeInput(m_conn)) break; // the connection's failure comes as the result
+            }
+            clock.SpentMs += waited.elapsed();
+        }
+        return Pq().PQgetResult(m_conn);
     }
 
     void columns(PGresult* r, std::vector<TDbColumn>& cols) {

@@ -123,6 +123,7 @@ void TPacketStreamer::Columns(const std::vector<TDbColumn>& columns) {
 void TPacketStreamer::Row(TVariantArray& values) {
     m_shaper.Shape(values);
     m_out.Row(values);
+    ++m_rows;
 }
 
 void TPacketStreamer::Done() {

@@ -49,9 +49,19 @@ public:
     void Row(TVariantArray& values) override;
     void Done() override;
     std::vector<TPacketField> Fields() const { return m_shaper.Fields(); }
+    qint64 Rows() const { return m_rows; }
 
 private:
     TPacketShaper m_shaper;
     IPacketSink& m_out;
     bool m_begun = false;
+    qint64 m_rows = 0;
+};
+
+// The engine's rows counted and let go, for a statement whose caller wants only how many there were.
+class TRowCounter : public IDbRowSink {
+public:
+    void Columns(const std::vector<TDbColumn>&) override {}
+    void Row(TVariantArray&) override { ++Rows; }
+    qint64 Rows = 0;
 };

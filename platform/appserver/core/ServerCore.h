@@ -18,7 +18,8 @@
 //   AsignaEmpresa(var [company]) -> Unassigned; raises when the user does not have that company (0 = none).
 //   BuscarFechaServidor() -> the server's date and time (varDate).
 //   EjecutarSQL(var [statement, p1, p2, ...], var output, var error) -> int: 1 failed (error set), 0 done;
-//       output = rows affected (a SELECT gives its data packet, PacketToVariant).
+//       output = rows affected (a SELECT gives its data packet, PacketToVariant; through InvokeInto its rows
+//       go to the receiver as the engine reads them and output holds the final fields without rows).
 //   ActualizarSalidas(var program) -> Unassigned; records the program's exit.
 //   BuscarPathProgramaArreglo(var [codes as comma text], userText, var userType, var userCode, var output)
 //       -> Unassigned; output = [comma text of help paths, one per code].

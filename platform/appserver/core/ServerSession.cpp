@@ -45,6 +45,35 @@ QString peerHost(const QString& peer) {
     return peer;
 }
 
+// The receiver of a statement's rows, watched: what it raises is told apart from the statement's own
+// failures.
+class TReceiverWatch : public IPacketSink {
+public:
+    explicit TReceiverWatch(IPacketSink* to) : m_to(to) {}
+    void BeginRows(const std::vector<TPacketField>& fields) override {
+        watched([&] { m_to->BeginRows(fields); });
+    }
+    void Row(TVariantArray& values) override {
+        watched([&] { m_to->Row(values); });
+    }
+    void EndRows(const std::vector<TPacketField>& fields) override {
+        watched([&] { m_to->EndRows(fields); });
+    }
+    bool Failed() const { return m_failed; }
+
+private:
+    template <typename F> void watched(F&& f) {
+        try {
+            f();
+        } catch (...) {
+            m_failed = true;
+            throw;
+        }
+    }
+    IPacketSink* m_to;
+    bool m_failed = false;
+};
+
 } // namespace
 
 TEffectivePerms TEffectivePerms::From(QChar type, const QString& flags) {
@@ -278,7 +307,7 @@ struct TServerSession::Impl {
     }
     void RecordSession(const TSignOnRequest& req);
     Variant AsignaEmpresa(TVariantArray& args);
-    Variant EjecutarSQL(TVariantArray& args);
+    Variant EjecutarSQL(TVariantArray& args, IPacketSink* rows);
     Variant ActualizarSalidas(TVariantArray& args);
     Variant BuscarPathProgramaArreglo(TVariantArray& args);
     void LoadProgram(const QString& program);
@@ -334,7 +363,7 @@ Variant TServerSession::invoke(const QString& method, TVariantArray& args, IPack
     } guard{*s.Db};
 
     if (method == QLatin1String("ProgramLogin")) return d->ProgramLogin(args);
-    if (method == QLatin1String("EjecutarSQL")) return d->EjecutarSQL(args);
+    if (method == QLatin1String("EjecutarSQL")) return d->EjecutarSQL(args, rows);
     if (method == QLatin1String("Set_Appserver")) return {};
     s.RequireSignOn();
     if (method == QLatin1String("ActualizarSalidas")) return d->ActualizarSalidas(args);
@@ -347,11 +376,13 @@ Variant TServerSession::invoke(const QString& method, TVariantArray& args, IPack
         return ProviderGetRecords(s, VarToStr(arg(args, 0, method)), VarToStr(elem(Variant::Array(args), 1)),
                                   ParamsFromVariant(elem(Variant::Array(args), 2)), rows);
     if (method == QLatin1String("AS_ApplyUpdates")) {
-        Variant all = Variant::Array(args);
-        Variant maxErr = elem(all, 3);
-        return ProviderApply(s, VarToStr(arg(args, 0, method)), VarToStr(elem(all, 1)),
-                             DeltaFromVariant(arg(args, 2, method)),
-                             maxErr.IsEmpty() ? -1 : maxErr.AsInteger());
+        const QString provider = VarToStr(arg(args, 0, method));
+        const QString command = args.size() > 1 ? VarToStr(args[1]) : QString();
+        const Variant maxErr = args.size() > 3 ? args[3] : Variant();
+        // The change log is taken, not copied (a group's may hold many rows), and does not come back.
+        TDelta delta = DeltaFromVariant(std::move(arg(args, 2, method)));
+        args[2] = Variant();
+        return ProviderApply(s, provider, command, delta, maxErr.IsEmpty() ? -1 : maxErr.AsInteger());
     }
     if (method == QLatin1String("AS_Execute")) {
         Variant all = Variant::Array(args);
@@ -515,9 +546,10 @@ Variant TServerSession::Impl::AsignaEmpresa(TVariantArray& args) {
     return {};
 }
 
-Variant TServerSession::Impl::EjecutarSQL(TVariantArray& args) {
+Variant TServerSession::Impl::EjecutarSQL(TVariantArray& args, IPacketSink* rows) {
     while (args.size() < 3)
         args.emplace_back();
+    TReceiverWatch receiver(rows);
     try {
         S.RequireSignOn();
         const Variant& a = args[0];
@@ -526,11 +558,14 @@ Variant TServerSession::Impl::EjecutarSQL(TVariantArray& args) {
                 QStringLiteral("EjecutarSQL espera un arreglo con la sentencia y sus parámetros."));
         TVariantArray values(a.Items().begin() + 1, a.Items().end());
         Variant output;
-        qint64 n = RunClientStatement(S, VarToStr(a[0]), values, &output);
+        qint64 n = RunClientStatement(S, VarToStr(a[0]), values, &output, rows ? &receiver : nullptr);
         args[1] = output.IsEmpty() ? Variant(qint64(n)) : output;
         args[2] = Variant(QString());
         return Variant(0);
     } catch (const Exception& e) {
+        // A receiver that stopped taking the rows ends the call itself; a refusal of its own (no room for
+        // the response) is told as every other failure is.
+        if (receiver.Failed() && !dynamic_cast<const EDatabaseError*>(&e)) throw;
         args[2] = Variant(e.Message);
         return Variant(1);
     }

@@ -222,18 +222,31 @@ QString definitionTotalRefusal(TSessionState& s, const TApplyTarget& t, const TD
     return DefinitionTotalText(s.Program, t.Table->Name, limit);
 }
 
-} // namespace
-
-TDataPacket PacketOf(TSessionState& s, TDbResult& r, const QString& receivingTable) {
-    TPacketShaper shaper(s.Db->Dialect(), receivingTable);
-    shaper.Columns(r.Columns);
-    for (auto& row : r.Rows)
-        shaper.Shape(row);
-    TDataPacket p;
-    p.Fields = shaper.Fields();
-    p.Rows = std::move(r.Rows);
-    return p;
+// The rows of a client statement's SELECT, read from the engine's cursor as they come: counted only (no
+// output wanted), handed to rows with the final fields in output, or gathered into the whole packet.
+qint64 runSelect(TSessionState& s, const QString& sql, const TVariantArray& values, const TStmtRights& rights,
+                 Variant* output, IPacketSink* rows) {
+    IDbBackend& db = s.ClientDb(rights);
+    const TSqlDialect& dialect = s.Db->Dialect();
+    if (!output) {
+        TRowCounter counted;
+        db.Query(sql, values, &rights, counted);
+        return counted.Rows;
+    }
+    if (rows) {
+        TPacketStreamer streamer(dialect, QString(), *rows);
+        db.Query(sql, values, &rights, streamer);
+        *output = VarArrayOf({FieldsToVariant(streamer.Fields()), Variant::Array({})});
+        return streamer.Rows();
+    }
+    TPacketCollector whole;
+    TPacketStreamer streamer(dialect, QString(), whole);
+    db.Query(sql, values, &rights, streamer);
+    *output = packetVariant(std::move(whole.Packet));
+    return streamer.Rows();
 }
+
+} // namespace
 
 Variant ProviderGetRecords(TSessionState& s, const QString& provider, const QString& commandText,
                            const TPacketParams& params, IPacketSink* rows) {
@@ -336,7 +349,7 @@ int ProviderExecute(TSessionState& s, const QString& provider, const QString& co
 }
 
 qint64 RunClientStatement(TSessionState& s, const QString& rawSql, const TVariantArray& values,
-                          Variant* output) {
+                          Variant* output, IPacketSink* rows) {
     QString sql = NormalizeStatement(rawSql.trimmed());
     TStmtInfo info = AnalyzeStatement(sql);
     if (info.Statements == 0) throw EDatabaseError(QStringLiteral("La sentencia está vacía."));
@@ -388,18 +401,15 @@ qint64 RunClientStatement(TSessionState& s, const QString& rawSql, const TVarian
     bound.reserve(values.size());
     for (const auto& v : values)
         bound.push_back(v.IsEmpty() ? Variant::Null() : v);
+    if (info.Kind == TStmtKind::Select) return runSelect(s, t.Text, bound, rights, output, rows);
     TDbResult res;
     try {
         res = s.ClientDb(rights).Exec(t.Text, bound, &rights);
     } catch (...) {
-        if (info.Kind != TStmtKind::Select) s.ReleaseClient(rights);
+        s.ReleaseClient(rights);
         throw;
     }
     // Writes by statement are rare: their connection is not kept, so a session holds at most two.
-    if (info.Kind != TStmtKind::Select) s.ReleaseClient(rights);
-    if (info.Kind == TStmtKind::Select) {
-        if (output) *output = packetVariant(PacketOf(s, res, QString()));
-        return qint64(res.Rows.size());
-    }
+    s.ReleaseClient(rights);
     return res.RowsAffected;
 }

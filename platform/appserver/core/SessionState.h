@@ -90,7 +90,8 @@ Variant ProviderApply(TSessionState& s, const QString& provider, const QString& 
                       const TDelta& delta, int maxErrors);
 int ProviderExecute(TSessionState& s, const QString& provider, const QString& commandText,
                     const TPacketParams& params);
-// A client statement (EjecutarSQL, AS_Execute): checked, fenced and run; SELECT gives a packet in output.
-qint64 RunClientStatement(TSessionState& s, const QString& sql, const TVariantArray& values, Variant* output);
-// Field metadata from the declared schema; takes the rows out of r.
-TDataPacket PacketOf(TSessionState& s, TDbResult& r, const QString& receivingTable);
+// A client statement (EjecutarSQL, AS_Execute): checked, fenced and run; SELECT gives a packet in output
+// (none wanted: its rows are only counted). With rows, the packet's rows go there as the engine reads them
+// and output holds the final fields without rows.
+qint64 RunClientStatement(TSessionState& s, const QString& sql, const TVariantArray& values, Variant* output,
+                          IPacketSink* rows = nullptr);

@@ -502,7 +502,11 @@ public:
             row.reserve(ncol);
             for (int c = 0; c < ncol; ++c)
                 row.push_back(value(st, c, kinds[c], columns[c]));
+            // The time a row spends with its receiver (a client reading it over the network) is not the
+            // statement's: its clock stands still meanwhile.
+            const auto handed = std::chrono::steady_clock::now();
             sink.Row(row);
+            if (m_deadline) *m_deadline += std::chrono::steady_clock::now() - handed;
         }
         sink.Done();
         return sqlite3_stmt_readonly(st) ? 0 : sqlite3_changes64(m_db);

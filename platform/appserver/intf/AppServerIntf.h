@@ -12,9 +12,9 @@ class RT_EXPORT IAppServer {
 public:
     virtual ~IAppServer() = default;
     virtual Variant Invoke(const QString& method, TVariantArray& args) = 0;
-    // The same call, where a data packet (AS_GetRecords) may have its rows handed to rows as they are read:
-    // it then returns the packet with its final fields and no rows. One that does not stream returns the
-    // whole packet and leaves rows untouched.
+    // The same call, where a data packet (the result of AS_GetRecords, the output of EjecutarSQL's SELECT)
+    // may have its rows handed to rows as they are read: the packet then carries its final fields and no
+    // rows. One that does not stream gives the whole packet and leaves rows untouched.
     virtual Variant InvokeInto(const QString& method, TVariantArray& args, IPacketSink& rows) {
         (void)rows;
         return Invoke(method, args);

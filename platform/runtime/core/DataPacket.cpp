@@ -133,12 +133,18 @@ Variant DeltaToVariant(const TDelta& d) {
     return VarArrayOf({FieldsToVariant(d.Fields), Variant::Array(std::move(recs))});
 }
 
-TDelta DeltaFromVariant(const Variant& v) {
+namespace {
+
+// The change log of v; with take, its records' values are moved out of v rather than copied (a log of many
+// rows is held once).
+TDelta deltaFrom(const Variant& v, Variant* take) {
     TDelta d;
     d.Fields = FieldsFromVariant(at(v, 0));
     const Variant& recs = at(v, 1);
     if (!recs.IsArray()) throw EVariantError(QStringLiteral("Registro de cambios mal formado"));
-    for (const auto& r : recs.Items()) {
+    d.Records.reserve(recs.Items().size());
+    for (size_t i = 0; i < recs.Items().size(); ++i) {
+        const Variant& r = recs.Items()[i];
         TDeltaRecord dr;
         int k = at(r, 0).AsInteger();
         if (k < ukModify || k > ukDelete)
@@ -148,8 +154,14 @@ TDelta DeltaFromVariant(const Variant& v) {
         const Variant& n = at(r, 2);
         if (!o.IsArray() || !n.IsArray())
             throw EVariantError(QStringLiteral("Registro de cambios mal formado"));
-        dr.OldValues = o.Items();
-        dr.NewValues = n.Items();
+        if (take) {
+            TVariantArray& rec = (*take)[1][int(i)].Items();
+            dr.OldValues = std::move(rec[1].Items());
+            dr.NewValues = std::move(rec[2].Items());
+        } else {
+            dr.OldValues = o.Items();
+            dr.NewValues = n.Items();
+        }
         size_t w = d.Fields.size();
         bool okOld = dr.Kind == ukInsert ? dr.OldValues.empty() : dr.OldValues.size() == w;
         bool okNew = dr.Kind == ukDelete ? dr.NewValues.empty() : dr.NewValues.size() == w;
@@ -157,6 +169,16 @@ TDelta DeltaFromVariant(const Variant& v) {
         d.Records.push_back(std::move(dr));
     }
     return d;
+}
+
+} // namespace
+
+TDelta DeltaFromVariant(const Variant& v) {
+    return deltaFrom(v, nullptr);
+}
+
+TDelta DeltaFromVariant(Variant&& v) {
+    return deltaFrom(v, &v);
 }
 
 Variant ErrorsToVariant(const std::vector<TReconcileErrorInfo>& e) {

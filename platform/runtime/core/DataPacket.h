@@ -154,5 +154,6 @@ RT_EXPORT Variant ParamsToVariant(const TPacketParams& p);
 RT_EXPORT TPacketParams ParamsFromVariant(const Variant& v);
 RT_EXPORT Variant DeltaToVariant(const TDelta& d);
 RT_EXPORT TDelta DeltaFromVariant(const Variant& v);
+RT_EXPORT TDelta DeltaFromVariant(Variant&& v); // the values moved out of v
 RT_EXPORT Variant ErrorsToVariant(const std::vector<TReconcileErrorInfo>& e);
 RT_EXPORT std::vector<TReconcileErrorInfo> ErrorsFromVariant(const Variant& v);

@@ -128,12 +128,27 @@ class TVariantRows : public IPacketSink {
 public:
     void BeginRows(const std::vector<TPacketField>&) override {}
     void Row(TVariantArray& values) override { Rows.push_back(Variant::Array(std::move(values))); }
-    void EndRows(const std::vector<TPacketField>&) override {}
+    void EndRows(const std::vector<TPacketField>&) override { Ended = true; }
     TVariantArray Rows;
+    bool Ended = false;
 };
 
+// The methods whose data packet may come in pieces: an open's is its result, a client statement's
+// (EjecutarSQL) its second argument.
 bool streamsRows(const QString& method) {
-    return method == QLatin1String("AS_GetRecords");
+    return method == QLatin1String("AS_GetRecords") || method == QLatin1String("EjecutarSQL");
+}
+
+// Where the packet of a streamed call's answer is, [fields, rows]; null when the call gave none (a client
+// statement that failed, or wrote): then the rows that came are void.
+Variant* packetOf(const QString& method, Variant& result, TVariantArray& args) {
+    if (method != QLatin1String("EjecutarSQL")) return &result;
+    if (!result.IsOrdinal() || result.AsInteger() != 0 || args.size() < 2) return nullptr;
+    return &args[1];
+}
+
+bool isPacket(const Variant* p) {
+    return p && p->IsArray() && !p->IsBytes() && p->ArrayHighBound() == 1;
 }
 
 } // namespace
@@ -143,8 +158,9 @@ Variant TNetAppServerClient::Invoke(const QString& method, TVariantArray& args) 
     // The packet comes in pieces and is put together here, as a whole response would have brought it.
     TVariantRows rows;
     Variant result = call(method, args, &rows);
-    if (result.IsArray() && result.ArrayHighBound() == 1 && !rows.Rows.empty())
-        return VarArrayOf({result[0], Variant::Array(std::move(rows.Rows))});
+    Variant* packet = packetOf(method, result, args);
+    if (rows.Ended && isPacket(packet))
+        *packet = VarArrayOf({(*packet)[0], Variant::Array(std::move(rows.Rows))});
     return result;
 }
 
@@ -224,12 +240,13 @@ Variant TNetAppServerClient::call(const QString& method, TVariantArray& args, IP
                 }
             }
             if (!resp.HasError) {
-                const Variant& result = resp.Result;
-                if (!result.IsArray() || result.IsBytes() || result.ArrayHighBound() != 1)
-                    lost(QStringLiteral("respuesta por partes no válida"));
-                std::vector<TPacketField> final = FieldsFromVariant(result[0]);
-                if (final.size() != width) lost(QStringLiteral("respuesta por partes no válida"));
-                rows->EndRows(final);
+                const Variant* packet = packetOf(method, resp.Result, resp.Args);
+                if (packet) {
+                    if (!isPacket(packet)) lost(QStringLiteral("respuesta por partes no válida"));
+                    std::vector<TPacketField> final = FieldsFromVariant((*packet)[0]);
+                    if (final.size() != width) lost(QStringLiteral("respuesta por partes no válida"));
+                    rows->EndRows(final);
+                }
             }
         } catch (const EVariantError& e) {
             lost(QStringLiteral("respuesta inválida: %1").arg(e.Message));

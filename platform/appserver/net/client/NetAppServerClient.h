@@ -62,7 +62,8 @@ public:
     void CheckIdentity(const QString& classGuid, const QString& serverName);
 
     Variant Invoke(const QString& method, TVariantArray& args) override;
-    // AS_GetRecords asks for its rows in pieces and hands each row to rows as it arrives.
+    // AS_GetRecords and EjecutarSQL ask for their packet's rows in pieces (Invoke puts them together again);
+    // InvokeInto hands each row to rows as it arrives.
     Variant InvokeInto(const QString& method, TVariantArray& args, IPacketSink& rows) override;
 
     QString Host() const { return m_host; }

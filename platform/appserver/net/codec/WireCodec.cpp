@@ -173,10 +173,14 @@ double halfToDouble(quint16 h) {
     return (h & 0x8000) ? -v : v;
 }
 
+// Reads a frame's values, or, measuring, walks them as it would read them and charges the memory they would
+// take without making any (the keys of a message's maps apart), so a frame past its budget is refused before
+// anything is allocated for it.
 class Decoder {
 public:
-    Decoder(const QByteArray& data, const TWireLimits& limits)
-        : m_p(reinterpret_cast<const quint8*>(data.constData())), m_end(m_p + data.size()), m_limits(limits) {
+    Decoder(const QByteArray& data, const TWireLimits& limits, bool measuring = false)
+        : m_p(reinterpret_cast<const quint8*>(data.constData())), m_end(m_p + data.size()), m_limits(limits),
+          m_measuring(measuring) {
         if (data.isEmpty()) fail(QStringLiteral("mensaje vacío"));
         if (data.size() > limits.MaxFrame) fail(QStringLiteral("mensaje demasiado grande"));
     }
@@ -201,15 +205,19 @@ public:
                 fail(QStringLiteral("entero fuera de rango"));
             return Variant(static_cast<int>(n));
         }
-        case kBytes:
-            return Variant::FromBytes(bytes());
-        case kText:
-            return Variant(text());
+        case kBytes: {
+            QByteArray b = bytes();
+            return m_measuring ? Variant() : Variant::FromBytes(b);
+        }
+        case kText: {
+            QString t = text(!m_measuring);
+            return m_measuring ? Variant() : Variant(t);
+        }
         case kArray: {
             charge(kBlockBytes);
             TVariantArray items;
             array(depth, items);
-            return Variant::Array(std::move(items));
+            return m_measuring ? Variant() : Variant::Array(std::move(items));
         }
         case kMap:
             fail(QStringLiteral("un mapa no es un valor"));
@@ -256,14 +264,19 @@ public:
                 tooMuchMemory();
             m_reserved += qint64(n) * kSlotBytes;
             m_memory += qint64(n) * kSlotBytes;
-            items.reserve(size_t(n));
+            if (!m_measuring) items.reserve(size_t(n));
             for (quint64 i = 0; i < n; ++i)
-                items.push_back(value(depth + 1));
+                element(depth, items);
         } else {
             while (peek() != kBreak)
-                items.push_back(value(depth + 1));
+                element(depth, items);
             ++m_p;
         }
+    }
+
+    void element(int depth, TVariantArray& items) {
+        Variant v = value(depth + 1);
+        if (!m_measuring) items.push_back(std::move(v));
     }
 
     qint64 integer() {
@@ -306,13 +319,14 @@ public:
         fail(QStringLiteral("se esperaba un número real"));
     }
 
-    QString text() {
+    // make false: walked and charged only.
+    QString text(bool make = true) {
         if ((peek() >> 5) != kText) fail(QStringLiteral("se esperaba un texto"));
         if ((peek() & 0x1F) != 31) {
             quint64 n = argument();
             const char* p = take(n);
             charge(kBlockBytes + kStringBytes + 2 * qint64(n)); // UTF-16: at most two bytes per UTF-8 byte
-            return utf8(p, qsizetype(n));
+            return make ? utf8(p, qsizetype(n)) : QString();
         }
         ++m_p; // indefinite: definite chunks up to the break
         QByteArray all;
@@ -322,11 +336,11 @@ public:
             quint64 n = argument();
             const char* p = take(n);
             charge(3 * qint64(n)); // the gathered bytes and their UTF-16 form
-            all.append(p, qsizetype(n));
+            if (make) all.append(p, qsizetype(n));
         }
         ++m_p;
         charge(kBlockBytes + kStringBytes);
-        return utf8(all.constData(), all.size());
+        return make ? utf8(all.constData(), all.size()) : QString();
     }
 
     QByteArray bytes() {
@@ -335,7 +349,7 @@ public:
             quint64 n = argument();
             const char* p = take(n);
             charge(kBlockBytes + kStringBytes + qint64(n));
-            return QByteArray(p, qsizetype(n));
+            return m_measuring ? QByteArray() : QByteArray(p, qsizetype(n));
         }
         ++m_p;
         QByteArray all;
@@ -345,7 +359,7 @@ public:
             quint64 n = argument();
             const char* p = take(n);
             charge(qint64(n));
-            all.append(p, qsizetype(n));
+            if (!m_measuring) all.append(p, qsizetype(n));
         }
         ++m_p;
         charge(kBlockBytes + kStringBytes);
@@ -366,9 +380,11 @@ public:
         case WireTag::Date:
             return Variant(TDateTime(real()));
         case WireTag::String:
-            return Variant(text(), varString);
-        case WireTag::UString:
-            return Variant(text(), varUString);
+        case WireTag::UString: {
+            QString t = text(!m_measuring);
+            if (m_measuring) return {};
+            return Variant(t, tag == WireTag::String ? varString : varUString);
+        }
         default:
             fail(QStringLiteral("etiqueta desconocida %1").arg(tag));
         }
@@ -392,6 +408,16 @@ public:
 
     void finish() const {
         if (m_p != m_end) fail(QStringLiteral("datos sobrantes tras el valor"));
+    }
+
+    bool Measuring() const { return m_measuring; }
+
+    // True when the frame's values might take more memory than its budget: no byte of a frame makes more
+    // than an empty text does (its slot, its block and its characters' header), so a smaller frame is read
+    // at once and a larger one measured first.
+    static bool MayExceed(const QByteArray& data, const TWireLimits& limits) {
+        return limits.MaxMemory > 0 &&
+               qint64(data.size()) > limits.MaxMemory / (kSlotBytes + kBlockBytes + kStringBytes);
     }
 
 private:
@@ -471,7 +497,19 @@ private:
     qint64 m_items = 0;
     qint64 m_memory = 0;   // charged so far
     qint64 m_reserved = 0; // slots of definite arrays' elements, set aside but not yet used
+    const bool m_measuring;
 };
+
+// Reads one message: measured first (and refused unmade) when its values might take more than the budget.
+template <typename T, typename F>
+T decodeMeasured(const QByteArray& cbor, const TWireLimits& limits, F read) {
+    if (Decoder::MayExceed(cbor, limits)) {
+        Decoder measure(cbor, limits, true);
+        read(measure);
+    }
+    Decoder d(cbor, limits);
+    return read(d);
+}
 
 TVariantArray readArgs(Decoder& d) {
     TVariantArray args;
@@ -483,44 +521,7 @@ TVariantArray readArgs(Decoder& d) {
     fail(QStringLiteral("falta \"%1\"").arg(QLatin1String(key)));
 }
 
-} // namespace
-
-qint64 DecodeBudgetFor(qint64 frameBytes, qint64 perByte, qint64 floor) {
-    return qMax(floor, frameBytes * perByte);
-}
-
-QByteArray EncodeVariant(const Variant& v) {
-    QByteArray out;
-    Writer(out).variant(v);
-    return out;
-}
-
-Variant DecodeVariant(const QByteArray& cbor, const TWireLimits& limits) {
-    Decoder d(cbor, limits);
-    Variant v = d.value(0);
-    d.finish();
-    return v;
-}
-
-QByteArray EncodeRequest(const TWireRequest& r) {
-    QByteArray out;
-    Writer w(out);
-    w.head(kMap, r.Stream ? 4 : 3);
-    w.key("id");
-    w.head(kUint, r.Id);
-    w.key("method");
-    w.text(r.Method);
-    w.key("args");
-    w.args(r.Args);
-    if (r.Stream) {
-        w.key("stream");
-        w.byte(kTrue);
-    }
-    return out;
-}
-
-TWireRequest DecodeRequest(const QByteArray& cbor, const TWireLimits& limits) {
-    Decoder d(cbor, limits);
+TWireRequest readRequest(Decoder& d) {
     TWireRequest r;
     bool hasId = false, hasMethod = false, hasArgs = false;
     d.map([&](const QString& key) {
@@ -546,30 +547,7 @@ TWireRequest DecodeRequest(const QByteArray& cbor, const TWireLimits& limits) {
     return r;
 }
 
-QByteArray EncodeResponse(const TWireResponse& r) {
-    QByteArray out;
-    Writer w(out);
-    w.head(kMap, r.HasError ? 2 : 3);
-    w.key("id");
-    w.head(kUint, r.Id);
-    if (r.HasError) {
-        w.key("error");
-        w.head(kMap, 2);
-        w.key("class");
-        w.text(r.ErrorClass);
-        w.key("message");
-        w.text(r.ErrorMessage);
-    } else {
-        w.key("result");
-        w.variant(r.Result);
-        w.key("args");
-        w.args(r.Args);
-    }
-    return out;
-}
-
-TWireResponse DecodeResponse(const QByteArray& cbor, const TWireLimits& limits) {
-    Decoder d(cbor, limits);
+TWireResponse readResponse(Decoder& d) {
     TWireResponse r;
     bool hasId = false, hasResult = false, hasArgs = false;
     TWirePart part = TWirePart::Whole;
@@ -584,7 +562,8 @@ TWireResponse DecodeResponse(const QByteArray& cbor, const TWireLimits& limits) 
             if (part != TWirePart::Whole) fail(QStringLiteral("trozo de filas con dos partes"));
             part = key == QLatin1String("head") ? TWirePart::Head : TWirePart::Rows;
             r.Result = d.value(0);
-            if (!r.Result.IsArray() || r.Result.IsBytes()) fail(QStringLiteral("se esperaba una lista"));
+            if (!d.Measuring() && (!r.Result.IsArray() || r.Result.IsBytes()))
+                fail(QStringLiteral("se esperaba una lista"));
         } else if (key == QLatin1String("args")) {
             r.Args = readArgs(d);
             hasArgs = true;
@@ -621,6 +600,73 @@ TWireResponse DecodeResponse(const QByteArray& cbor, const TWireLimits& limits) 
         if (!hasArgs) missing("args");
     }
     return r;
+}
+
+} // namespace
+
+qint64 DecodeBudgetFor(qint64 frameBytes, qint64 perByte, qint64 floor) {
+    return qMax(floor, frameBytes * perByte);
+}
+
+QByteArray EncodeVariant(const Variant& v) {
+    QByteArray out;
+    Writer(out).variant(v);
+    return out;
+}
+
+Variant DecodeVariant(const QByteArray& cbor, const TWireLimits& limits) {
+    return decodeMeasured<Variant>(cbor, limits, [](Decoder& d) {
+        Variant v = d.value(0);
+        d.finish();
+        return v;
+    });
+}
+
+QByteArray EncodeRequest(const TWireRequest& r) {
+    QByteArray out;
+    Writer w(out);
+    w.head(kMap, r.Stream ? 4 : 3);
+    w.key("id");
+    w.head(kUint, r.Id);
+    w.key("method");
+    w.text(r.Method);
+    w.key("args");
+    w.args(r.Args);
+    if (r.Stream) {
+        w.key("stream");
+        w.byte(kTrue);
+    }
+    return out;
+}
+
+TWireRequest DecodeRequest(const QByteArray& cbor, const TWireLimits& limits) {
+    return decodeMeasured<TWireRequest>(cbor, limits, readRequest);
+}
+
+QByteArray EncodeResponse(const TWireResponse& r) {
+    QByteArray out;
+    Writer w(out);
+    w.head(kMap, r.HasError ? 2 : 3);
+    w.key("id");
+    w.head(kUint, r.Id);
+    if (r.HasError) {
+        w.key("error");
+        w.head(kMap, 2);
+        w.key("class");
+        w.text(r.ErrorClass);
+        w.key("message");
+        w.text(r.ErrorMessage);
+    } else {
+        w.key("result");
+        w.variant(r.Result);
+        w.key("args");
+        w.args(r.Args);
+    }
+    return out;
+}
+
+TWireResponse DecodeResponse(const QByteArray& cbor, const TWireLimits& limits) {
+    return decodeMeasured<TWireResponse>(cbor, limits, readResponse);
 }
 
 QByteArray EncodeStreamHead(quint64 id, const Variant& fields) {

@@ -29,7 +29,8 @@ struct RT_EXPORT TWireLimits {
     qint64 MaxItems = 2000000;
     // Bytes the decoded values of one frame may take in memory (their slots, texts, byte strings and array
     // blocks, as the decoder allocates them); 0: no bound beyond MaxItems. A value is refused before the
-    // memory it would need is taken.
+    // memory it would need is taken, and a frame that might take more than this is walked first without
+    // making any value, so one past the bound is refused having allocated nothing.
     qint64 MaxMemory = 0;
 };
 

@@ -5,6 +5,8 @@
 #include <QDeadlineTimer>
 #include <QTcpSocket>
 
+#include <sys/ioctl.h>
+
 namespace {
 
 // How often a wait wakes up to look at the stop flag.
@@ -16,6 +18,15 @@ QDeadlineTimer deadlineFor(int ms) {
 
 bool peerGone(const QTcpSocket& s) {
     return s.state() != QAbstractSocket::ConnectedState;
+}
+
+// What the peer has still to take of what was written: in the socket's buffer and in the system's (sent but
+// not yet acknowledged, or not sent for want of room at the peer).
+qint64 untaken(QTcpSocket& s) {
+    int queued = 0;
+    const qintptr fd = s.socketDescriptor();
+    if (fd < 0 || ::ioctl(int(fd), TIOCOUTQ, &queued) != 0) queued = 0;
+    return s.bytesToWrite() + queued;
 }
 
 // Waits until more bytes can be read. Returns Ok when some are there, otherwise why not.
@@ -102,8 +113,15 @@ bool WriteFrame(QTcpSocket& socket, const QByteArray& payload, int timeoutMs, co
         if (socket.write(header) != header.size()) return false;
         if (socket.write(payload) != payload.size()) return false;
     }
+    // The time runs from the last byte the peer took: a slow reader that keeps taking is never cut, one that
+    // takes nothing for the whole time is.
     QDeadlineTimer deadline = deadlineFor(timeoutMs);
+    qint64 pending = untaken(socket);
     while (socket.bytesToWrite() > 0) {
+        if (const qint64 now = untaken(socket); now < pending) {
+            pending = now;
+            deadline = deadlineFor(timeoutMs);
+        }
         if (peerGone(socket) || deadline.hasExpired()) return false;
         qint64 left = deadline.remainingTime();
         int slice = (left < 0 || left > 1000) ? 1000 : std::max<int>(int(left), 1);

@@ -32,7 +32,8 @@ RT_EXPORT TFrameRead ReadFrame(QTcpSocket& socket, QByteArray& payload, qint64 m
                                const TFrameTimeouts& timeouts, const std::atomic<bool>* stop = nullptr);
 
 // Writes header and payload and waits until the socket has handed them all to the system; false on error or
-// when the peer does not take them within timeoutMs (0 waits for ever). before: frames already framed,
+// when the peer takes nothing of them for timeoutMs (0 waits for ever): a slow reader is never cut while
+// it keeps reading. before: frames already framed,
 // written first in the same go (none when empty); an empty payload writes only those.
 RT_EXPORT bool WriteFrame(QTcpSocket& socket, const QByteArray& payload, int timeoutMs,
                           const QByteArray& before = QByteArray());

@@ -53,6 +53,19 @@ QSslKey readKey(const QByteArray& pem) {
 
 } // namespace
 
+TWireLimits RequestLimits(const TServiceOptions& o, qint64 frameBytes, bool signedOn) {
+    // What the values may take in memory grows with the frame, by a bounded factor of it.
+    TWireLimits limits{o.MaxFrame, TWireLimits{}.MaxDepth, o.MaxItems,
+                       DecodeBudgetFor(frameBytes, o.DecodePerByte, o.DecodeFloor)};
+    if (!signedOn) {
+        // A sign-on is a few short texts.
+        limits.MaxFrame = qMin(limits.MaxFrame, o.SignOnMaxFrame);
+        limits.MaxItems = qMin<qint64>(limits.MaxItems, 1024);
+        limits.MaxMemory = o.SignOnDecodeMemory;
+    }
+    return limits;
+}
+
 bool IsLoopbackAddress(const QHostAddress& a) {
     return a.isLoopback();
 }
@@ -311,16 +324,7 @@ QByteArray TAppServerService::Impl::answer(IAppServer* session, const QByteArray
                                            QByteArray& unsent) {
     TWireRequest req;
     try {
-        // What the values may take in memory grows with the frame, never by more than a few times it.
-        TWireLimits limits{Options.MaxFrame, TWireLimits{}.MaxDepth, Options.MaxItems,
-                           DecodeBudgetFor(payload.size(), Options.DecodePerByte, Options.DecodeFloor)};
-        if (!session->Authenticated()) {
-            // A sign-on is a few short texts.
-            limits.MaxFrame = qMin(limits.MaxFrame, Options.SignOnMaxFrame);
-            limits.MaxItems = qMin<qint64>(limits.MaxItems, 1024);
-            limits.MaxMemory = Options.SignOnDecodeMemory;
-        }
-        req = DecodeRequest(payload, limits);
+        req = DecodeRequest(payload, RequestLimits(Options, payload.size(), session->Authenticated()));
     } catch (const EWireError& e) {
         fatal = true;
         return connectionError(QStringLiteral("EWireError"), e.Message);

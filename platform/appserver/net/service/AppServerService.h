@@ -20,17 +20,22 @@ struct RT_EXPORT TServiceOptions {
     int MaxPerPeer = 16;        // connections from one address at once
     int IdleTimeoutMs = 600000; // no frame begins: the connection is closed
     int ReadTimeoutMs = 30000;  // a frame must arrive whole within this time from its first byte
-    int WriteTimeoutMs = 60000; // a response must be taken by the client within this time
+    // A client that takes no byte of a response for this long is cut and its call's work freed (its
+    // statement ended, its share of the budget returned); one that reads slowly but keeps reading is not.
+    int WriteTimeoutMs = 60000;
     qint64 MaxFrame = 32 * 1024 * 1024;
-    qint64 MaxItems = TWireLimits{}.MaxItems; // values in one request frame
+    qint64 MaxItems = 8000000; // values in one request frame
     // The memory a request's decoded values may take: DecodePerByte times the frame's bytes, at least
-    // DecodeFloor; before sign-on SignOnDecodeMemory.
-    qint64 DecodePerByte = 4;
+    // DecodeFloor; before sign-on SignOnDecodeMemory. A value of a byte or two on the wire is a Variant of
+    // 64 bytes in memory, so a change log of many modified rows takes some seventeen times its frame; a
+    // frame whose values would take more than its budget is measured and refused before any is made.
+    qint64 DecodePerByte = 24;
     qint64 DecodeFloor = 8 * 1024 * 1024;
     qint64 SignOnDecodeMemory = 256 * 1024;
     // Responses in flight, all connections together: at most this many bytes (0: no bound). A response
-    // waits up to ResponseWaitMs for its share; a data packet in pieces is then refused with a message, any
-    // other response (its call has run) goes all the same.
+    // waits up to ResponseWaitMs for its share (the time its client takes to read does not count, nor does
+    // it count against a statement's time limit); a data packet in pieces is then refused with a message,
+    // any other response (its call has run) goes all the same.
     qint64 MaxResponseMemory = 512 * 1024 * 1024;
     int ResponseWaitMs = 30000;
     // A data packet asked for in pieces is sent in pieces of about this size.
@@ -89,6 +94,9 @@ public:
 private:
     std::unique_ptr<Impl> d;
 };
+
+// The decoder's limits for a request frame of frameBytes from a connection signed on or not.
+RT_EXPORT TWireLimits RequestLimits(const TServiceOptions& options, qint64 frameBytes, bool signedOn);
 
 // True for 127.0.0.0/8 and ::1: the only addresses the service may listen on without TLS.
 RT_EXPORT bool IsLoopbackAddress(const QHostAddress& a);
