@@ -253,6 +253,9 @@ private:
         // The statement check reads quoted text as the engine does with this setting, whatever the server's
         // configuration says; a client statement cannot change it.
         if (!user.isEmpty()) opts += " -c standard_conforming_strings=on";
+        // The time limit of a client statement is kept by this server, which tells the engine to stop; should
+        // this process end meanwhile, the engine finds its client gone within seconds and stops by itself.
+        if (m_client) opts += " -c client_connection_check_interval=5000";
         std::vector<const char*> keys{"dbname"}, values{db.constData()};
         if (!user.isEmpty()) {
             keys.push_back("user");
