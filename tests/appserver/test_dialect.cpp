@@ -295,6 +295,7 @@ TEST(appserverDialect, SharedTextHelpers) {
     for (const auto& c : cases)
         EXPECT_EQ(OnlyBlankAfter(QString::fromUtf8(c.Tail)), c.Blank) << c.Tail;
 
-    EXPECT_NE(CancelledText(false, 1500).indexOf(QLatin1String(" 2 segundos")), -1);
+    EXPECT_NE(CancelledText(false, 1500).indexOf(QLatin1String(" 2 segundos ")), -1);
+    EXPECT_NE(CancelledText(false, 1000).indexOf(QLatin1String(" 1 segundo ")), -1);
     EXPECT_NE(TooLargeText(1000, 8 * 1024 * 1024).indexOf(QLatin1String("1000 filas y 8 MB")), -1);
 }

@@ -44,8 +44,10 @@ QString DateTimeToDbText(TDateTime value) {
 QString CancelledText(bool interrupted, int timeoutMs) {
     if (interrupted)
         return QStringLiteral("La sentencia se interrumpió: la conexión se cerró o el servidor se detiene.");
-    return QStringLiteral("La sentencia superó el tiempo máximo de %1 segundos y se canceló.")
-        .arg((timeoutMs + 999) / 1000);
+    const int segundos = (timeoutMs + 999) / 1000;
+    return QStringLiteral("La sentencia superó el tiempo máximo de %1 %2 y se canceló.")
+        .arg(segundos)
+        .arg(segundos == 1 ? QStringLiteral("segundo") : QStringLiteral("segundos"));
 }
 
 QString TooLargeText(qint64 maxRows, qint64 maxBytes) {
