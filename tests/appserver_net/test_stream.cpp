@@ -488,6 +488,24 @@ TEST_P(NetStream, AGroupsChangeLogOfManyRowsIsReadWhereEmptyArraysAreNot) {
     ASSERT_FALSE(r.HasError) << r.ErrorMessage.toStdString();
     EXPECT_EQ(r.Result.AsInteger(), kRows);
 
+    // Its values take their share of the server-wide budget: past a budget smaller than them the call is
+    // answered with the reason, before they are made, and the connection goes on serving.
+    {
+        TServiceOptions small = so;
+        small.MaxResponseMemory = 64 * 1024 * 1024;
+        auto tight =
+            StartEchoService(small, [](const QString&) { return std::make_unique<TChangeLogCounter>(); });
+        RawPeer t(tight->Port());
+        t.SendFrame(frame);
+        ASSERT_TRUE(t.ReadResponse(r, 60000));
+        EXPECT_EQ(r.Id, 2u);
+        EXPECT_TRUE(r.HasError);
+        EXPECT_TRUE(r.ErrorMessage.contains("reserva como máximo 64 MB")) << r.ErrorMessage.toStdString();
+        t.SendFrame(EncodeRequest(Request(5, "BuscarFechaServidor", {}, false)));
+        ASSERT_TRUE(t.ReadResponse(r, 20000));
+        EXPECT_EQ(r.Id, 5u);
+    }
+
     // A frame of empty arrays of a few megabytes would take some hundred times its size: refused, with the
     // connection.
     TWireRequest empties =

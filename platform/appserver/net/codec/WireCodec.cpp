@@ -411,6 +411,8 @@ public:
     }
 
     bool Measuring() const { return m_measuring; }
+    // What the values read so far take, or would take when measuring.
+    qint64 Memory() const { return m_memory; }
 
     // True when the frame's values might take more memory than its budget: no byte of a frame makes more
     // than an empty text does (its slot, its block and its characters' header), so a smaller frame is read
@@ -641,6 +643,17 @@ QByteArray EncodeRequest(const TWireRequest& r) {
 
 TWireRequest DecodeRequest(const QByteArray& cbor, const TWireLimits& limits) {
     return decodeMeasured<TWireRequest>(cbor, limits, readRequest);
+}
+
+TWireRequest DecodeRequest(const QByteArray& cbor, const TWireLimits& limits,
+                           const std::function<void(const TWireRequest& head, qint64 bytes)>& reserve) {
+    if (Decoder::MayExceed(cbor, limits)) {
+        Decoder measure(cbor, limits, true);
+        const TWireRequest head = readRequest(measure);
+        if (reserve) reserve(head, measure.Memory());
+    }
+    Decoder d(cbor, limits);
+    return readRequest(d);
 }
 
 QByteArray EncodeResponse(const TWireResponse& r) {

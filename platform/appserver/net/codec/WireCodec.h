@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 
 RT_DECLARE_EXCEPTION(EWireError, Exception)
 
@@ -65,6 +66,12 @@ struct RT_EXPORT TWireResponse {
 
 RT_EXPORT QByteArray EncodeRequest(const TWireRequest& r);
 RT_EXPORT TWireRequest DecodeRequest(const QByteArray& cbor, const TWireLimits& limits = {});
+// The same, telling reserve what a measured frame's values will take before any of them is made, with the
+// request's id and method (its arguments still empty); reserve may raise to refuse the request, and what it
+// raises leaves this function as raised.
+RT_EXPORT TWireRequest
+DecodeRequest(const QByteArray& cbor, const TWireLimits& limits,
+              const std::function<void(const TWireRequest& head, qint64 bytes)>& reserve);
 RT_EXPORT QByteArray EncodeResponse(const TWireResponse& r);
 RT_EXPORT TWireResponse DecodeResponse(const QByteArray& cbor, const TWireLimits& limits = {});
 

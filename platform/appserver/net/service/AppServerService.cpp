@@ -21,6 +21,7 @@
 #include <list>
 #include <mutex>
 #include <netinet/in.h>
+#include <optional>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -323,11 +324,29 @@ QByteArray TAppServerService::Impl::answer(IAppServer* session, const QByteArray
                                            const TStreamEncoder::TWrite& write, bool& gone,
                                            QByteArray& unsent) {
     TWireRequest req;
+    // A large request's values take their share of the server-wide budget, as a large response does, from
+    // before they are made until its response is written.
+    std::optional<TBudgetShare> values;
     try {
-        req = DecodeRequest(payload, RequestLimits(Options, payload.size(), session->Authenticated()));
+        req = DecodeRequest(payload, RequestLimits(Options, payload.size(), session->Authenticated()),
+                            [&](const TWireRequest& head, qint64 bytes) {
+                                resp.Id = head.Id;
+                                if (bytes < kBudgetedResponse) return;
+                                if (Budget->Max() > 0 && bytes > Budget->Max())
+                                    throw EDatabaseError(
+                                        TResponseBudget::RequestNeverFitsText(bytes, Budget->Max()));
+                                values.emplace(*Budget, Options.ResponseWaitMs);
+                                values->GrowTo(bytes);
+                            });
     } catch (const EWireError& e) {
         fatal = true;
         return connectionError(QStringLiteral("EWireError"), e.Message);
+    } catch (const EDatabaseError& e) {
+        // Refused by the budget before anything of it was made: the call is answered, the connection stays.
+        resp.HasError = true;
+        resp.ErrorClass = QString::fromLatin1(e.ClassName());
+        resp.ErrorMessage = e.Message;
+        return EncodeResponse(resp);
     }
     resp.Id = req.Id;
     auto setError = [&](const QString& cls, const QString& msg) {

@@ -19,6 +19,14 @@ QString TResponseBudget::NeverFitsText(qint64 bytes, qint64 maxBytes) {
         .arg(amount(bytes), amount(maxBytes));
 }
 
+QString TResponseBudget::RequestNeverFitsText(qint64 bytes, qint64 maxBytes) {
+    return QStringLiteral(
+               "Los datos enviados ocupan %1 en memoria y el servidor de aplicaciones reserva como "
+               "máximo %2 para todas las peticiones y respuestas en curso. Envíe los cambios en "
+               "partes más pequeñas.")
+        .arg(amount(bytes), amount(maxBytes));
+}
+
 QString TResponseBudget::BusyText(qint64 maxBytes) {
     return QStringLiteral("El servidor de aplicaciones está ocupado: las respuestas en curso ya ocupan los "
                           "%1 que tiene reservados. Intente de nuevo en unos momentos.")

@@ -1,7 +1,8 @@
 #pragma once
-// The memory the network service's responses in flight may take together. A response takes its share
-// before it is written and gives it back once written; when the budget is spent it waits for others to
-// finish, and is refused with a Spanish message when its share does not come in time or could never fit.
+// The memory the network service's responses in flight may take together, and the values of large requests
+// while they are served. A response takes its share before it is written and gives it back once written;
+// when the budget is spent it waits for others to finish, and is refused with a Spanish message when its
+// share does not come in time or could never fit.
 #include "SysUtils.h"
 
 #include <QtGlobal>
@@ -24,6 +25,8 @@ public:
     // The texts of a refusal: a response larger than the whole budget, and one that found it spent.
     static QString NeverFitsText(qint64 bytes, qint64 maxBytes);
     static QString BusyText(qint64 maxBytes);
+    // A request whose values, once read, would take more than the whole budget.
+    static QString RequestNeverFitsText(qint64 bytes, qint64 maxBytes);
 
 private:
     const qint64 m_max;
