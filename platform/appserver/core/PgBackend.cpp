@@ -425,12 +425,11 @@ private:
             auto it = m_prepared.find(key);
             if (it != m_prepared.end()) {
                 st = &*it;
-            } else if (m_seen.contains(key)) {
-                m_seen.remove(key);
+            } else if (m_seen.remove(qHash(key))) {
                 st = &prepare(key, text, p);
             } else {
                 if (m_seen.size() >= kMaxSeen) m_seen.clear();
-                m_seen.insert(key);
+                m_seen.insert(qHash(key));
             }
             if (st) {
                 st->Used = ++m_useClock;
@@ -667,7 +666,7 @@ private:
     QString m_lastError;
     QHash<quint64, QPair<QString, QString>> m_origins;
     QHash<QByteArray, TPrepared> m_prepared;
-    QSet<QByteArray> m_seen; // server statements run once, by key
+    QSet<size_t> m_seen; // server statements run once, by their key's hash (one alike only prepares early)
     quint64 m_useClock = 0, m_preparedNames = 0;
     TPgDialect m_dialect;
 };
