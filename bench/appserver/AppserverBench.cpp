@@ -17,8 +17,8 @@
 // the failed cycles, and the lost updates, a change kept that another's kept change overwrote). On one
 // machine the servers share its cores with the database and the clients, so a second server gains only what
 // the first one could not use; --server-cpus K gives each server K CPUs of its own (server n the CPUs n*K to
-// n*K+K-1), as servers on machines of their own would have, and each turn prints the servers' CPU time a
-// cycle and how idle the whole machine was.
+// n*K+K-1), as servers on machines of their own would have, the clients keeping off them, and each turn
+// prints the servers' CPU time a cycle and how idle the whole machine was.
 //
 // The opens take their rows as they arrive (InvokeInto), as a client dataset fills its store. Against the
 // real mirelo-appserver with its default limits it also measures, each from a fresh peak of the server's
@@ -568,6 +568,23 @@ bool pgScaleOut(const Config& cfg, const QString& serverExe, const QTemporaryDir
     // The contention rows are the last work groups, which no cycle client uses.
     const std::vector<int> contended(groups.end() - 4, groups.end());
     groups.resize(groups.size() - 4);
+
+    // With CPUs of their own for the servers, the clients (this process's threads, made from here on) keep
+    // off them, as clients on other machines would.
+    cpu_set_t mine;
+    CPU_ZERO(&mine);
+    sched_getaffinity(0, sizeof mine, &mine);
+    if (cfg.serverCpus > 0) {
+        cpu_set_t rest;
+        CPU_ZERO(&rest);
+        for (int c = cfg.servers * cfg.serverCpus; c < CPU_SETSIZE; ++c)
+            if (CPU_ISSET(c, &mine)) CPU_SET(c, &rest);
+        if (CPU_COUNT(&rest) > 0) sched_setaffinity(0, sizeof rest, &rest);
+    }
+    struct TRestore {
+        cpu_set_t& Set;
+        ~TRestore() { sched_setaffinity(0, sizeof Set, &Set); }
+    } restore{mine};
 
     std::vector<std::unique_ptr<QProcess>> servers;
     std::vector<quint16> ports;

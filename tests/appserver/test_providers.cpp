@@ -284,6 +284,24 @@ TEST_P(Providers, ARefusedRowIsNeverHalfWritten) {
     EXPECT_EQ(after.Rows[5], p.Rows[5]);
 }
 
+TEST_P(Providers, ManyDifferentStatementsOfOneSessionEachGiveTheirOwnRows) {
+    // More texts than a connection keeps prepared, each run more than once, in turns.
+    auto s = SignOn("ADMIN", "Admin.2025");
+    for (int round = 0; round < 3; ++round)
+        for (int n = 1; n <= 45; ++n) {
+            const int group = n % 11 + 1;
+            const QString text =
+                QStringLiteral("SELECT COD_GRUT, %1 AS N FROM NM_TESAL WHERE COD_EMPR = :E AND COD_GRUT = :G")
+                    .arg(n);
+            const TDataPacket p =
+                Open(*s, "DtsPTemporal", text,
+                     {Param("E", short(1), ftSmallint), Param("G", short(group), ftSmallint)});
+            ASSERT_EQ(p.Rows.size(), 1u) << n;
+            EXPECT_EQ(p.Rows[0][0].AsInteger(), group) << n;
+            EXPECT_EQ(p.Rows[0][1].AsInteger(), n) << n;
+        }
+}
+
 TEST_P(Providers, ExecuteStatementsAndTheLogThroughTheAdHocProvider) {
     auto s = SignOn("ADMIN", "Admin.2025");
     EXPECT_EQ(Execute(*s, "DtsPTemporal", "UPDATE NM_TESAL SET NUM_HOME = :H WHERE COD_EMPR = :E",

@@ -197,6 +197,42 @@ TEST_P(TwoServers, AnEditThroughOneServerRefusesAStaleEditThroughTheOther) {
     }
 }
 
+TEST_P(TwoServers, StatementsKeptPreparedFollowAColumnAnotherServerAdds) {
+    if (!Shared()) GTEST_SKIP() << "SQLite keeps no statement prepared between calls";
+    auto atA = SignOn("ADMIN", "Admin.2025");
+    std::unique_ptr<TServerSession> atB;
+    QString error;
+    ASSERT_EQ(LoginAt(*Other, "ADMIN", "Admin.2025", error, &atB), 0) << error.toStdString();
+    // Each session reads and edits the row often enough for both its connections to keep the statements.
+    auto edit = [&](TServerSession& s, double value) {
+        const TDataPacket read = Open(s, "DtsPNmTesal", kRow);
+        EXPECT_EQ(read.Rows.size(), 1u);
+        if (read.Rows.size() != 1u) return read;
+        auto refused =
+            Apply(s, "DtsPNmTesal", kRow, DeltaOf(read, {ModifyOf(read, 0, {{"NUM_HOME", value}})}), 0);
+        EXPECT_TRUE(refused.empty()) << refused[0].Message.toStdString();
+        return read;
+    };
+    size_t fields = 0;
+    for (int turn = 0; turn < 3; ++turn)
+        for (TServerSession* s : {atA.get(), atB.get()})
+            fields = edit(*s, 10 + turn).Fields.size();
+    // A newer server's schema step, while both serve.
+    RunSql(Core->AdminDb(), "ALTER TABLE nm_tesal ADD COLUMN obs_prueba INTEGER", {}, nullptr);
+    RunSql(Core->AdminDb(), "UPDATE nm_tesal SET obs_prueba = 7", {}, nullptr);
+    for (TServerSession* s : {atA.get(), atB.get()}) {
+        const TDataPacket read = edit(*s, 55);
+        EXPECT_EQ(read.Fields.size(), fields + 1);
+        const int added = FieldIndex(read, "OBS_PRUEBA");
+        ASSERT_GE(added, 0);
+        ASSERT_EQ(read.Rows.size(), 1u);
+        EXPECT_EQ(read.Rows[0][size_t(added)].AsInteger(), 7);
+    }
+    const TDataPacket last = Open(*atA, "DtsPNmTesal", kRow);
+    ASSERT_EQ(last.Rows.size(), 1u);
+    EXPECT_EQ(last.Rows[0][size_t(FieldIndex(last, "NUM_HOME"))].AsDouble(), 55.0);
+}
+
 TEST_P(TwoServers, FailuresAtOneServerHoldTheUserAtTheOther) {
     if (!Shared()) GTEST_SKIP() << "SQLite keeps the failures per process (one server per file)";
     QString error;

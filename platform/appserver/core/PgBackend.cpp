@@ -1,7 +1,8 @@
-// PostgreSQL back end over libpq: every statement through PQexecParams with bound parameters (so a statement
-// text can never carry a second command), text results decoded by the column's type. libpq (and the dozen
-// libraries it brings) is loaded the first time a PostgreSQL database is opened, so a process on SQLite never
-// maps it: the header gives the types, the functions are looked up in the library.
+// PostgreSQL back end over libpq: every statement through the extended protocol with bound parameters (so a
+// statement text can never carry a second command), the repeated ones kept prepared on their connection, text
+// results decoded by the column's type. libpq (and the dozen libraries it brings) is loaded the first time a
+// PostgreSQL database is opened, so a process on SQLite never maps it: the header gives the types, the
+// functions are looked up in the library.
 #include "DbBackend.h"
 #include "PgStatementCheck.h"
 #include "SqlDialect.h"
@@ -10,6 +11,7 @@
 
 #include <QElapsedTimer>
 #include <QHash>
+#include <QSet>
 #include <atomic>
 #include <cmath>
 #include <dlfcn.h>
@@ -31,6 +33,7 @@ namespace {
     X(PQerrorMessage)                                                                                        \
     X(PQexec)                                                                                                \
     X(PQexecParams)                                                                                          \
+    X(PQexecPrepared)                                                                                        \
     X(PQfinish)                                                                                              \
     X(PQfname)                                                                                               \
     X(PQfreeCancel)                                                                                          \
@@ -52,6 +55,7 @@ namespace {
     X(PQresultErrorMessage)                                                                                  \
     X(PQresultStatus)                                                                                        \
     X(PQsendQueryParams)                                                                                     \
+    X(PQsendQueryPrepared)                                                                                   \
     X(PQsetClientEncoding)                                                                                   \
     X(PQsetNoticeProcessor)                                                                                  \
     X(PQsetSingleRowMode)                                                                                    \
@@ -370,12 +374,89 @@ private:
         return p;
     }
 
+    // Statements kept prepared on the connection, by their text and parameter types, so the engine parses
+    // and plans them once and then only binds them: a client statement from its first run (it is described
+    // then anyway), a server's own with parameters from its second (the others are the set-up's, run once).
+    // A few dozen a connection; the one used longest ago makes room.
+    struct TPrepared {
+        QByteArray Name;
+        std::vector<TDbColumn> Columns; // a client statement's, with where they come from
+        std::vector<Oid> Types;         // of those columns
+        quint64 Used = 0;
+    };
+    static constexpr int kMaxPrepared = 32;
+    static constexpr int kMaxSeen = 256;
+
+    static QByteArray statementKey(const QByteArray& text, const TPgParams& p) {
+        QByteArray key = text;
+        for (Oid t : p.Types) {
+            key += '\0';
+            key += QByteArray::number(t);
+        }
+        return key;
+    }
+
+    // A kept statement the engine no longer runs as it was prepared (the columns of its table changed, as a
+    // newer server's schema changes them) or no longer has.
+    static bool stalePrepared(PGresult* r) {
+        const char* s = r ? Pq().PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
+        return s && (qstrcmp(s, "0A000") == 0 || qstrcmp(s, "26000") == 0);
+    }
+
+    TPrepared& prepare(const QByteArray& key, const QByteArray& text, const TPgParams& p) {
+        if (m_prepared.size() >= kMaxPrepared) {
+            auto oldest = m_prepared.begin();
+            for (auto it = m_prepared.begin(); it != m_prepared.end(); ++it)
+                if (it->Used < oldest->Used) oldest = it;
+            simple("DEALLOCATE " + oldest->Name);
+            m_prepared.erase(oldest);
+        }
+        TPrepared st;
+        st.Name = "mirelo_" + QByteArray::number(++m_preparedNames);
+        PGresult* r =
+            Pq().PQprepare(m_conn, st.Name.constData(), text.constData(), p.Count(), p.Types.data());
+        if (Pq().PQresultStatus(r) != PGRES_COMMAND_OK) fail(r);
+        Pq().PQclear(r);
+        return *m_prepared.insert(key, std::move(st));
+    }
+
     // The server's own statement, read whole.
     TDbResult run(const QString& sql, const TVariantArray& params) {
         TPgParams p = pgParams(params);
         const QByteArray text = sql.toUtf8();
-        PGresult* r = Pq().PQexecParams(m_conn, text.constData(), p.Count(), p.Types.data(), p.Values.data(),
+        auto direct = [&] {
+            return Pq().PQexecParams(m_conn, text.constData(), p.Count(), p.Types.data(), p.Values.data(),
+                                     p.Lengths.data(), p.Formats.data(), 0);
+        };
+        PGresult* r = nullptr;
+        if (p.Count() > 0 && Pq().PQtransactionStatus(m_conn) != PQTRANS_INERROR) {
+            const QByteArray key = statementKey(text, p);
+            TPrepared* st = nullptr;
+            auto it = m_prepared.find(key);
+            if (it != m_prepared.end()) {
+                st = &*it;
+            } else if (m_seen.remove(qHash(key))) {
+                st = &prepare(key, text, p);
+            } else {
+                if (m_seen.size() >= kMaxSeen) m_seen.clear();
+                m_seen.insert(qHash(key));
+            }
+            if (st) {
+                st->Used = ++m_useClock;
+                r = Pq().PQexecPrepared(m_conn, st->Name.constData(), p.Count(), p.Values.data(),
                                         p.Lengths.data(), p.Formats.data(), 0);
+                if (stalePrepared(r)) {
+                    // Prepared again on its next use; run as text now unless the transaction it failed in
+                    // is lost anyway.
+                    m_prepared.remove(key);
+                    if (Pq().PQtransactionStatus(m_conn) == PQTRANS_IDLE) {
+                        Pq().PQclear(r);
+                        r = direct();
+                    }
+                }
+            }
+        }
+        if (!r) r = direct();
         ExecStatusType st = Pq().PQresultStatus(r);
         if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) fail(r);
         std::unique_ptr<PGresult, void (*)(PGresult*)> guard(r, Pq().PQclear);
@@ -388,9 +469,24 @@ private:
         return res;
     }
 
-    // A client statement: described first (its columns and where they come from, which needs the
-    // connection to itself; the statement's parameters are not bound for that), then read row by row, each
-    // row handed on as it comes, so what a response may not hold is never held here either.
+    // A client statement prepared and described: its columns and where they come from, which needs the
+    // connection to itself, so before it runs.
+    TPrepared& described(const QByteArray& key, const QByteArray& text, const TPgParams& p) {
+        TPrepared& st = prepare(key, text, p);
+        PGresult* d = Pq().PQdescribePrepared(m_conn, st.Name.constData());
+        if (Pq().PQresultStatus(d) != PGRES_COMMAND_OK) {
+            m_prepared.remove(key); // not kept without its columns
+            fail(d);
+        }
+        columns(d, st.Columns);
+        Pq().PQclear(d);
+        origins(st.Columns);
+        st.Types = m_ctype;
+        return st;
+    }
+
+    // A client statement, read row by row, each row handed on as it comes, so what a response may not hold
+    // is never held here either.
     qint64 stream(const QString& sql, const TVariantArray& params, const TStmtRights& rights,
                   IDbRowSink& sink) {
         m_timeoutMs = rights.TimeoutMs;
@@ -398,69 +494,84 @@ private:
         preparing.start();
         TPgParams p = pgParams(params);
         const QByteArray text = sql.toUtf8();
-        PGresult* prepared = Pq().PQprepare(m_conn, "", text.constData(), p.Count(), p.Types.data());
-        if (Pq().PQresultStatus(prepared) != PGRES_COMMAND_OK) fail(prepared);
-        Pq().PQclear(prepared);
-        PGresult* described = Pq().PQdescribePrepared(m_conn, "");
-        if (Pq().PQresultStatus(described) != PGRES_COMMAND_OK) fail(described);
-        std::vector<TDbColumn> cols;
-        columns(described, cols);
-        Pq().PQclear(described);
-        origins(cols);
-        const qint64 preparedMs = preparing.elapsed();
-        sink.Columns(cols);
-
-        // Sent as text again: the catalogue's answers took the place of the statement prepared above.
-        if (!Pq().PQsendQueryParams(m_conn, text.constData(), p.Count(), p.Types.data(), p.Values.data(),
-                                    p.Lengths.data(), p.Formats.data(), 0))
-            fail(nullptr);
-        Pq().PQsetSingleRowMode(m_conn);
-        qint64 affected = 0;
-        PGresult* error = nullptr;
-        std::exception_ptr stopped; // what ended the rows early: a bound, the sink
-        TResultMeter meter(&rights);
-        TVariantArray row;
-        TEngineClock clock{rights.TimeoutMs, preparedMs};
-        while (PGresult* r = next(clock)) {
-            std::unique_ptr<PGresult, void (*)(PGresult*)> guard(r, Pq().PQclear);
-            ExecStatusType st = Pq().PQresultStatus(r);
-            if (st == PGRES_SINGLE_TUPLE || st == PGRES_TUPLES_OK) {
-                if (stopped || Pq().PQntuples(r) == 0) continue;
-                try {
-                    const int ncol = Pq().PQnfields(r);
-                    qint64 bytes = 0;
-                    for (int c = 0; c < ncol; ++c)
-                        bytes += Pq().PQgetisnull(r, 0, c)
-                                     ? TResultMeter::kNull
-                                     : TResultMeter::kTextHead + Pq().PQgetlength(r, 0, c);
-                    meter.Row(bytes);
-                    row.clear();
-                    row.reserve(ncol);
-                    for (int c = 0; c < ncol; ++c)
-                        row.push_back(Pq().PQgetisnull(r, 0, c) ? Variant::Null()
-                                                                : decode(m_ctype[c], Pq().PQgetvalue(r, 0, c),
-                                                                         Pq().PQgetlength(r, 0, c)));
-                    sink.Row(row);
-                } catch (...) {
-                    stopped = std::current_exception();
-                    // The rest is not wanted: the server stops sending it, and what it sent is read away.
-                    char err[256];
-                    if (m_cancel) Pq().PQcancel(m_cancel, err, sizeof err);
+        const QByteArray key = statementKey(text, p);
+        for (bool again = false;; again = true) {
+            auto it = m_prepared.find(key);
+            TPrepared& st = it != m_prepared.end() ? *it : described(key, text, p);
+            st.Used = ++m_useClock;
+            std::vector<TDbColumn> cols = st.Columns;
+            m_ctype = st.Types;
+            if (!Pq().PQsendQueryPrepared(m_conn, st.Name.constData(), p.Count(), p.Values.data(),
+                                          p.Lengths.data(), p.Formats.data(), 0))
+                fail(nullptr);
+            Pq().PQsetSingleRowMode(m_conn);
+            // The columns go to the sink with the first answer, so a statement prepared again reaches it
+            // with its new ones.
+            bool announced = false;
+            auto announce = [&] {
+                if (!announced) sink.Columns(cols);
+                announced = true;
+            };
+            qint64 affected = 0;
+            PGresult* error = nullptr;
+            std::exception_ptr stopped; // what ended the rows early: a bound, the sink
+            TResultMeter meter(&rights);
+            TVariantArray row;
+            // Preparing counts as the engine's time too; a statement prepared again goes on with it.
+            TEngineClock clock{rights.TimeoutMs, preparing.elapsed()};
+            while (PGresult* r = next(clock)) {
+                std::unique_ptr<PGresult, void (*)(PGresult*)> guard(r, Pq().PQclear);
+                ExecStatusType status = Pq().PQresultStatus(r);
+                if (status == PGRES_SINGLE_TUPLE || status == PGRES_TUPLES_OK) {
+                    if (stopped || Pq().PQntuples(r) == 0) continue;
+                    try {
+                        announce();
+                        const int ncol = Pq().PQnfields(r);
+                        qint64 bytes = 0;
+                        for (int c = 0; c < ncol; ++c)
+                            bytes += Pq().PQgetisnull(r, 0, c)
+                                         ? TResultMeter::kNull
+                                         : TResultMeter::kTextHead + Pq().PQgetlength(r, 0, c);
+                        meter.Row(bytes);
+                        row.clear();
+                        row.reserve(ncol);
+                        for (int c = 0; c < ncol; ++c)
+                            row.push_back(Pq().PQgetisnull(r, 0, c)
+                                              ? Variant::Null()
+                                              : decode(m_ctype[c], Pq().PQgetvalue(r, 0, c),
+                                                       Pq().PQgetlength(r, 0, c)));
+                        sink.Row(row);
+                    } catch (...) {
+                        stopped = std::current_exception();
+                        // The rest is not wanted: the server stops sending it, and what it sent is read
+                        // away.
+                        char err[256];
+                        if (m_cancel) Pq().PQcancel(m_cancel, err, sizeof err);
+                    }
+                } else if (status == PGRES_COMMAND_OK) {
+                    const char* tuples = Pq().PQcmdTuples(r);
+                    if (tuples && *tuples) affected = QByteArray(tuples).toLongLong();
+                } else if (!error && !stopped) {
+                    error = guard.release();
                 }
-            } else if (st == PGRES_COMMAND_OK) {
-                const char* tuples = Pq().PQcmdTuples(r);
-                if (tuples && *tuples) affected = QByteArray(tuples).toLongLong();
-            } else if (!error && !stopped) {
-                error = guard.release();
             }
+            if (stopped) {
+                if (error) Pq().PQclear(error);
+                std::rethrow_exception(stopped);
+            }
+            if (error && !again && !announced && stalePrepared(error)) {
+                Pq().PQclear(error);
+                m_prepared.remove(key); // the engine's copy goes with the connection
+                continue;
+            }
+            if (error) {
+                if (stalePrepared(error)) m_prepared.remove(key);
+                fail(error);
+            }
+            announce();
+            sink.Done();
+            return affected;
         }
-        if (stopped) {
-            if (error) Pq().PQclear(error);
-            std::rethrow_exception(stopped);
-        }
-        if (error) fail(error);
-        sink.Done();
-        return affected;
     }
 
     // The time a client statement has taken in the engine: waiting for its results, not handing its rows on.
@@ -597,6 +708,9 @@ private:
     bool m_inTx = false;
     QString m_lastError;
     QHash<quint64, QPair<QString, QString>> m_origins;
+    QHash<QByteArray, TPrepared> m_prepared;
+    QSet<size_t> m_seen; // server statements run once, by their key's hash (one alike only prepares early)
+    quint64 m_useClock = 0, m_preparedNames = 0;
     TPgDialect m_dialect;
 };
 

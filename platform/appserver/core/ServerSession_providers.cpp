@@ -8,6 +8,7 @@
 #include "SqlText.h"
 
 #include <QDateTime>
+#include <optional>
 
 namespace {
 
@@ -285,7 +286,12 @@ Variant ProviderApply(TSessionState& s, const QString& provider, const QString& 
         errors.push_back({index, code, msg});
     };
 
-    TDbTransaction tx(*s.Db);
+    // One row whose statement changes at most that row is its own transaction; with more rows, or a
+    // definition's total read before its write, they share one.
+    const bool shared =
+        delta.Records.size() > 1 || table->Key.isEmpty() || !target.Definition.Program.isEmpty();
+    std::optional<TDbTransaction> tx;
+    if (shared) tx.emplace(*s.Db);
     for (size_t n = 0; n < delta.Records.size(); ++n) {
         const TDeltaRecord& rec = delta.Records[n];
         const int index = int(n);
@@ -307,35 +313,38 @@ Variant ProviderApply(TSessionState& s, const QString& provider, const QString& 
             const TRowStatement st = RowStatement(target, rec, s.Db->Dialect(), realTable, s.User,
                                                   TDateTime::FromQDateTime(QDateTime::currentDateTime()));
             if (!st.Sql.isEmpty()) {
-                TDbSavepoint row(*s.Db, QStringLiteral("fila"));
+                std::optional<TDbSavepoint> row;
+                if (tx) row.emplace(*s.Db, QStringLiteral("fila"));
                 try {
                     TDbResult res = s.Db->Exec(st.Sql, st.Values, nullptr);
                     if (rec.Kind != ukInsert && res.RowsAffected != 1) {
-                        row.RollbackTo();
+                        if (row) row->RollbackTo();
                         refuse(
                             index, kChangedByOther,
                             QStringLiteral("El registro fue modificado o borrado por otro usuario después de "
                                            "leerlo. Consulte de nuevo los datos."));
                     }
-                    row.Release();
+                    if (row) row->Release();
                 } catch (const EDbError& e) {
                     if (e.Kind == TDbErrorKind::Connection) {
-                        row.Abandon();
-                        tx.Rollback();
+                        if (row) row->Abandon();
+                        if (tx) tx->Rollback();
                         throw;
                     }
-                    row.RollbackTo();
-                    row.Release();
+                    if (row) {
+                        row->RollbackTo();
+                        row->Release();
+                    }
                     refuse(index, errorCode(e.Kind), refusalText(e, table->Name));
                 }
             }
         }
         if (maxErrors >= 0 && int(errors.size()) > maxErrors) {
-            tx.Rollback();
+            if (tx) tx->Rollback();
             return ErrorsToVariant(errors);
         }
     }
-    tx.Commit();
+    if (tx) tx->Commit();
     return ErrorsToVariant(errors);
 }
 

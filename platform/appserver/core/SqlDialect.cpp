@@ -428,10 +428,13 @@ QStringList TPgDialect::FenceStatements(const QString& schema) const {
     out << QStringLiteral("CREATE TABLE IF NOT EXISTS sv_fallo (clave TEXT PRIMARY KEY, fallos INTEGER NOT "
                           "NULL, ultimo BIGINT NOT NULL, hasta BIGINT NOT NULL)");
     out << QStringLiteral("REVOKE ALL ON sv_conex, sv_secre, sv_bolet, sv_fallo FROM PUBLIC");
+    // In PL/pgSQL, whose session keeps the query's plan: a function in SQL is planned again by every
+    // statement that reads a fenced table. The arguments by the function's name, never taken for a column.
     out << QStringLiteral("CREATE OR REPLACE FUNCTION sv_empresas_sesion(tabla TEXT, lectura BOOLEAN) "
-                          "RETURNS SETOF SMALLINT LANGUAGE sql STABLE SECURITY DEFINER SET search_path = "
-                          "%1 AS 'SELECT unnest(empresas) FROM sv_conex WHERE pid = pg_backend_pid() "
-                          "AND NOT (lectura AND tabla = ANY (sin_consulta))'")
+                          "RETURNS SETOF SMALLINT LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = "
+                          "%1 AS $f$ BEGIN RETURN QUERY SELECT unnest(empresas) FROM sv_conex WHERE pid = "
+                          "pg_backend_pid() AND NOT (sv_empresas_sesion.lectura AND sv_empresas_sesion.tabla "
+                          "= ANY (sin_consulta)); END $f$")
                .arg(path);
     for (const auto& t : SchemaTables()) {
         const QString col = CompanyColumnOf(t);
