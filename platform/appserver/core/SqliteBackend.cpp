@@ -347,7 +347,7 @@ public:
         sqlite3_limit(m_db, SQLITE_LIMIT_LENGTH, kMaxValueBytes);
         sqlite3_db_config(m_db, SQLITE_DBCONFIG_ENABLE_FTS3_TOKENIZER, 0, nullptr);
         sqlite3_db_config(m_db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
-        simple("PRAGMA journal_mode=WAL");
+        toWal();
         simple("PRAGMA synchronous=NORMAL");
         simple("PRAGMA foreign_keys=ON");
         // An index made for one statement would be built over every company's rows, testing the
@@ -554,6 +554,24 @@ private:
         if (rc == SQLITE_AUTH || ext == SQLITE_AUTH)
             throw EDbError(TDbErrorKind::Denied, DeniedText(m_lastError));
         throw EDbError(kindOfError(ext), m_lastError);
+    }
+
+    // The file in write-ahead mode. Servers opening a new file at once race to change its mode, and the
+    // engine answers the one that loses at once that the file is locked, without waiting: it tries again
+    // for as long as any other wait for the file lasts.
+    void toWal() {
+        const auto start = std::chrono::steady_clock::now();
+        for (;;) {
+            try {
+                simple("PRAGMA journal_mode=WAL");
+                return;
+            } catch (const EDbError&) {
+                if ((sqlite3_extended_errcode(m_db) & 0xff) != SQLITE_BUSY ||
+                    std::chrono::steady_clock::now() - start >= std::chrono::seconds(10))
+                    throw;
+                sqlite3_sleep(2);
+            }
+        }
     }
 
     void simple(const QByteArray& sql) {
