@@ -120,6 +120,7 @@ QString TSessionState::WriteRefusal(const QString& table, TWriteOp op, bool grou
 }
 
 TStmtRights TSessionState::Rights(const QString& writeTable, TWriteOp op, bool write) {
+    EnsureFence();
     TStmtRights r;
     for (auto it = Tables.begin(); it != Tables.end(); ++it)
         r.Read.insert(it.key());
@@ -165,6 +166,8 @@ TStmtRights TSessionState::Rights(const QString& writeTable, TWriteOp op, bool w
 
 TSessionState::~TSessionState() {
     try {
+        // The fence's temporary objects end with the session's handle: only the connections are let go of.
+        FenceDrops.clear();
         DropFence();
     } catch (...) {
     }
@@ -189,11 +192,19 @@ TFenceScope TSessionState::FenceScope() const {
 void TSessionState::RaiseFence() {
     DropFence();
     const TSessionFence f = Db->Dialect().SessionFence(FenceScope());
-    for (const TFenceObject& o : f.Objects) {
-        Db->Exec(o.Create);
-        FenceDrops << o.Drop;
+    if (!f.Objects.empty()) {
+        // All of it or none, in one savepoint: one commit instead of one per object.
+        TDbSavepoint punto(*Db, QStringLiteral("mirelo_cerco"));
+        QStringList drops;
+        for (const TFenceObject& o : f.Objects) {
+            Db->Exec(o.Create);
+            drops << o.Drop;
+        }
+        punto.Release();
+        FenceDrops = drops;
     }
     Fenced = f.Fenced;
+    FenceDue = false;
 }
 
 void TSessionState::DropFence() {
@@ -211,6 +222,7 @@ void TSessionState::DropFence() {
         Db->Exec(drop);
     FenceDrops.clear();
     Fenced.clear();
+    FenceDue = false;
 }
 
 IDbBackend& TSessionState::ClientDb(const TStmtRights& rights) {
@@ -334,6 +346,8 @@ Variant TServerSession::invoke(const QString& method, TVariantArray& args, IPack
     } guard{*s.Db};
 
     if (method == QLatin1String("ProgramLogin")) return d->ProgramLogin(args);
+    if (method != QLatin1String("EmitirTicketInicio") && method != QLatin1String("ActualizarSalidas"))
+        s.EnsureFence();
     if (method == QLatin1String("EjecutarSQL")) return d->EjecutarSQL(args);
     if (method == QLatin1String("Set_Appserver")) return {};
     s.RequireSignOn();
@@ -491,7 +505,7 @@ Variant TServerSession::Impl::ProgramLogin(TVariantArray& args) {
     S.Company = S.Companies.contains(company) ? company : 0;
     S.Perms = TEffectivePerms::From(user->Type, flags);
     LoadProgram(req->Program);
-    S.RaiseFence();
+    S.FenceDue = true;
     RecordSession(*req);
     S.SignedOn = true;
     return Variant(core.Options().RequireLaunchToken ? 2 : 0);
