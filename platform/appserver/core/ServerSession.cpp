@@ -346,9 +346,10 @@ Variant TServerSession::invoke(const QString& method, TVariantArray& args, IPack
     } guard{*s.Db};
 
     if (method == QLatin1String("ProgramLogin")) return d->ProgramLogin(args);
+    // It raises the fence itself: a failure there is its result, as any other is.
+    if (method == QLatin1String("EjecutarSQL")) return d->EjecutarSQL(args);
     if (method != QLatin1String("EmitirTicketInicio") && method != QLatin1String("ActualizarSalidas"))
         s.EnsureFence();
-    if (method == QLatin1String("EjecutarSQL")) return d->EjecutarSQL(args);
     if (method == QLatin1String("Set_Appserver")) return {};
     s.RequireSignOn();
     if (method == QLatin1String("ActualizarSalidas")) return d->ActualizarSalidas(args);
@@ -534,6 +535,7 @@ Variant TServerSession::Impl::EjecutarSQL(TVariantArray& args) {
         args.emplace_back();
     try {
         S.RequireSignOn();
+        S.EnsureFence();
         const Variant& a = args[0];
         if (!a.IsArray() || a.IsBytes() || a.ArrayLength() < 1)
             throw EDatabaseError(
