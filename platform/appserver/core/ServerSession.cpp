@@ -346,12 +346,12 @@ Variant TServerSession::invoke(const QString& method, TVariantArray& args, IPack
     } guard{*s.Db};
 
     if (method == QLatin1String("ProgramLogin")) return d->ProgramLogin(args);
-    // It raises the fence itself: a failure there is its result, as any other is.
     if (method == QLatin1String("EjecutarSQL")) return d->EjecutarSQL(args);
-    if (method != QLatin1String("EmitirTicketInicio") && method != QLatin1String("ActualizarSalidas"))
-        s.EnsureFence();
     if (method == QLatin1String("Set_Appserver")) return {};
     s.RequireSignOn();
+    // EjecutarSQL raises the fence itself, its failure there being its result as any other is.
+    if (method != QLatin1String("EmitirTicketInicio") && method != QLatin1String("ActualizarSalidas"))
+        s.EnsureFence();
     if (method == QLatin1String("ActualizarSalidas")) return d->ActualizarSalidas(args);
     if (method == QLatin1String("EmitirTicketInicio")) return d->EmitirTicketInicio();
     if (method == QLatin1String("AsignaEmpresa")) return d->AsignaEmpresa(args);
