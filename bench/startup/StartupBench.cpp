@@ -4,8 +4,10 @@
 // each after one warm-up run (which also makes the demo database). The baseline shows a text so that it pays
 // the font set-up a screen with text pays; a window without any text would skip it. The host verifies the
 // password once (Argon2id), on a worker thread while its main thread loads the module and its fonts, icons
-// and glyphs, and hands the module a one-time ticket in its place. A start on SQLite maps no libpq. Both
-// figures run to the process's end, so the host's teardown is counted as the bare window's is.
+// and glyphs, and hands the module a one-time ticket in its place. The demo's preparation, the sign-on and
+// the module share one server core on the demo file, and the sign-on's session makes no company fence (only
+// the module's does). A start on SQLite maps no libpq, and none maps libxlsxwriter before a workbook is
+// written. Both figures run to the process's end, so the host's teardown is counted as the bare window's is.
 //
 //   startup_bench [--repeat N]
 #include <QApplication>

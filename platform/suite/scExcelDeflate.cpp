@@ -8,6 +8,7 @@
 #include "scExcelDeflate.h"
 
 #include <dlfcn.h>
+#include <xlsxwriter.h>
 
 namespace {
 
@@ -21,6 +22,8 @@ using TZipOpenNewFile = int (*)(void*, const char*, const void*, const void*, un
 
 TZipOpenNewFile SiguienteZipOpen() {
     static const TZipOpenNewFile f = [] {
+        // minizip comes with the workbooks' library.
+        BibliotecaXlsx();
         void* p = dlsym(RTLD_NEXT, "zipOpenNewFileInZip4_64");
         if (!p) {
             if (void* lib = dlopen("libminizip.so.1", RTLD_LAZY | RTLD_NOLOAD))
@@ -32,6 +35,11 @@ TZipOpenNewFile SiguienteZipOpen() {
 }
 
 } // namespace
+
+void* BibliotecaXlsx() {
+    static void* const biblioteca = dlopen("libxlsxwriter.so." LXW_SOVERSION, RTLD_NOW | RTLD_GLOBAL);
+    return biblioteca;
+}
 
 TNivelDeflateExcel::TNivelDeflateExcel(int nivel) : m_anterior(tNivel) {
     tNivel = nivel;

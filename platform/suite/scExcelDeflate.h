@@ -18,3 +18,8 @@ public:
 private:
     int m_anterior;
 };
+
+// libxlsxwriter, loaded into the process with the first workbook (and the minizip and crypto libraries it
+// brings), so that a program that never exports maps none of them; into the global scope, where its calls of
+// minizip meet the level's function first. Null when it cannot be loaded.
+RT_EXPORT void* BibliotecaXlsx();

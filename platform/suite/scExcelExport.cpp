@@ -8,9 +8,54 @@
 #include <xlsxwriter.h>
 
 #include <cmath>
+#include <dlfcn.h>
 #include <vector>
 
 namespace {
+
+// The functions of libxlsxwriter the exporter calls, found when the first workbook is written.
+#define XLSX_FUNCIONES(X)                                                                                    \
+    X(workbook_new_opt)                                                                                      \
+    X(workbook_validate_sheet_name)                                                                          \
+    X(workbook_add_worksheet)                                                                                \
+    X(workbook_add_format)                                                                                   \
+    X(format_set_bold)                                                                                       \
+    X(format_set_bottom)                                                                                     \
+    X(format_set_bg_color)                                                                                   \
+    X(format_set_num_format)                                                                                 \
+    X(worksheet_set_column)                                                                                  \
+    X(worksheet_write_string)                                                                                \
+    X(worksheet_freeze_panes)                                                                                \
+    X(worksheet_write_number)                                                                                \
+    X(worksheet_write_boolean)                                                                               \
+    X(workbook_close)                                                                                        \
+    X(lxw_workbook_free)                                                                                     \
+    X(lxw_strerror)
+
+struct TXlsx {
+#define XLSX_MIEMBRO(n) decltype(&::n) n = nullptr;
+    XLSX_FUNCIONES(XLSX_MIEMBRO)
+#undef XLSX_MIEMBRO
+    bool Completa = false;
+};
+
+const TXlsx& Xlsx() {
+    static const TXlsx x = [] {
+        TXlsx f;
+        void* lib = BibliotecaXlsx();
+        if (!lib) return f;
+        f.Completa = true;
+#define XLSX_BUSCAR(n)                                                                                       \
+    f.n = reinterpret_cast<decltype(f.n)>(dlsym(lib, #n));                                                   \
+    f.Completa = f.Completa && f.n;
+        XLSX_FUNCIONES(XLSX_BUSCAR)
+#undef XLSX_BUSCAR
+        return f;
+    }();
+    return x;
+}
+
+#undef XLSX_FUNCIONES
 
 struct TColumna {
     TClaseValor Clase = TClaseValor::Texto;
@@ -26,7 +71,7 @@ constexpr int kTextoMaximo = 32767;
 
 [[noreturn]] void FalloLibro(const QString& path, lxw_error e) {
     throw EFCreateError(QStringLiteral("No se pudo crear el libro de Excel \"%1\": %2")
-                            .arg(path, QString::fromUtf8(lxw_strerror(e))));
+                            .arg(path, QString::fromUtf8(Xlsx().lxw_strerror(e))));
 }
 
 } // namespace
@@ -38,7 +83,7 @@ struct TscExcelExport::Libro {
     QString Ruta;
     lxw_error Error = LXW_NO_ERROR;
     ~Libro() {
-        if (Workbook) lxw_workbook_free(Workbook);
+        if (Workbook) Xlsx().lxw_workbook_free(Workbook);
     }
     void Anotar(lxw_error e) {
         if (e != LXW_NO_ERROR && Error == LXW_NO_ERROR) Error = e;
@@ -97,6 +142,10 @@ void TscExcelExport::Comenzar(const QString& path, const QList<TField*>& campos,
                            "Reduzca la selección.")
                 .arg(filas)
                 .arg(FilasMaximas - 1));
+    if (!Xlsx().Completa)
+        throw EFCreateError(
+            QStringLiteral("No se pudo crear el libro de Excel \"%1\": falta la biblioteca libxlsxwriter.")
+                .arg(path));
     m_libro = std::make_unique<Libro>();
     m_libro->Ruta = path;
     // Constant memory: each row goes to the sheet's file once written, whatever the number of rows.
@@ -104,24 +153,24 @@ void TscExcelExport::Comenzar(const QString& path, const QList<TField*>& campos,
     opciones.constant_memory = LXW_TRUE;
     opciones.use_zip64 = LXW_TRUE;
     const QByteArray ruta = QFile::encodeName(path);
-    m_libro->Workbook = workbook_new_opt(ruta.constData(), &opciones);
+    m_libro->Workbook = Xlsx().workbook_new_opt(ruta.constData(), &opciones);
     if (!m_libro->Workbook) FalloLibro(path, LXW_ERROR_MEMORY_MALLOC_FAILED);
     QString hoja = WorksheetName.trimmed().left(31);
     if (hoja.isEmpty() ||
-        workbook_validate_sheet_name(m_libro->Workbook, hoja.toUtf8().constData()) != LXW_NO_ERROR)
+        Xlsx().workbook_validate_sheet_name(m_libro->Workbook, hoja.toUtf8().constData()) != LXW_NO_ERROR)
         hoja = QStringLiteral("Datos");
-    m_libro->Hoja = workbook_add_worksheet(m_libro->Workbook, hoja.toUtf8().constData());
+    m_libro->Hoja = Xlsx().workbook_add_worksheet(m_libro->Workbook, hoja.toUtf8().constData());
     if (!m_libro->Hoja) FalloLibro(path, LXW_ERROR_MEMORY_MALLOC_FAILED);
 
-    lxw_format* titulo = workbook_add_format(m_libro->Workbook);
-    format_set_bold(titulo);
-    format_set_bottom(titulo, LXW_BORDER_THIN);
-    format_set_bg_color(titulo, 0xDDE4EE);
+    lxw_format* titulo = Xlsx().workbook_add_format(m_libro->Workbook);
+    Xlsx().format_set_bold(titulo);
+    Xlsx().format_set_bottom(titulo, LXW_BORDER_THIN);
+    Xlsx().format_set_bg_color(titulo, 0xDDE4EE);
 
     const QString formatoFecha = FormatoFechaExcel(FormatSettings().ShortDateFormat);
     auto formatoNumero = [&](const QString& codigo) {
-        lxw_format* f = workbook_add_format(m_libro->Workbook);
-        format_set_num_format(f, codigo.toUtf8().constData());
+        lxw_format* f = Xlsx().workbook_add_format(m_libro->Workbook);
+        Xlsx().format_set_num_format(f, codigo.toUtf8().constData());
         return f;
     };
     for (int c = 0; c < campos.size(); ++c) {
@@ -149,10 +198,11 @@ void TscExcelExport::Comenzar(const QString& path, const QList<TField*>& campos,
 
         const QString etiqueta = f->DisplayLabel();
         const int ancho = qMin(qMax(f->DisplayWidth(), static_cast<int>(etiqueta.size())) + 2, AnchoMaximo);
-        m_libro->Anotar(worksheet_set_column(m_libro->Hoja, c, c, ancho, nullptr));
-        m_libro->Anotar(worksheet_write_string(m_libro->Hoja, 0, c, etiqueta.toUtf8().constData(), titulo));
+        m_libro->Anotar(Xlsx().worksheet_set_column(m_libro->Hoja, c, c, ancho, nullptr));
+        m_libro->Anotar(
+            Xlsx().worksheet_write_string(m_libro->Hoja, 0, c, etiqueta.toUtf8().constData(), titulo));
     }
-    worksheet_freeze_panes(m_libro->Hoja, 1, 0);
+    Xlsx().worksheet_freeze_panes(m_libro->Hoja, 1, 0);
     if (m_libro->Error != LXW_NO_ERROR) FalloLibro(path, m_libro->Error);
 }
 
@@ -165,14 +215,15 @@ void TscExcelExport::EscribirFila(const QList<TField*>& campos, int fila) {
         const TColumna& col = l.Columnas[c];
         switch (col.Clase) {
         case TClaseValor::Entero:
-            l.Anotar(worksheet_write_number(l.Hoja, r, c, static_cast<double>(f->AsLargeInt()), col.Formato));
+            l.Anotar(Xlsx().worksheet_write_number(l.Hoja, r, c, static_cast<double>(f->AsLargeInt()),
+                                                   col.Formato));
             break;
         case TClaseValor::Real:
-            l.Anotar(worksheet_write_number(l.Hoja, r, c, f->AsFloat(), col.Formato));
+            l.Anotar(Xlsx().worksheet_write_number(l.Hoja, r, c, f->AsFloat(), col.Formato));
             break;
         case TClaseValor::Hora: {
             double v = f->AsDateTime().Val;
-            l.Anotar(worksheet_write_number(l.Hoja, r, c, v - std::floor(v), col.Formato));
+            l.Anotar(Xlsx().worksheet_write_number(l.Hoja, r, c, v - std::floor(v), col.Formato));
             break;
         }
         case TClaseValor::Fecha:
@@ -181,16 +232,16 @@ void TscExcelExport::EscribirFila(const QList<TField*>& campos, int fila) {
             // counts a 29 February 1900 that never was, and before 1900 it has no dates: those go as text.
             double v = f->AsDateTime().Val;
             if (v < 2.0) {
-                l.Anotar(
-                    worksheet_write_string(l.Hoja, r, c, f->DisplayText().toUtf8().constData(), nullptr));
+                l.Anotar(Xlsx().worksheet_write_string(l.Hoja, r, c, f->DisplayText().toUtf8().constData(),
+                                                       nullptr));
                 break;
             }
             if (v < 61.0) v -= 1.0;
-            l.Anotar(worksheet_write_number(l.Hoja, r, c, v, col.Formato));
+            l.Anotar(Xlsx().worksheet_write_number(l.Hoja, r, c, v, col.Formato));
             break;
         }
         case TClaseValor::Logico:
-            l.Anotar(worksheet_write_boolean(l.Hoja, r, c, f->AsBoolean(), nullptr));
+            l.Anotar(Xlsx().worksheet_write_boolean(l.Hoja, r, c, f->AsBoolean(), nullptr));
             break;
         case TClaseValor::Texto: {
             QString texto = f->AsString();
@@ -201,7 +252,7 @@ void TscExcelExport::EscribirFila(const QList<TField*>& campos, int fila) {
             if (texto.contains(QLatin1Char('\r')))
                 texto.replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
                     .replace(QLatin1Char('\r'), QLatin1Char('\n'));
-            l.Anotar(worksheet_write_string(l.Hoja, r, c, texto.toUtf8().constData(), nullptr));
+            l.Anotar(Xlsx().worksheet_write_string(l.Hoja, r, c, texto.toUtf8().constData(), nullptr));
             break;
         }
         case TClaseValor::Binario:
@@ -217,7 +268,7 @@ void TscExcelExport::Terminar() {
     lxw_error e;
     {
         TNivelDeflateExcel nivel(kNivelDeflate);
-        e = workbook_close(wb);
+        e = Xlsx().workbook_close(wb);
     }
     const QString ruta = m_libro->Ruta;
     m_libro.reset();

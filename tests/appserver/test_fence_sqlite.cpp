@@ -10,8 +10,10 @@
 
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QSet>
 #include <atomic>
 #include <cstdio>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -336,6 +338,65 @@ TEST_P(FenceSqlite, WritesThroughTheViewsChangeTheUsersRowsOnly) {
         EXPECT_EQ(Dump(c.Check), QString::fromLatin1(c.Expected));
     }
     EXPECT_EQ(Company2(), before);
+}
+
+// The fence is made at a session's first call past the sign-on's own (the ticket, the session's end):
+// whichever call comes first, by statement or by provider, reading or writing, it already meets the fence.
+TEST_P(FenceSqlite, TheFirstCallAfterASignOnMeetsTheFenceWhicheverItIs) {
+    auto companiesIn = [](const TDataPacket& p) {
+        QSet<int> seen;
+        const int col = FieldIndex(p, QStringLiteral("COD_EMPR"));
+        for (const auto& r : p.Rows)
+            if (col >= 0) seen.insert(r[size_t(col)].AsInteger());
+        return seen;
+    };
+    struct Case {
+        const char* Why;
+        bool SignOnCallsFirst;                          // the ticket and the session's end before it
+        std::function<QSet<int>(TServerSession&)> Call; // the companies whose rows it showed
+    };
+    const Case cases[] = {
+        {"statement read", false,
+         [&](TServerSession& s) {
+             QString error;
+             Variant out;
+             EXPECT_EQ(EjecutarSQL(s, {Variant("SELECT * FROM NM_TESAL")}, error, &out), 0)
+                 << error.toStdString();
+             return companiesIn(PacketFromVariant(out));
+         }},
+        {"provider read", false,
+         [&](TServerSession& s) { return companiesIn(Open(s, "DtsPNmTesal", "SELECT * FROM NM_TESAL")); }},
+        {"statement write", false,
+         [&](TServerSession& s) {
+             QString error;
+             EjecutarSQL(s, {Variant("UPDATE NM_TESAL SET POR_NSAL = 777 WHERE COD_EMPR = 2")}, error);
+             return QSet<int>();
+         }},
+        {"provider write", false,
+         [&](TServerSession& s) {
+             try {
+                 Execute(s, "DtsPNmTesal", "DELETE FROM NM_TESAL WHERE COD_EMPR = 2");
+             } catch (const Exception&) {
+             }
+             return QSet<int>();
+         }},
+        {"read after the ticket and the session's end", true,
+         [&](TServerSession& s) { return companiesIn(Open(s, "DtsPNmTesal", "SELECT * FROM NM_TESAL")); }},
+    };
+    const QString before = Company2();
+    ASSERT_FALSE(before.isEmpty());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Why);
+        auto s = SignOn("PARCIAL", "Parcial.2025");
+        if (c.SignOnCallsFirst) {
+            TVariantArray none;
+            EXPECT_FALSE(s->Invoke(QStringLiteral("EmitirTicketInicio"), none).AsString().isEmpty());
+            TVariantArray programa{Variant("MNmTesal")};
+            s->Invoke(QStringLiteral("ActualizarSalidas"), programa);
+        }
+        EXPECT_FALSE(c.Call(*s).contains(2));
+        EXPECT_EQ(Company2(), before);
+    }
 }
 
 // Consult-and-print users looping long writes into a definition table: each write holds the file's write lock

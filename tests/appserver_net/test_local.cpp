@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -106,6 +107,35 @@ TEST(LocalServer, SqliteCreatesTheDatabaseAndForwardsCalls) {
     EXPECT_THROW(setAppserver(*s, "SQLITE", dir.path()), EDatabaseError);
     EXPECT_THROW(setAppserver(*s, "PG", ""), EDatabaseError);
     EXPECT_THROW(setAppserver(*s, "PG", "sqlite:" + path), EDatabaseError);
+}
+
+TEST(LocalServer, ConnectionsToOneSqliteFileShareItsCoreUntilTheFileIsReplaced) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("shared.db");
+    auto refusal = [](IAppServer& s, const char* user) {
+        TVariantArray args{SignOnDataArray("", user, "Nadie.2025", "C", 1, "MNmTesal", "", "SQLITE"),
+                           Variant(), Variant(QString())};
+        EXPECT_EQ(s.Invoke(QStringLiteral("ProgramLogin"), args).AsInteger(), 1) << user;
+        return VarToStr(args[2]);
+    };
+    const QString wrong = QStringLiteral("Usuario o contraseña incorrectos.");
+    auto a = create();
+    setAppserver(*a, "SQLITE", path);
+    auto b = create();
+    setAppserver(*b, "SQLITE", path);
+    // One core, so one count of failures: the third, whichever connection made it, locks the pair.
+    EXPECT_EQ(refusal(*a, "NADIE"), wrong);
+    EXPECT_EQ(refusal(*b, "NADIE"), wrong);
+    EXPECT_EQ(refusal(*a, "NADIE"), wrong);
+    EXPECT_TRUE(refusal(*b, "NADIE").startsWith(QStringLiteral("Demasiados intentos fallidos")));
+
+    // Another file at the same path, while the first core is still held: its own core, its own schema.
+    for (const char* sufijo : {"", "-wal", "-shm"})
+        QFile::remove(path + QLatin1String(sufijo));
+    auto c = create();
+    setAppserver(*c, "SQLITE", path);
+    EXPECT_EQ(refusal(*c, "NADIE"), wrong);
+    EXPECT_TRUE(refusal(*b, "NADIE").startsWith(QStringLiteral("Demasiados intentos fallidos")));
 }
 
 TEST(LocalServer, TcpRelaysToANetworkServerThatServesTheModule) {

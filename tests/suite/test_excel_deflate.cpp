@@ -9,6 +9,8 @@
 #include "scExcelDeflate.h"
 #include "scExcelExport.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QProcess>
@@ -70,6 +72,19 @@ protected:
     TestTempDir tmp;
     TClientDataSet ds;
 };
+
+// A program of the suite maps libxlsxwriter (with the minizip and crypto libraries it brings) only once it
+// writes a workbook. Each test runs in a process of its own.
+TEST_F(ExcelDeflate, TheWorkbookLibraryIsLoadedWithTheFirstWorkbook) {
+    auto cargada = [] {
+        QFile mapas(QStringLiteral("/proc/self/maps"));
+        return mapas.open(QIODevice::ReadOnly) && mapas.readAll().contains("libxlsxwriter");
+    };
+    EXPECT_FALSE(cargada());
+    const QString path = Exportar(QStringLiteral("primero.xlsx"));
+    EXPECT_TRUE(cargada());
+    EXPECT_GT(QFileInfo(path).size(), 0);
+}
 
 TEST_F(ExcelDeflate, EveryPartIsDeflatedAtTheFastLevelAndTheWorkbookReadsBackWhole) {
     ASSERT_TRUE(TNivelDeflateExcel::Disponible());

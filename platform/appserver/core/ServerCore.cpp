@@ -10,10 +10,14 @@
 
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
+#include <map>
 #include <mutex>
+#include <sys/stat.h>
 
 namespace {
 
@@ -160,6 +164,39 @@ std::unique_ptr<TServerCore> TServerCore::Create(const TServerOptions& options) 
         core->m_roleSecret = PreparePgFence(db, options.AllowSuperuser);
     else
         repairIndexes(db);
+    return core;
+}
+
+std::shared_ptr<TServerCore> TServerCore::SharedSqlite(const QString& file) {
+    struct TShared {
+        dev_t Device = 0;
+        ino_t Inode = 0;
+        std::weak_ptr<TServerCore> Core;
+    };
+    static std::mutex lock;
+    static std::map<QString, TShared> shared;
+    const QString path = QFileInfo(file).absoluteFilePath();
+    auto identity = [&](TShared& e) {
+        struct stat st {};
+        if (::stat(QFile::encodeName(path).constData(), &st) != 0) return false;
+        e.Device = st.st_dev;
+        e.Inode = st.st_ino;
+        return true;
+    };
+    std::lock_guard<std::mutex> g(lock);
+    for (auto e = shared.begin(); e != shared.end();)
+        e = e->second.Core.expired() ? shared.erase(e) : std::next(e);
+    TShared now;
+    const bool exists = identity(now);
+    auto it = shared.find(path);
+    if (exists && it != shared.end() && it->second.Device == now.Device && it->second.Inode == now.Inode)
+        if (std::shared_ptr<TServerCore> core = it->second.Core.lock()) return core;
+    TServerOptions o;
+    o.DbSpec = QStringLiteral("sqlite:") + path;
+    std::shared_ptr<TServerCore> core = Create(o);
+    identity(now);
+    now.Core = core;
+    shared[path] = now;
     return core;
 }
 

@@ -107,6 +107,10 @@ public:
     // Opens the database named by the spec and creates the schema when the database is empty. Raises
     // EDatabaseError with the engine's message when it cannot.
     static std::unique_ptr<TServerCore> Create(const TServerOptions& options);
+    // The in-process core of a SQLite file with the default options: the local connections of a process to
+    // one file share it while any of them holds it, so the file is opened and its schema checked once. A file
+    // replaced at the same path meanwhile gets a core of its own.
+    static std::shared_ptr<TServerCore> SharedSqlite(const QString& file);
     ~TServerCore();
 
     std::unique_ptr<TServerSession> NewSession(const QString& peer);

@@ -149,6 +149,7 @@ QString TSessionState::WriteRefusal(const QString& table, TWriteOp op, bool grou
 }
 
 TStmtRights TSessionState::Rights(const QString& writeTable, TWriteOp op, bool write) {
+    EnsureFence();
     TStmtRights r;
     for (auto it = Tables.begin(); it != Tables.end(); ++it)
         r.Read.insert(it.key());
@@ -194,6 +195,8 @@ TStmtRights TSessionState::Rights(const QString& writeTable, TWriteOp op, bool w
 
 TSessionState::~TSessionState() {
     try {
+        // The fence's temporary objects end with the session's handle: only the connections are let go of.
+        FenceDrops.clear();
         DropFence();
     } catch (...) {
     }
@@ -218,11 +221,19 @@ TFenceScope TSessionState::FenceScope() const {
 void TSessionState::RaiseFence() {
     DropFence();
     const TSessionFence f = Db->Dialect().SessionFence(FenceScope());
-    for (const TFenceObject& o : f.Objects) {
-        Db->Exec(o.Create);
-        FenceDrops << o.Drop;
+    if (!f.Objects.empty()) {
+        // All of it or none, in one savepoint: one commit instead of one per object.
+        TDbSavepoint punto(*Db, QStringLiteral("mirelo_cerco"));
+        QStringList drops;
+        for (const TFenceObject& o : f.Objects) {
+            Db->Exec(o.Create);
+            drops << o.Drop;
+        }
+        punto.Release();
+        FenceDrops = drops;
     }
     Fenced = f.Fenced;
+    FenceDue = false;
 }
 
 void TSessionState::DropFence() {
@@ -240,6 +251,7 @@ void TSessionState::DropFence() {
         Db->Exec(drop);
     FenceDrops.clear();
     Fenced.clear();
+    FenceDue = false;
 }
 
 IDbBackend& TSessionState::ClientDb(const TStmtRights& rights) {
@@ -366,6 +378,9 @@ Variant TServerSession::invoke(const QString& method, TVariantArray& args, IPack
     if (method == QLatin1String("EjecutarSQL")) return d->EjecutarSQL(args, rows);
     if (method == QLatin1String("Set_Appserver")) return {};
     s.RequireSignOn();
+    // EjecutarSQL raises the fence itself, its failure there being its result as any other is.
+    if (method != QLatin1String("EmitirTicketInicio") && method != QLatin1String("ActualizarSalidas"))
+        s.EnsureFence();
     if (method == QLatin1String("ActualizarSalidas")) return d->ActualizarSalidas(args);
     if (method == QLatin1String("EmitirTicketInicio")) return d->EmitirTicketInicio();
     if (method == QLatin1String("AsignaEmpresa")) return d->AsignaEmpresa(args);
@@ -522,7 +537,7 @@ Variant TServerSession::Impl::ProgramLogin(TVariantArray& args) {
     S.Company = S.Companies.contains(company) ? company : 0;
     S.Perms = TEffectivePerms::From(user->Type, flags);
     LoadProgram(req->Program);
-    S.RaiseFence();
+    S.FenceDue = true;
     RecordSession(*req);
     S.SignedOn = true;
     return Variant(core.Options().RequireLaunchToken ? 2 : 0);
@@ -552,6 +567,7 @@ Variant TServerSession::Impl::EjecutarSQL(TVariantArray& args, IPacketSink* rows
     TReceiverWatch receiver(rows);
     try {
         S.RequireSignOn();
+        S.EnsureFence();
         const Variant& a = args[0];
         if (!a.IsArray() || a.IsBytes() || a.ArrayLength() < 1)
             throw EDatabaseError(

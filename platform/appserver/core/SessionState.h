@@ -54,6 +54,12 @@ struct TSessionState {
     // shows no rows.
     void RaiseFence();
     void DropFence();
+    // The fence of a signed-on session is made at its first call past the sign-on's own (the ticket, the
+    // session's end), so a session that only checks the user never makes it.
+    void EnsureFence() {
+        if (FenceDue) RaiseFence();
+    }
+    bool FenceDue = false;
     // Where a client statement with these rights runs.
     IDbBackend& ClientDb(const TStmtRights& rights);
     void ReleaseClient(const TStmtRights& rights); // closes that connection (PostgreSQL)

@@ -21,9 +21,11 @@ const char* MireloPrepararDemo() {
         return error.constData();
     }
     try {
-        TServerOptions o;
-        o.DbSpec = QStringLiteral("sqlite:") + archivo.absoluteFilePath();
-        FillDemo(*TServerCore::Create(o));
+        // Kept for the process: the host's connections to the demo take this core instead of opening
+        // the file and checking its schema again.
+        static std::shared_ptr<TServerCore> nucleo;
+        nucleo = TServerCore::SharedSqlite(archivo.absoluteFilePath());
+        FillDemo(*nucleo);
         FillDemoWordFiles(MireloHome());
         return nullptr;
     } catch (const Exception& e) {

@@ -53,8 +53,11 @@ void TLocalAppServer::setAppserver(const QString& protocol, const QString& addre
                                          .arg(QStringLiteral("sqlite:...")));
             o.DbSpec = addr;
         }
-        // Only the schema: the demo data are the host's (its --demo prepares its own file beforehand).
-        auto core = TServerCore::Create(o);
+        // Only the schema: the demo data are the host's (its --demo prepares its own file beforehand). The
+        // connections of this process to one file share its core.
+        std::shared_ptr<TServerCore> core = sqliteFile.isEmpty()
+                                                ? std::shared_ptr<TServerCore>(TServerCore::Create(o))
+                                                : TServerCore::SharedSqlite(sqliteFile);
         m_target = core->NewSession(QStringLiteral("local"));
         m_core = std::move(core);
     } else if (proto == QLatin1String("TCP")) {

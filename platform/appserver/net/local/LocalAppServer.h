@@ -28,7 +28,7 @@ private:
     void setAppserver(const QString& protocol, const QString& address);
 
     QString m_protocol;
-    std::unique_ptr<TServerCore> m_core;  // in-process protocols only
+    std::shared_ptr<TServerCore> m_core;  // in-process protocols only
     std::unique_ptr<IAppServer> m_target; // declared after the core: destroyed before it
 };
 
