@@ -82,7 +82,7 @@ QString IniciarSesionHost(THostSession& s) {
 
 bool DejarTokenLanzamiento(const QString& carpeta) {
     const QByteArray ruta = QFile::encodeName(QDir(carpeta).filePath(QStringLiteral("MOpParams.so")));
-    void* lib = dlopen(ruta.constData(), RTLD_NOW | RTLD_LOCAL);
+    void* lib = dlopen(ruta.constData(), RTLD_LAZY | RTLD_LOCAL);
     if (!lib) return false;
     auto set = reinterpret_cast<TSetParams>(dlsym(lib, "SetParams"));
     if (set) {

@@ -42,7 +42,7 @@ THostWindow::~THostWindow() {
 
 bool THostWindow::CargarModulo(const QString& carpeta, const THostSession& s, QString& error) {
     const QString ruta = QDir(carpeta).filePath(QStringLiteral("CNmTesal.pvml"));
-    m_lib = dlopen(QFile::encodeName(ruta).constData(), RTLD_NOW | RTLD_LOCAL);
+    m_lib = dlopen(QFile::encodeName(ruta).constData(), RTLD_LAZY | RTLD_LOCAL);
     if (!m_lib) {
         error =
             QStringLiteral("No se pudo cargar el módulo %1: %2").arg(ruta, QString::fromLocal8Bit(dlerror()));

@@ -57,7 +57,7 @@ void PrepararTextosDemo() {
 QString PrepararBaseDemo() {
     const QString ruta =
         QCoreApplication::applicationDirPath() + QStringLiteral("/libmirelo_appserver_demo.so");
-    void* lib = dlopen(QFile::encodeName(ruta).constData(), RTLD_NOW | RTLD_LOCAL);
+    void* lib = dlopen(QFile::encodeName(ruta).constData(), RTLD_LAZY | RTLD_LOCAL);
     if (!lib)
         return QStringLiteral("No se pudo cargar la biblioteca de demostración %1: %2")
             .arg(ruta, QString::fromLocal8Bit(dlerror()));
@@ -69,15 +69,16 @@ QString PrepararBaseDemo() {
     return error ? QString::fromUtf8(error) : QString();
 }
 
-// What the module's screen needs first, made while the sign-on runs: the module's library mapped and
-// relocated (the host's own load of it then finds it loaded), the font engines of its texts (the
-// application's font, bold, and the larger sizes of its titles), the style's standard icons with the image
-// plug-ins they load, and the glyphs the module brings (read once into the pixmap cache, where the forms'
-// loads find them). Nothing here fails: a module that cannot be loaded is reported when the host loads it.
+// What the module's screen needs first, made while the sign-on runs: the module's library mapped (the host's
+// own load of it then finds it loaded; its functions of other libraries are looked up as they are called),
+// the font engines of its texts (the application's font, bold, and the larger sizes of its titles), the
+// style's standard icons with the image plug-ins they load, and the glyphs the module brings (read once into
+// the pixmap cache, where the forms' loads find them). Nothing here fails: a module that cannot be loaded is
+// reported when the host loads it.
 void PrepararPantalla(const QString& carpeta) {
     const QString modulo = QDir(carpeta).filePath(QStringLiteral("CNmTesal.pvml"));
     // Kept loaded for the process, as the host keeps the module.
-    dlopen(QFile::encodeName(modulo).constData(), RTLD_NOW | RTLD_LOCAL);
+    dlopen(QFile::encodeName(modulo).constData(), RTLD_LAZY | RTLD_LOCAL);
     const QString muestra = QStringLiteral("Parámetros Disponibles ÁÉÍÓÚÑáéíóúñ 0123456789");
     for (const int puntos : {0, 10, 12, 15})
         for (const bool negrita : {false, true}) {

@@ -14,7 +14,9 @@ class DlLoader : public TLibraryLoader {
 public:
     void* Open(const QString& path, QString& error) override {
         // RTLD_LOCAL: a plug-in's symbols stay its own, so two plug-ins exporting the same name do not clash.
-        void* h = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
+        // RTLD_LAZY: a function of another library is looked up when first called; plug-ins are linked with
+        // every function found, so none is missing then.
+        void* h = dlopen(QFile::encodeName(path).constData(), RTLD_LAZY | RTLD_LOCAL);
         if (!h) error = QString::fromLocal8Bit(dlerror());
         return h;
     }
