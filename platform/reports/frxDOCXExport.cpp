@@ -14,6 +14,7 @@
 #include <QXmlStreamWriter>
 #include <algorithm>
 #include <cmath>
+#include <dlfcn.h>
 #include <map>
 #include <zip.h>
 
@@ -599,6 +600,46 @@ QByteArray appProperties(int pages) {
     });
 }
 
+// The functions of libzip the export calls, found when the first document is written: the library is not
+// loaded by a program that never writes one.
+#define ZIP_FUNCIONES(X)                                                                                     \
+    X(zip_open)                                                                                              \
+    X(zip_error_init_with_code)                                                                              \
+    X(zip_error_strerror)                                                                                    \
+    X(zip_error_fini)                                                                                        \
+    X(zip_discard)                                                                                           \
+    X(zip_source_buffer)                                                                                     \
+    X(zip_source_file)                                                                                       \
+    X(zip_file_add)                                                                                          \
+    X(zip_source_free)                                                                                       \
+    X(zip_strerror)                                                                                          \
+    X(zip_close)
+
+struct TZip {
+#define ZIP_MIEMBRO(n) decltype(&::n) n = nullptr;
+    ZIP_FUNCIONES(ZIP_MIEMBRO)
+#undef ZIP_MIEMBRO
+    bool Completa = false;
+};
+
+const TZip& Zip() {
+    static const TZip z = [] {
+        TZip f;
+        void* lib = dlopen(MIRELO_LIBZIP, RTLD_LAZY | RTLD_LOCAL);
+        if (!lib) return f;
+        f.Completa = true;
+#define ZIP_BUSCAR(n)                                                                                        \
+    f.n = reinterpret_cast<decltype(f.n)>(dlsym(lib, #n));                                                   \
+    f.Completa = f.Completa && f.n;
+        ZIP_FUNCIONES(ZIP_BUSCAR)
+#undef ZIP_BUSCAR
+        return f;
+    }();
+    return z;
+}
+
+#undef ZIP_FUNCIONES
+
 // A part of the archive: its bytes, or the file that holds them.
 struct Part {
     QString Name;
@@ -609,33 +650,38 @@ struct Part {
 // The archive is written to archive (a scratch file), parts held in files read from there; the caller copies
 // it over the target once complete.
 void zipParts(const std::vector<Part>& parts, const QString& archive) {
+    const TZip& z = Zip();
+    if (!z.Completa)
+        throw EfrxError(QStringLiteral("No se pudo preparar el documento de Word: no se pudo cargar la "
+                                       "biblioteca %1.")
+                            .arg(QStringLiteral(MIRELO_LIBZIP)));
     int code = 0;
     const QByteArray path = QFile::encodeName(archive);
-    zip_t* za = zip_open(path.constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    zip_t* za = z.zip_open(path.constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
     if (!za) {
         zip_error_t error;
-        zip_error_init_with_code(&error, code);
-        const QString why = QString::fromUtf8(zip_error_strerror(&error));
-        zip_error_fini(&error);
+        z.zip_error_init_with_code(&error, code);
+        const QString why = QString::fromUtf8(z.zip_error_strerror(&error));
+        z.zip_error_fini(&error);
         throw EfrxError(QStringLiteral("No se pudo preparar el documento de Word: %1").arg(why));
     }
     auto fail = [&](const QString& why) {
-        zip_discard(za);
+        z.zip_discard(za);
         throw EfrxError(QStringLiteral("No se pudo preparar el documento de Word: %1").arg(why));
     };
     for (const Part& p : parts) {
         const QByteArray file = QFile::encodeName(p.File);
         zip_source_t* part =
             p.File.isEmpty()
-                ? zip_source_buffer(za, p.Bytes.constData(), static_cast<zip_uint64_t>(p.Bytes.size()), 0)
-                : zip_source_file(za, file.constData(), 0, -1);
+                ? z.zip_source_buffer(za, p.Bytes.constData(), static_cast<zip_uint64_t>(p.Bytes.size()), 0)
+                : z.zip_source_file(za, file.constData(), 0, -1);
         const QByteArray utf8 = p.Name.toUtf8();
-        if (!part || zip_file_add(za, utf8.constData(), part, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) < 0) {
-            if (part) zip_source_free(part);
-            fail(QString::fromUtf8(zip_strerror(za)));
+        if (!part || z.zip_file_add(za, utf8.constData(), part, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) < 0) {
+            if (part) z.zip_source_free(part);
+            fail(QString::fromUtf8(z.zip_strerror(za)));
         }
     }
-    if (zip_close(za) < 0) fail(QString::fromUtf8(zip_strerror(za)));
+    if (z.zip_close(za) < 0) fail(QString::fromUtf8(z.zip_strerror(za)));
 }
 
 } // namespace

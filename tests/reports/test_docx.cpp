@@ -39,7 +39,14 @@ TEST(ReportDocx, EmptyLetterPageGivesAnEmptyOnePageDocumentWithItsMargins) {
     docx.ShowDialog = false;
     docx.DefaultPath = dir.path();
     docx.FileName = QStringLiteral("CW_Plan01_FrmNmTesal.docx");
+    // The archive's library (and the crypto library it brings) is loaded with the first document.
+    auto zipCargada = [] {
+        QFile mapas(QStringLiteral("/proc/self/maps"));
+        return mapas.open(QIODevice::ReadOnly) && mapas.readAll().contains("libzip.so");
+    };
+    EXPECT_FALSE(zipCargada());
     ASSERT_TRUE(r.report.Export(&docx));
+    EXPECT_TRUE(zipCargada());
     const QString file = dir.filePath(QStringLiteral("CW_Plan01_FrmNmTesal.docx"));
     ASSERT_TRUE(QFile::exists(file));
 
