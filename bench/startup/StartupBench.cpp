@@ -6,8 +6,10 @@
 // password once (Argon2id), on a worker thread while its main thread loads the module and its fonts, icons
 // and glyphs, and hands the module a one-time ticket in its place. The demo's preparation, the sign-on and
 // the module share one server core on the demo file, and the sign-on's session makes no company fence (only
-// the module's does). A start on SQLite maps no libpq, and none maps libxlsxwriter before a workbook is
-// written. Both figures run to the process's end, so the host's teardown is counted as the bare window's is.
+// the module's does). The hash's working memory comes in huge pages as it is written, not populated up
+// front while the main thread waits on the memory map. A start on SQLite maps no libpq, and none maps
+// libxlsxwriter or libzip before a workbook or a document is written. Both figures run to the process's
+// end, so the host's teardown is counted as the bare window's is.
 //
 //   startup_bench [--repeat N]
 #include <QApplication>
