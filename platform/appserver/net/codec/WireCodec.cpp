@@ -642,7 +642,7 @@ QByteArray EncodeRequest(const TWireRequest& r) {
 }
 
 TWireRequest DecodeRequest(const QByteArray& cbor, const TWireLimits& limits) {
-    return decodeMeasured<TWireRequest>(cbor, limits, readRequest);
+    return DecodeRequest(cbor, limits, {});
 }
 
 TWireRequest DecodeRequest(const QByteArray& cbor, const TWireLimits& limits,
