@@ -359,13 +359,16 @@ TEST_P(Definiciones, StoredContentIsBoundedEachAndInTotal) {
             if (c.Refusal) {
                 EXPECT_EQ(r, 1);
                 EXPECT_TRUE(error.contains(QString::fromUtf8(c.Refusal))) << error.toStdString();
-                if (QByteArray(c.Refusal).startsWith("total"))
+                if (QByteArray(c.Refusal).startsWith("total")) {
                     EXPECT_TRUE(error.contains("total máximo de " + total)) << error.toStdString();
+                }
             } else {
                 EXPECT_EQ(r, 0) << error.toStdString();
             }
             EXPECT_EQ(Report(95).Found, c.Kept >= 0);
-            if (c.Kept >= 0) EXPECT_EQ(Report(95).Bytes, c.Kept);
+            if (c.Kept >= 0) {
+                EXPECT_EQ(Report(95).Bytes, c.Kept);
+            }
             EXPECT_FALSE(Report(96).Found);
         }
         // Room again for what follows.

@@ -106,7 +106,7 @@ TEST(appserverDialect, ARoleHoldsExactlyItsRights) {
     EXPECT_EQ(pg.ClientFence(), TClientFence::LoginRole);
     EXPECT_EQ(lite.ClientFence(), TClientFence::SessionHandle);
     EXPECT_TRUE(lite.RoleStatements(role, "p", write).isEmpty());
-    EXPECT_TRUE(pg.SessionFence({"ADMIN", {1}, {}}).Objects.empty());
+    EXPECT_TRUE(pg.SessionFence({"ADMIN", {1}, {}, {}, {}}).Objects.empty());
 }
 
 TEST(appserverDialect, TheSessionFenceCoversEveryCompanyTable) {

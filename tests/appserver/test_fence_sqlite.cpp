@@ -125,8 +125,11 @@ TEST_P(FenceSqlite, ReadsReachOnlyTheProgramsTablesAndTheUsersCompanies) {
             EXPECT_NE(VarToStr(row[col]), QStringLiteral("2"));
     }
     // The same statements through a provider's open.
-    for (const Case& c : cases)
-        if (c.Refused) EXPECT_THROW(Open(*s, "DtsPTemporal", c.Sql), EDatabaseError) << c.Sql;
+    for (const Case& c : cases) {
+        if (c.Refused) {
+            EXPECT_THROW(Open(*s, "DtsPTemporal", c.Sql), EDatabaseError) << c.Sql;
+        }
+    }
 }
 
 // The fenced handle itself, without the statement check: schema names, the real tables behind the views, the

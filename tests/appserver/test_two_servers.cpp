@@ -79,7 +79,9 @@ TEST_P(TwoServers, ATicketOfOneServerSignsOnAtTheOtherOnce) {
         EXPECT_EQ(LoginAt(*core, "ADMIN", t, error), 1);
         EXPECT_EQ(error, kRefused);
     }
-    if (Shared()) EXPECT_EQ(StoredTickets(), 0);
+    if (Shared()) {
+        EXPECT_EQ(StoredTickets(), 0);
+    }
 
     // Presented at both servers at once, a ticket signs on at exactly one.
     for (int round = 0; round < 5; ++round) {

@@ -330,7 +330,9 @@ TEST_P(NetStream, AClientDatasetFillsFromTheStreamAsFromTheWholePacket) {
                 const Variant& expected = whole.Rows[r][c];
                 const Variant got = fields[c]->Value();
                 ASSERT_EQ(expected.IsNull(), got.IsNull()) << "row " << r << " column " << c;
-                if (!expected.IsNull()) EXPECT_TRUE(expected.Equals(got)) << "row " << r << " column " << c;
+                if (!expected.IsNull()) {
+                    EXPECT_TRUE(expected.Equals(got)) << "row " << r << " column " << c;
+                }
             }
         EXPECT_EQ(r, whole.Rows.size());
     }

@@ -127,7 +127,9 @@ TEST(Wire, MisbehavingConnectionsAreClosedAloneAndTheServerGoesOn) {
         RawPeer bad(svc->Port());
         ASSERT_TRUE(bad.Connected());
         c.act(bad);
-        if (!c.peerCloses) EXPECT_TRUE(bad.WaitClosed(3000)) << "the server kept the connection";
+        if (!c.peerCloses) {
+            EXPECT_TRUE(bad.WaitClosed(3000)) << "the server kept the connection";
+        }
         EXPECT_EQ(call(*good, "Echo", {Variant(1)}).AsInteger(), 1);
         auto fresh = connectTo(*svc);
         EXPECT_EQ(call(*fresh, "Echo", {Variant(2)}).AsInteger(), 2);

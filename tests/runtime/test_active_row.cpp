@@ -124,7 +124,9 @@ TEST(ActiveRowCache, ASharedOneCharacterTextChangedByItsReaderStaysItsReadersOwn
     d.ds.Next();
     d.ds.First();
     EXPECT_EQ(d.bandera->AsString(), QStringLiteral("B"));
-    EXPECT_EQ(QString::fromUtf16(d.bandera->AsString().utf16()), QStringLiteral("B")) << "NUL-terminated";
+    EXPECT_EQ(QString::fromUtf16(reinterpret_cast<const char16_t*>(d.bandera->AsString().utf16())),
+              QStringLiteral("B"))
+        << "NUL-terminated";
 }
 
 } // namespace

@@ -20,7 +20,9 @@ void PantallaModuloTest::Cargar(const QString& usuario, const QString& clave, TS
     gStFiltro = filtro;
     if (doble) doble->Registrar();
     CrearFormas();
-    if (filtro.isEmpty()) ASSERT_EQ(Textos(), "");
+    if (filtro.isEmpty()) {
+        ASSERT_EQ(Textos(), "");
+    }
 }
 
 void PantallaModuloTest::Consultar() {
