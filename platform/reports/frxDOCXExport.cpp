@@ -1,6 +1,7 @@
 #include "frxDOCXExport.h"
 
 #include "FileUtils.h"
+#include "Libraries.h"
 #include "Shell.h"
 #include "frxPrepared.h"
 
@@ -625,14 +626,9 @@ struct TZip {
 const TZip& Zip() {
     static const TZip z = [] {
         TZip f;
-        void* lib = dlopen(MIRELO_LIBZIP, RTLD_LAZY | RTLD_LOCAL);
-        if (!lib) return f;
-        f.Completa = true;
-#define ZIP_BUSCAR(n)                                                                                        \
-    f.n = reinterpret_cast<decltype(f.n)>(dlsym(lib, #n));                                                   \
-    f.Completa = f.Completa && f.n;
-        ZIP_FUNCIONES(ZIP_BUSCAR)
-#undef ZIP_BUSCAR
+#define ZIP_PAR(n) {#n, reinterpret_cast<void**>(&f.n)},
+        f.Completa = FuncionesDeBiblioteca(MIRELO_LIBZIP, RTLD_LAZY | RTLD_LOCAL, {ZIP_FUNCIONES(ZIP_PAR)});
+#undef ZIP_PAR
         return f;
     }();
     return z;

@@ -1,6 +1,7 @@
 #include "scExcelExport.h"
 
 #include "DB.h"
+#include "Libraries.h"
 #include "Shell.h"
 #include "scExcelDeflate.h"
 
@@ -42,14 +43,11 @@ struct TXlsx {
 const TXlsx& Xlsx() {
     static const TXlsx x = [] {
         TXlsx f;
-        void* lib = BibliotecaXlsx();
-        if (!lib) return f;
-        f.Completa = true;
-#define XLSX_BUSCAR(n)                                                                                       \
-    f.n = reinterpret_cast<decltype(f.n)>(dlsym(lib, #n));                                                   \
-    f.Completa = f.Completa && f.n;
-        XLSX_FUNCIONES(XLSX_BUSCAR)
-#undef XLSX_BUSCAR
+        if (!BibliotecaXlsx()) return f;
+#define XLSX_PAR(n) {#n, reinterpret_cast<void**>(&f.n)},
+        f.Completa =
+            FuncionesDeBiblioteca(BibliotecaXlsxNombre(), RTLD_NOW | RTLD_GLOBAL, {XLSX_FUNCIONES(XLSX_PAR)});
+#undef XLSX_PAR
         return f;
     }();
     return x;

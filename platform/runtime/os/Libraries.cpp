@@ -182,3 +182,15 @@ void SetLibraryLoader(std::shared_ptr<TLibraryLoader> loader) {
     QMutexLocker lock(&state().mutex);
     state().loader = loader ? std::move(loader) : std::make_shared<DlLoader>();
 }
+
+bool FuncionesDeBiblioteca(const char* soname, int modo,
+                           std::initializer_list<std::pair<const char*, void**>> funciones) {
+    void* lib = dlopen(soname, modo);
+    if (!lib) return false;
+    bool todas = true;
+    for (const auto& [nombre, destino] : funciones) {
+        *destino = dlsym(lib, nombre);
+        todas = todas && *destino;
+    }
+    return todas;
+}

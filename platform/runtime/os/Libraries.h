@@ -6,7 +6,9 @@
 
 #include <QString>
 #include <functional>
+#include <initializer_list>
 #include <memory>
+#include <utility>
 
 using HMODULE = quintptr;
 using FARPROC = void*;
@@ -47,3 +49,9 @@ public:
 // Installs a loader (nullptr: back to dlopen). Libraries loaded before stay bound to the loader that opened
 // them.
 RT_EXPORT void SetLibraryLoader(std::shared_ptr<TLibraryLoader> loader);
+
+// A library of the system opened with its first use (by soname, as the dynamic linker finds it, kept for the
+// process) and the named functions of it, each written to its slot; false when the library or any of the
+// functions is missing. For the large libraries a start does not need.
+RT_EXPORT bool FuncionesDeBiblioteca(const char* soname, int modo,
+                                     std::initializer_list<std::pair<const char*, void**>> funciones);
