@@ -124,7 +124,9 @@ TEST_P(TokenTest, ResultTwoNeedsALaunchTokenAndClearsBoth) {
                   "sido superado.");
         EXPECT_EQ(Empresas(), 0);
     }
-    if (GetParam().registro) EXPECT_EQ(LeerRegistro(), QString());
+    if (GetParam().registro) {
+        EXPECT_EQ(LeerRegistro(), QString());
+    }
     if (GetParam().libreria) {
         HMODULE h = LoadLibrary(QStringLiteral("MOpParams.dll"));
         BSTR v = nullptr;

@@ -157,14 +157,16 @@ TEST_P(MarcoPantallaTest, EveryEnabledCommandActsAndEveryToolbarButtonHasItsPict
         if (auto* b = qobject_cast<TSpeedButton*>(o)) {
             if (b->parentWidget() != FrmNmTesal->PnlMenu) continue;
             EXPECT_FALSE(b->Glyph().isNull()) << b->Name().toStdString();
-            if (b->metaObject() == &TSpeedButton::staticMetaObject && b->Enabled())
+            if (b->metaObject() == &TSpeedButton::staticMetaObject && b->Enabled()) {
                 EXPECT_TRUE(bool(b->OnClick)) << b->Name().toStdString() << " is enabled and does nothing";
+            }
         }
         auto* m = qobject_cast<TMenuItem*>(o);
         // The connection caption in the menu bar is a display, not a command.
         if (!m || m == FrmNmTesal->InfoBde || m->Count() > 0 || m->Caption() == QLatin1String("-")) continue;
-        if (m->Enabled() && m->Visible())
+        if (m->Enabled() && m->Visible()) {
             EXPECT_TRUE(bool(m->OnClick)) << m->Caption().toStdString() << " is enabled and does nothing";
+        }
     }
     EXPECT_GE(FrmNmTesal->TBtnFiltro->ImageIndex(), 0);
     EXPECT_FALSE(FrmNmTesal->ImgMirelo->Picture().isNull());

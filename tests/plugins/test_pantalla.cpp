@@ -49,7 +49,7 @@ void FalsoMostrarError(uint32_t ventana, BSTR titulo, BSTR tipo, intptr_t, Excep
                          e ? QString::fromLatin1(e->ClassName()) : QString()});
 }
 void FalsoMostrarPantalla() {
-    gLlamadas.push_back({"MostrarPantalla"});
+    gLlamadas.push_back({"MostrarPantalla", {}, 0, {}});
 }
 int FalsoGenerarGrafica(uint32_t, XDCOMConnection* c, TDataSet* d, BSTR p, BSTR u) {
     gLlamadas.push_back({"FGenerarGrafica", {BstrToQString(p), BstrToQString(u)}, 0, {}, 0, c, d});
