@@ -86,7 +86,9 @@ TEST_P(GuardadaTest, FileGivesTheMainQuery) {
         Aplicar(QString::fromLatin1(c.nombre));
         EXPECT_EQ(Condiciones(), QString::fromUtf8(c.condiciones));
         EXPECT_TRUE(Qry()->Active());
-        if (c.filas >= 0) EXPECT_EQ(Qry()->RecordCount(), c.filas);
+        if (c.filas >= 0) {
+            EXPECT_EQ(Qry()->RecordCount(), c.filas);
+        }
     } else {
         try {
             Aplicar(QString::fromLatin1(c.nombre));

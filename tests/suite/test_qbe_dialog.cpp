@@ -95,7 +95,7 @@ protected:
 TEST_F(SuiteQbeDialog, OpensOnTheFirstFieldAndEnterWithAnEmptyRowQueriesAll) {
     QString focused, field;
     WhenModalShown([&](TForm* f) {
-        QTest::qWaitForWindowActive(f);
+        (void)QTest::qWaitForWindowActive(f);
         QWidget* w = f->focusWidget();
         focused = w ? w->metaObject()->className() : "nada";
         const QList<TMsCmbCodigo*> combos = FieldCombos(f);

@@ -383,8 +383,12 @@ TEST_F(CrearWord, EveryFailureToStartTheWordProcessorIsReported) {
         d->AbrirAplicacionWord(plantilla);
         EXPECT_EQ(static_cast<int>(arranques.size()), c.arranques);
         EXPECT_EQ(abiertos.size(), c.abiertos);
-        if (c.arranques && c.arranca) EXPECT_EQ(arranques[0].Argumentos, QStringList{plantilla});
-        if (c.abiertos) EXPECT_EQ(abiertos, QStringList{plantilla});
+        if (c.arranques && c.arranca) {
+            EXPECT_EQ(arranques[0].Argumentos, QStringList{plantilla});
+        }
+        if (c.abiertos) {
+            EXPECT_EQ(abiertos, QStringList{plantilla});
+        }
         if (*c.mensaje) {
             ASSERT_EQ(dialogs.Count(), 1);
             EXPECT_EQ(dialogs.Last().Text, QString::fromUtf8(c.mensaje));
