@@ -2,7 +2,7 @@
 // service stops, connections that never sign on hold a place briefly and send small frames only, one address
 // holds a bounded number of places, and whatever a connection throws closes only that connection.
 #include "CallSignal.h"
-#include "DemoData.h"
+#include "DemoDatabase.h"
 #include "NetAppServerClient.h"
 #include "NetTestSupport.h"
 #include "ServerCore.h"
@@ -23,12 +23,8 @@ class Hardening : public ::testing::Test {
 protected:
     void SetUp() override {
         TServerOptions o;
-        o.DbSpec = QStringLiteral("sqlite:") + m_dir.filePath("server.db");
-        o.PwOpsLimit = 1;
-        o.PwMemLimit = 8192;
         o.StatementTimeoutMs = 120000; // only an interrupt ends the endless statement in time
-        m_core = TServerCore::Create(o);
-        FillDemo(*m_core);
+        m_core = NewDemoCore(m_dir.filePath("server.db"), o);
     }
     // Sessions on the core; with a signal, each one reports its calls to it.
     void Start(TServiceOptions so, std::shared_ptr<TCallSignal> signal = nullptr) {

@@ -2,6 +2,7 @@
 // until Set_Appserver, and choosing its back end by protocol.
 #include "DataPacket.h"
 #include "DemoData.h"
+#include "DemoDatabase.h"
 #include "LocalAppServer.h"
 #include "LocalServerRegistry.h"
 #include "NetTestSupport.h"
@@ -166,10 +167,7 @@ TEST(LocalServer, TcpRelaysToANetworkServerThatServesTheModule) {
 TEST(LocalServer, AClientStatementsOutputIsTheSameInProcessAndThroughTheRelay) {
     QTemporaryDir dir;
     const QString path = dir.filePath("local.db");
-    TServerOptions o;
-    o.DbSpec = QStringLiteral("sqlite:") + path;
-    auto core = TServerCore::Create(o);
-    FillDemo(*core);
+    auto core = NewDemoCore(path);
     // Pieces of a kilobyte: the relay's statements come in several.
     TServiceOptions so = ShortTimeoutOptions();
     so.StreamPieceBytes = 1024;

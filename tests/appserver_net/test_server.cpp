@@ -1,7 +1,7 @@
 // The network service in front of the real server core on a temporary SQLite database with the demo data:
 // sign-on over the wire, sessions that belong to their connection, rights enforced on the server whatever the
 // client sends, and a network client and the local server object answering the same calls identically.
-#include "DemoData.h"
+#include "DemoDatabase.h"
 #include "LocalServerRegistry.h"
 #include "NetAppServerClient.h"
 #include "NetTestSupport.h"
@@ -60,10 +60,7 @@ class Server : public ::testing::Test {
 protected:
     void SetUp() override {
         m_db = m_dir.filePath("server.db");
-        TServerOptions o;
-        o.DbSpec = QStringLiteral("sqlite:") + m_db;
-        m_core = TServerCore::Create(o);
-        FillDemo(*m_core);
+        m_core = NewDemoCore(m_db);
         TServiceOptions so = ShortTimeoutOptions();
         so.MaxFrame = 8 * 1024 * 1024;
         m_service = StartEchoService(so, [this](const QString& peer) { return m_core->NewSession(peer); });

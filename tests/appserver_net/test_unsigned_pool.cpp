@@ -1,17 +1,16 @@
 // Strangers who connect and say nothing cannot keep users out: the connections that have not signed on share
 // a small pool, and a new connection takes the place of the oldest of them, from the address holding most of
 // them; signed-on connections keep their places.
-#include "DemoData.h"
+#include "CallSignal.h"
+#include "DemoDatabase.h"
 #include "NetAppServerClient.h"
 #include "NetTestSupport.h"
 #include "ServerCore.h"
 
 #include <gtest/gtest.h>
 
-#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
-#include <QThread>
 #include <atomic>
 #include <thread>
 
@@ -24,14 +23,7 @@ std::unique_ptr<RawPeer> stranger(const QString& from, quint16 port) {
 
 class UnsignedPool : public ::testing::Test {
 protected:
-    void SetUp() override {
-        TServerOptions o;
-        o.DbSpec = QStringLiteral("sqlite:") + m_dir.filePath("server.db");
-        o.PwOpsLimit = 1;
-        o.PwMemLimit = 8192;
-        m_core = TServerCore::Create(o);
-        FillDemo(*m_core);
-    }
+    void SetUp() override { m_core = NewDemoCore(m_dir.filePath("server.db")); }
     void Start(TServiceOptions so) {
         // Long sign-on and idle times: the pool, not a time-out, must make the room.
         so.SignOnTimeoutMs = 60000;
@@ -40,10 +32,7 @@ protected:
     }
     std::unique_ptr<TNetAppServerClient> SignedOn() { return SignedOnAdmin(m_service->Port()); }
     bool WaitActive(int n, int ms = 3000) {
-        QDeadlineTimer dl(ms);
-        while (m_service->ActiveConnections() != n && !dl.hasExpired())
-            QThread::msleep(10);
-        return m_service->ActiveConnections() == n;
+        return WaitUntil([&] { return m_service->ActiveConnections() == n; }, ms);
     }
     static bool Answers(IAppServer& c) {
         TVariantArray none;

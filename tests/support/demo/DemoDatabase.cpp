@@ -20,6 +20,15 @@ TDemoDatabase& SharedDemo() {
     return db;
 }
 
+std::unique_ptr<TServerCore> NewDemoCore(const QString& file, TServerOptions o) {
+    o.DbSpec = QStringLiteral("sqlite:") + file;
+    o.PwOpsLimit = 1;
+    o.PwMemLimit = 8192;
+    auto core = TServerCore::Create(o);
+    FillDemo(*core);
+    return core;
+}
+
 QString CopyOfSharedDemo(const QString& folder) {
     const QString path = QDir(folder).filePath(QStringLiteral("demo.db"));
     return QFile::copy(SharedDemo().Path(), path) ? path : QString();
