@@ -627,7 +627,8 @@ const TZip& Zip() {
     static const TZip z = [] {
         TZip f;
 #define ZIP_PAR(n) {#n, reinterpret_cast<void**>(&f.n)},
-        f.Completa = FuncionesDeBiblioteca(MIRELO_LIBZIP, RTLD_LAZY | RTLD_LOCAL, {ZIP_FUNCIONES(ZIP_PAR)});
+        f.Completa =
+            FuncionesDeBiblioteca(dlopen(MIRELO_LIBZIP, RTLD_LAZY | RTLD_LOCAL), {ZIP_FUNCIONES(ZIP_PAR)});
 #undef ZIP_PAR
         return f;
     }();

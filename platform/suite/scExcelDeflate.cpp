@@ -36,12 +36,8 @@ TZipOpenNewFile SiguienteZipOpen() {
 
 } // namespace
 
-const char* BibliotecaXlsxNombre() {
-    return "libxlsxwriter.so." LXW_SOVERSION;
-}
-
 void* BibliotecaXlsx() {
-    static void* const biblioteca = dlopen(BibliotecaXlsxNombre(), RTLD_NOW | RTLD_GLOBAL);
+    static void* const biblioteca = dlopen("libxlsxwriter.so." LXW_SOVERSION, RTLD_NOW | RTLD_GLOBAL);
     return biblioteca;
 }
 

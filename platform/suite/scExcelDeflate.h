@@ -23,4 +23,3 @@ private:
 // brings), so that a program that never exports maps none of them; into the global scope, where its calls of
 // minizip meet the level's function first. Null when it cannot be loaded.
 RT_EXPORT void* BibliotecaXlsx();
-RT_EXPORT const char* BibliotecaXlsxNombre(); // its soname

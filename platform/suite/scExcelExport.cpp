@@ -9,7 +9,6 @@
 #include <xlsxwriter.h>
 
 #include <cmath>
-#include <dlfcn.h>
 #include <vector>
 
 namespace {
@@ -43,10 +42,8 @@ struct TXlsx {
 const TXlsx& Xlsx() {
     static const TXlsx x = [] {
         TXlsx f;
-        if (!BibliotecaXlsx()) return f;
 #define XLSX_PAR(n) {#n, reinterpret_cast<void**>(&f.n)},
-        f.Completa =
-            FuncionesDeBiblioteca(BibliotecaXlsxNombre(), RTLD_NOW | RTLD_GLOBAL, {XLSX_FUNCIONES(XLSX_PAR)});
+        f.Completa = FuncionesDeBiblioteca(BibliotecaXlsx(), {XLSX_FUNCIONES(XLSX_PAR)});
 #undef XLSX_PAR
         return f;
     }();

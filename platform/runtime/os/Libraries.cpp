@@ -183,9 +183,7 @@ void SetLibraryLoader(std::shared_ptr<TLibraryLoader> loader) {
     state().loader = loader ? std::move(loader) : std::make_shared<DlLoader>();
 }
 
-bool FuncionesDeBiblioteca(const char* soname, int modo,
-                           std::initializer_list<std::pair<const char*, void**>> funciones) {
-    void* lib = dlopen(soname, modo);
+bool FuncionesDeBiblioteca(void* lib, std::initializer_list<std::pair<const char*, void**>> funciones) {
     if (!lib) return false;
     bool todas = true;
     for (const auto& [nombre, destino] : funciones) {

@@ -50,8 +50,8 @@ public:
 // them.
 RT_EXPORT void SetLibraryLoader(std::shared_ptr<TLibraryLoader> loader);
 
-// A library of the system opened with its first use (by soname, as the dynamic linker finds it, kept for the
-// process) and the named functions of it, each written to its slot; false when the library or any of the
-// functions is missing. For the large libraries a start does not need.
-RT_EXPORT bool FuncionesDeBiblioteca(const char* soname, int modo,
+// The named functions of a system library opened with its first use (dlopen by soname, kept for the
+// process: the large libraries a start does not need), each written to its slot; false when the library
+// (null) or any of the functions is missing.
+RT_EXPORT bool FuncionesDeBiblioteca(void* biblioteca,
                                      std::initializer_list<std::pair<const char*, void**>> funciones);
