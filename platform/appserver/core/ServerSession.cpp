@@ -149,6 +149,7 @@ QString TSessionState::WriteRefusal(const QString& table, TWriteOp op, bool grou
 }
 
 TStmtRights TSessionState::Rights(const QString& writeTable, TWriteOp op, bool write) {
+    // Every client statement takes its rights here, so here is where a new session's fence is made.
     EnsureFence();
     TStmtRights r;
     for (auto it = Tables.begin(); it != Tables.end(); ++it)
@@ -378,9 +379,6 @@ Variant TServerSession::invoke(const QString& method, TVariantArray& args, IPack
     if (method == QLatin1String("EjecutarSQL")) return d->EjecutarSQL(args, rows);
     if (method == QLatin1String("Set_Appserver")) return {};
     s.RequireSignOn();
-    // EjecutarSQL raises the fence itself, its failure there being its result as any other is.
-    if (method != QLatin1String("EmitirTicketInicio") && method != QLatin1String("ActualizarSalidas"))
-        s.EnsureFence();
     if (method == QLatin1String("ActualizarSalidas")) return d->ActualizarSalidas(args);
     if (method == QLatin1String("EmitirTicketInicio")) return d->EmitirTicketInicio();
     if (method == QLatin1String("AsignaEmpresa")) return d->AsignaEmpresa(args);
@@ -567,7 +565,6 @@ Variant TServerSession::Impl::EjecutarSQL(TVariantArray& args, IPacketSink* rows
     TReceiverWatch receiver(rows);
     try {
         S.RequireSignOn();
-        S.EnsureFence();
         const Variant& a = args[0];
         if (!a.IsArray() || a.IsBytes() || a.ArrayLength() < 1)
             throw EDatabaseError(

@@ -54,8 +54,8 @@ struct TSessionState {
     // shows no rows.
     void RaiseFence();
     void DropFence();
-    // The fence of a signed-on session is made at its first call past the sign-on's own (the ticket, the
-    // session's end), so a session that only checks the user never makes it.
+    // The fence of a signed-on session is made with its first client statement's rights (Rights), so a
+    // session that only checks the user never makes it.
     void EnsureFence() {
         if (FenceDue) RaiseFence();
     }
